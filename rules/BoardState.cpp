@@ -1,0 +1,61 @@
+#include "rules/BoardState.h"
+
+namespace tavorin {
+
+bool SquarePawns::Add(board::PawnId pawn) {
+    if (count_ >= kCapacity) return false;
+    pawns_[count_++] = pawn;
+    return true;
+}
+
+bool SquarePawns::Remove(board::PawnId pawn) {
+    for (int i = 0; i < count_; ++i) {
+        if (pawns_[i] != pawn) continue;
+        for (int j = i + 1; j < count_; ++j) pawns_[j - 1] = pawns_[j];
+        --count_;
+        return true;
+    }
+    return false;
+}
+
+bool SquarePawns::Contains(board::PawnId pawn) const {
+    for (int i = 0; i < count_; ++i) {
+        if (pawns_[i] == pawn) return true;
+    }
+    return false;
+}
+
+SquareLayout LayoutSquare(const BoardState& state, board::SquareId square, int count, int localSeat) {
+    SquareLayout layout;
+    const SquarePawns& pawns = state.squares[square];
+    if (count > pawns.Count()) count = pawns.Count();
+    if (count <= 0) return layout;
+    layout.count = count;
+
+    // Local pawns are appended, others inserted at the front.
+    int front = 0;
+    std::array<board::PawnId, SquarePawns::kCapacity> others{};
+    std::array<board::PawnId, SquarePawns::kCapacity> locals{};
+    int localCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const board::PawnId pawn = pawns[i];
+        if (state.pawns[pawn].seat == localSeat) {
+            locals[localCount++] = pawn;
+        } else {
+            others[front++] = pawn;
+        }
+    }
+    int k = 0;
+    for (int i = front - 1; i >= 0; --i) layout.order[k++] = others[i];
+    for (int i = 0; i < localCount; ++i) layout.order[k++] = locals[i];
+
+    const float n = static_cast<float>(count);
+    const float spacing = 20.0f / n;
+    for (int i = 0; i < count; ++i) {
+        layout.offsetX[i] = spacing * static_cast<float>(i) + spacing / 2 - n * spacing / 2;
+    }
+    layout.scale = 1.05f - 0.05f * n;
+    return layout;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,69 @@
+#pragma once
+// The state of a board in plain values: which pawns stand on each square in arrival
+// order, where each pawn is, and its joint link. The square and pawn controllers are views
+// over one BoardState, and the rule functions read and change it directly, so the rules
+// exist once whether a match is played on screen or simulated at full speed.
+
+#include "rules/BoardData.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tavorin {
+
+// The pawns standing on one square, oldest first. The same pawn may be listed twice (the
+// rules never do that); removal takes the first occurrence.
+class SquarePawns {
+public:
+    static constexpr int kCapacity = 2 * board::kPawnCount;
+
+    int Count() const { return count_; }
+    bool Empty() const { return count_ == 0; }
+    board::PawnId operator[](int i) const { return pawns_[i]; }
+    const board::PawnId* begin() const { return pawns_.data(); }
+    const board::PawnId* end() const { return pawns_.data() + count_; }
+
+    // Appends `pawn`; false (and nothing changes) when the square is full.
+    bool Add(board::PawnId pawn);
+    // Removes the first occurrence of `pawn`; false when it is not listed.
+    bool Remove(board::PawnId pawn);
+    bool Contains(board::PawnId pawn) const;
+
+private:
+    std::array<board::PawnId, kCapacity> pawns_{};
+    std::uint8_t count_ = 0;
+};
+
+struct PawnState {
+    std::int8_t position = -1;       // -1 in the base, else an index into its path
+    std::int8_t seat = -1;           // the owning seat index; -1 while the pawn is not in play
+    board::PawnId partner = -1;      // the joint partner, -1 when single
+    bool mainInJoint = false;        // the member that arrived second and formed the joint
+    bool isOnBoard = false;          // from the start of its first move until sent home
+};
+
+struct BoardState {
+    std::array<SquarePawns, board::kSquareCount> squares{};
+    std::array<PawnState, board::kPawnCount> pawns{};
+
+    // The square a pawn on the board stands on (or is moving to); -1 in the base.
+    board::SquareId SquareOf(board::PawnId pawn) const {
+        const int position = pawns[pawn].position;
+        return position < 0 ? board::SquareId{-1} : board::PathSquare(board::PositionOf(pawn), position);
+    }
+    bool InJoint(board::PawnId pawn) const { return pawns[pawn].partner >= 0; }
+};
+
+// How the first `count` pawns listed on a square are laid out: the drawing order (other
+// seats' pawns first, in reverse list order, then the local seat's in list order), each
+// pawn's horizontal offset from the square's centre, and the scale factor for all of them.
+struct SquareLayout {
+    int count = 0;
+    std::array<board::PawnId, SquarePawns::kCapacity> order{};
+    std::array<float, SquarePawns::kCapacity> offsetX{};
+    float scale = 1.0f;
+};
+
+SquareLayout LayoutSquare(const BoardState& state, board::SquareId square, int count, int localSeat);
+
+}  // namespace tavorin
