@@ -24,10 +24,19 @@ void ManualClock::RunFrameAt(double time) {
 
 void ManualClock::Advance(double seconds) {
     const double target = Now() + std::max(0.0, seconds);
+    // Calls and frames interleave: a call may add the first frame task, and a frame task
+    // may schedule calls, so each step takes whichever is due first.
     for (;;) {
+        const auto timer = NextTimerDue();
         const auto frame = NextFrameTime();
-        if (!frame || *frame > target) break;
-        RunFrameAt(*frame);
+        const bool frameFirst = frame && *frame <= target && (!timer || *frame <= *timer);
+        if (frameFirst) {
+            RunFrameAt(*frame);
+        } else if (timer && *timer <= target) {
+            RunTimersUntil(*timer);
+        } else {
+            break;
+        }
     }
     RunTimersUntil(target);
 }
