@@ -54,7 +54,8 @@ SquareLayout LayoutSquare(const BoardState& state, board::SquareId square, int c
     for (int i = 0; i < count; ++i) {
         layout.offsetX[i] = spacing * static_cast<float>(i) + spacing / 2 - n * spacing / 2;
     }
-    layout.scale = 1.05f - 0.05f * n;
+    // 1.05 - 0.05·n, written so that one pawn gets exactly its full scale.
+    layout.scale = (21.0f - n) / 20.0f;
     return layout;
 }
 
