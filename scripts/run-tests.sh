@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Runs the whole test suite of a built tree: every CTest test, offscreen for Qt.
+# Runs the whole test suite of a built tree: every CTest test, Qt offscreen, and the wallet
+# tests on SQLite and on a throwaway MariaDB server that lives only as long as this run.
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$1"
 jobs="$(nproc 2>/dev/null || echo 2)"
 export QT_QPA_PLATFORM=offscreen
+
+server_dir="$(mktemp -d /tmp/tavorin-mariadb-XXXXXX)"
+trap '"$here/scripts/mariadb-test-server.sh" stop "$server_dir"' EXIT
+TAVORIN_TEST_MARIADB="$("$here/scripts/mariadb-test-server.sh" start "$server_dir")"
+export TAVORIN_TEST_MARIADB
+
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600

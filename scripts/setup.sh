@@ -13,6 +13,7 @@ shift || true
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev libmariadb-dev mariadb-server mariadb-client
   qt6-base-dev libgl-dev
   xvfb xauth fonts-dejavu-core
 )

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# A throwaway MariaDB server for the wallet tests, in a temporary folder on a free loopback
+# port, with a user and a random password of its own.
+#   scripts/mariadb-test-server.sh start DIR   prints the connection setting on stdout
+#   scripts/mariadb-test-server.sh stop DIR
+set -euo pipefail
+action="$1"
+dir="$2"
+
+stop() {
+  if [ -f "$dir/mariadbd.pid" ]; then
+    local pid
+    pid="$(cat "$dir/mariadbd.pid")"
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$dir"
+}
+
+port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+start() {
+  mkdir -p "$dir/data"
+  local me
+  me="$(id -un)"
+  mariadb-install-db --no-defaults --user="$me" --datadir="$dir/data" \
+    --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1
+  local port=""
+  for _ in $(seq 1 50); do
+    local candidate=$(( 20000 + RANDOM % 20000 ))
+    if port_is_free "$candidate"; then port="$candidate"; break; fi
+  done
+  [ -n "$port" ] || { echo "no free port for the test MariaDB server" >&2; exit 1; }
+  mariadbd --no-defaults --user="$me" --datadir="$dir/data" --socket="$dir/mariadb.sock" \
+    --pid-file="$dir/mariadbd.pid" --port="$port" --bind-address=127.0.0.1 \
+    --innodb-buffer-pool-size=32M --innodb-log-file-size=16M --skip-name-resolve \
+    --max-connections=200 >"$dir/server.log" 2>&1 &
+  for _ in $(seq 1 300); do
+    [ -S "$dir/mariadb.sock" ] && mariadb --no-defaults --socket="$dir/mariadb.sock" -uroot -e 'SELECT 1' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  local password
+  password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
+  mariadb --no-defaults --socket="$dir/mariadb.sock" -uroot <<SQL
+CREATE DATABASE tavorin_test;
+CREATE USER 'tavorin'@'127.0.0.1' IDENTIFIED BY '$password';
+GRANT ALL PRIVILEGES ON *.* TO 'tavorin'@'127.0.0.1';
+SQL
+  echo "SERVER=127.0.0.1;PORT=$port;DATABASE=tavorin_test;UID=tavorin;PASSWORD=$password;"
+}
+
+case "$action" in
+  start) start ;;
+  stop) stop ;;
+  *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+esac
