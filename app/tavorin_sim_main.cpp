@@ -1,18 +1,62 @@
 // tavorin-sim: headless matches through the real game code on a manual clock.
 #include "app/ProgramOptions.h"
+#include "app/sim/SimRunner.h"
 
 #include <cstdio>
+#include <iostream>
 
 int main(int argc, char** argv) {
     using namespace tavorin;
-    const ProgramInfo info{"tavorin-sim", "Plays Ludo matches headless, at full speed, through the game's own code.",
-                           "[options]", {}};
+    const ProgramInfo info{"tavorin-sim",
+                           "Plays Ludo matches headless, at full speed, through the game's own code.",
+                           "[options]",
+                           {{"--games N", "play N all-bot matches through the controllers, checking the board"},
+                            {"--seats 2|4", "seats per match (default 4)"},
+                            {"--mode classic|master|quick", "rule set (default classic)"},
+                            {"--seed S", "seed of the bot lists and first seats (default 1)"},
+                            {"--fast", "with --games: the fast path instead of the controllers"},
+                            {"--quiet", "with --games: the summary only"},
+                            {"--replay FILE", "play a scenario file and print the board after every move"},
+                            {"--bench", "print games per second of four-seat all-bot matches"}}};
     CommandLine command;
     if (const auto exit = ParseCommandLine(argc, argv, info, command)) return *exit;
     ArgumentReader reader(command.arguments);
+    const auto games = reader.Number("--games", 1, 100000000);
+    const auto seats = reader.Number("--seats", 2, 4);
+    const auto mode = reader.Value("--mode");
+    const auto seed = reader.Number("--seed", 0, 1000000000000LL);
+    const bool fast = reader.Flag("--fast");
+    const bool quiet = reader.Flag("--quiet");
+    const auto replay = reader.Value("--replay");
+    const bool bench = reader.Flag("--bench");
+    if (!reader.Error().empty()) {
+        std::fprintf(stderr, "tavorin-sim: %s (see --help)\n", reader.Error().c_str());
+        return 2;
+    }
     if (const std::string left = reader.Leftovers(); !left.empty()) {
         std::fprintf(stderr, "tavorin-sim: %s (see --help)\n", left.c_str());
         return 2;
+    }
+    if (replay) return sim::RunReplay(*replay, std::cout, std::cerr);
+    if (bench) return sim::RunBench(1.0, std::cout);
+    if (games) {
+        sim::GamesOptions options;
+        options.games = *games;
+        if (seats) {
+            if (*seats == 3) {
+                std::fprintf(stderr, "tavorin-sim: --seats is 2 or 4\n");
+                return 2;
+            }
+            options.seats = static_cast<int>(*seats);
+        }
+        if (mode && !sim::ParseMode(*mode, options.mode)) {
+            std::fprintf(stderr, "tavorin-sim: --mode is classic, master or quick\n");
+            return 2;
+        }
+        if (seed) options.seed = static_cast<std::uint64_t>(*seed);
+        options.fast = fast;
+        options.quiet = quiet;
+        return sim::RunGames(options, std::cout);
     }
     std::fputs(HelpText(info).c_str(), stdout);
     return 0;

@@ -42,9 +42,17 @@ struct PawnState {
     bool isOnBoard = false;          // from the start of its first move until sent home
 };
 
+// What a seat has achieved in the match: the home lock opened by a capture, and its pawns
+// that reached home. Indexed by seat index, not screen position.
+struct SeatProgress {
+    bool canEnterHome = false;
+    std::int8_t finishedPawns = 0;
+};
+
 struct BoardState {
     std::array<SquarePawns, board::kSquareCount> squares{};
     std::array<PawnState, board::kPawnCount> pawns{};
+    std::array<SeatProgress, board::kPositions> seats{};
 
     // The square a pawn on the board stands on (or is moving to); -1 in the base.
     board::SquareId SquareOf(board::PawnId pawn) const {

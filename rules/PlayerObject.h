@@ -46,8 +46,8 @@ public:
     std::array<LudoPawnController*, board::kPawnsPerSeat> pawns{};
     GameDiceController* dice = nullptr;
     Element* homeLockObjects = nullptr;
-    bool canEnterHome = false;
-    int finishedPawns = 0;
+    // The seat's canEnterHome and finishedPawns live in the board's state (SeatProgress),
+    // where the rules read and change them.
     // The seat's clock, panel and message bubble are filled in by the match controller.
     Element* AvatarObject = nullptr;
     Element* ChatBubble = nullptr;

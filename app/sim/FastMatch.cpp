@@ -1,0 +1,127 @@
+#include "app/sim/FastMatch.h"
+
+namespace tavorin::sim {
+
+FastMatch::FastMatch(const TableSetup& setup)
+    : setup_(setup), rules_(rules::RuleSet::ForMode(setup.mode)), finished_(setup.seats, false) {
+    for (int seat = 0; seat < setup.seats; ++seat) {
+        const int position = PositionOfSeat(seat, setup.seats, 0);
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+            const board::PawnId id = board::MakePawnId(position, i);
+            seatPawns_[seat][i] = id;
+            state_.pawns[id].seat = static_cast<std::int8_t>(seat);
+        }
+    }
+}
+
+MatchRecord FastMatch::Play() {
+    if (setup_.botDelays.empty() || setup_.botDiceValues.empty()) {
+        record_.error = "no bot lists";
+        return record_;
+    }
+    current_ = setup_.firstSeat % setup_.seats;
+    while (!ended_) {
+        if (++record_.turns > setup_.turnCap) {
+            record_.turnCapReached = true;
+            break;
+        }
+        PlayTurn();
+        if (ended_) break;
+        if (setup_.checkInvariants) {
+            if (std::string problem = CheckBoard(state_); !problem.empty()) {
+                record_.error = "turn hand-over: " + problem;
+                break;
+            }
+        }
+        current_ = NextSeat(current_, setup_.seats, finished_);
+    }
+    return record_;
+}
+
+void FastMatch::PlayTurn() {
+    const std::size_t n = setup_.botDelays.size();
+    const auto& values = setup_.botDiceValues;
+    turn_.SixStepsCount = 0;
+    for (;;) {
+        ++botCounter_;  // the pause before the roll
+        const int value = values[rules::BotListIndex(botCounter_, n) % values.size()];
+        turn_.nextShotPossible = false;
+        const rules::RollVerdict verdict = rules::ApplyRoll(turn_, value);
+        ++record_.rolls;
+        record_.Mix(static_cast<std::uint64_t>(current_ * 16 + value));
+        if (verdict == rules::RollVerdict::ThirdSix) return;
+
+        const rules::MovablePawns movable = rules::FindMovable(state_, rules_, seatPawns_[current_], turn_.steps);
+        if (movable.count == 0) return;
+        board::PawnId pawn = rules::AutoMovePawn(state_, movable);
+        if (pawn < 0) {
+            pawn = rules::ChooseBotPawn(state_, rules_, movable, turn_.steps);
+            ++botCounter_;  // the pause before a chosen move
+        }
+
+        // The move, as the pawn controller starts it: a joint's main member first.
+        const board::PawnId partner = state_.pawns[pawn].partner;
+        if (partner >= 0) turn_.steps /= 2;
+        ++record_.moves;
+        record_.Mix(static_cast<std::uint64_t>(0x100 + current_ * 64 + board::IndexOf(pawn) * 8 + turn_.steps));
+        std::array<board::PawnId, 2> arrivals{pawn, -1};
+        if (state_.pawns[pawn].position < 0) {
+            rules::BeginMove(state_, pawn, 0);
+        } else if (partner >= 0) {
+            const bool selfMain = state_.pawns[pawn].mainInJoint;
+            arrivals = {selfMain ? pawn : partner, selfMain ? partner : pawn};
+            rules::BeginMove(state_, arrivals[0], turn_.steps);
+            rules::BeginMove(state_, arrivals[1], turn_.steps);
+        } else {
+            rules::BeginMove(state_, pawn, turn_.steps);
+        }
+
+        bool rollAgain = false;
+        bool finishedNow = false;
+        for (const board::PawnId arriving : arrivals) {
+            if (arriving < 0) continue;
+            const rules::ArrivalOutcome out = rules::ResolveArrival(state_, rules_, arriving, turn_);
+            if (!out.handled) continue;
+            record_.captures += out.captureCount;
+            if (out.formedJointWith >= 0) ++record_.jointsFormed;
+            if (out.reachedHome) {
+                if (rules::CountHomeArrival(state_, rules_, current_)) {
+                    finishedNow = true;
+                    continue;
+                }
+                turn_.nextShotPossible = true;
+            }
+            if (out.responsible) rollAgain = rules::FollowUpAfterArrival(turn_) == rules::FollowUp::RollAgain;
+        }
+        if (finishedNow) {
+            finished_[current_] = true;
+            record_.placings.push_back(current_);
+            int left = 0;
+            int last = -1;
+            for (int s = 0; s < setup_.seats; ++s) {
+                if (!finished_[s]) {
+                    ++left;
+                    last = s;
+                }
+            }
+            if (left <= 1) {
+                if (last >= 0) record_.placings.push_back(last);
+                if (setup_.checkInvariants) {
+                    if (std::string problem = CheckBoard(state_); !problem.empty()) record_.error = "match end: " + problem;
+                }
+                ended_ = true;
+            }
+            return;
+        }
+        if (!rollAgain) return;
+        if (setup_.checkInvariants) {
+            if (std::string problem = CheckBoard(state_); !problem.empty()) {
+                record_.error = "roll: " + problem;
+                ended_ = true;
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace tavorin::sim

@@ -1,0 +1,71 @@
+#pragma once
+// What the simulator's tables share: the set-up of one headless match, its record, the
+// turn order, the bot lists a room would carry, and the board checks.
+
+#include "rules/BoardState.h"
+#include "rules/GameTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+class Random;
+}
+
+namespace tavorin::sim {
+
+struct TableSetup {
+    MyGameMode mode = MyGameMode::Classic;
+    int seats = 4;  // 2 or 4
+    std::vector<int> botDiceValues;
+    std::vector<float> botDelays;
+    int firstSeat = 0;
+    int localSeat = -1;  // the scripted local player's seat; -1 when every seat is a bot
+    int turnCap = 5000;
+    bool checkInvariants = true;
+};
+
+struct MatchRecord {
+    std::vector<int> placings;  // seats in the order they finished, the last one included
+    int turns = 0;
+    int rolls = 0;
+    int moves = 0;
+    int captures = 0;
+    int jointsFormed = 0;
+    bool turnCapReached = false;
+    std::string error;  // the first broken invariant or script problem; empty when none
+    std::uint64_t digest = 1469598103934665603ull;  // every roll and move, in order
+
+    void Mix(std::uint64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            digest ^= (value >> (8 * i)) & 0xFF;
+            digest *= 1099511628211ull;
+        }
+    }
+    int Winner() const { return placings.empty() ? -1 : placings.front(); }
+};
+
+// The screen position of a seat: the local seat (or seat 0) at the bottom; with two seats
+// the second sits opposite.
+int PositionOfSeat(int seat, int seats, int bottomSeat);
+
+// The next seat after `current` that has not finished; `current` itself when it is the
+// only one left.
+int NextSeat(int current, int seats, const std::vector<bool>& finished);
+
+// Bot lists as a room carries them: 100 dice values (a 2 becomes 3, 3 → 4, 4 → 5, 5 → 6)
+// and 100 pauses between 2 and 2.5 seconds.
+void MakeBotLists(Random& random, std::vector<int>& dice, std::vector<float>& delays);
+
+// Checks the board at a quiet moment (no pawn in flight). Returns the first problem found,
+// empty when none: a pawn listed on two squares or twice, a square listing a pawn that
+// stands elsewhere, a pawn on the board listed nowhere, a joint link that is not a pair of
+// two pawns of one seat on one square, a finished count that disagrees with the pawns home.
+std::string CheckBoard(const BoardState& state);
+
+// The board in a stable text form: each seat's four path indices, each occupied square's
+// pawn list in order (as seat.index), joints marked with '*' on the main member.
+std::string BoardText(const BoardState& state, int seats);
+
+}  // namespace tavorin::sim
