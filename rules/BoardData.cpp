@@ -33,24 +33,7 @@ constexpr auto kLoop = MakeLoop();
 // The bottom position's home column: up the middle of the bottom arm, home in the centre.
 constexpr std::array<Cell, kHomeColumn> kHomeColumnCells{{{7, 13}, {7, 12}, {7, 11}, {7, 10}, {7, 9}, {7, 8}}};
 
-constexpr bool IsStartOrStar(int loopIndex) {
-    const int offset = loopIndex % kStartSpacing;
-    return offset == 0 || offset == kStarOffset;
-}
-
 }  // namespace
-
-SquareId PathSquare(int position, int pathIndex) {
-    constexpr int shared = kPathLength - kHomeColumn;  // 51
-    if (pathIndex < shared) {
-        return static_cast<SquareId>((position * kStartSpacing + pathIndex) % kCommonSquares);
-    }
-    return static_cast<SquareId>(kCommonSquares + position * kHomeColumn + (pathIndex - shared));
-}
-
-bool IsHomeColumn(SquareId square) { return square >= kCommonSquares; }
-
-bool IsProtected(SquareId square) { return IsHomeColumn(square) || IsStartOrStar(square); }
 
 std::array<int, 2> SquareCell(SquareId square) {
     if (!IsHomeColumn(square)) return {kLoop[square].col, kLoop[square].row};

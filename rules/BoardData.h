@@ -40,9 +40,19 @@ constexpr PawnId MakePawnId(int position, int index) {
 }
 
 // The square at `pathIndex` (0..56) of the path of screen position `position`.
-SquareId PathSquare(int position, int pathIndex);
-bool IsProtected(SquareId square);
-bool IsHomeColumn(SquareId square);
+constexpr SquareId PathSquare(int position, int pathIndex) {
+    constexpr int shared = kPathLength - kHomeColumn;  // 51
+    if (pathIndex < shared) {
+        return static_cast<SquareId>((position * kStartSpacing + pathIndex) % kCommonSquares);
+    }
+    return static_cast<SquareId>(kCommonSquares + position * kHomeColumn + (pathIndex - shared));
+}
+constexpr bool IsHomeColumn(SquareId square) { return square >= kCommonSquares; }
+constexpr bool IsProtected(SquareId square) {
+    if (IsHomeColumn(square)) return true;
+    const int offset = square % kStartSpacing;  // start squares and star squares
+    return offset == 0 || offset == kStarOffset;
+}
 // The square's centre in board units (origin top-left, y down).
 Vec2 SquareCenter(SquareId square);
 // Grid cell (column, row) of a square, for drawing the board picture.

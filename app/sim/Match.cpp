@@ -41,24 +41,24 @@ std::string CheckBoard(const BoardState& state) {
     std::array<int, board::kPositions> home{};
     for (int p = 0; p < board::kPawnCount; ++p) {
         const PawnState& pawn = state.pawns[p];
-        const std::string name = "pawn " + std::to_string(p);
-        if (listed[p] > 1) return name + " is listed " + std::to_string(listed[p]) + " times";
+        auto name = [p] { return "pawn " + std::to_string(p); };
+        if (listed[p] > 1) return name() + " is listed " + std::to_string(listed[p]) + " times";
         if (pawn.position < 0) {
-            if (listed[p] != 0 || pawn.isOnBoard || pawn.partner >= 0) return name + " is in its base and on the board";
+            if (listed[p] != 0 || pawn.isOnBoard || pawn.partner >= 0) return name() + " is in its base and on the board";
             continue;
         }
-        if (listed[p] == 0) return name + " is on the board and listed on no square";
-        if (pawn.seat < 0) return name + " is not in play but on the board";
+        if (listed[p] == 0) return name() + " is on the board and listed on no square";
+        if (pawn.seat < 0) return name() + " is not in play but on the board";
         if (pawn.position == rules::kHome) ++home[pawn.seat];
         if (pawn.partner >= 0) {
             const PawnState& other = state.pawns[pawn.partner];
             if (other.partner != p || other.seat != pawn.seat ||
                 state.SquareOf(pawn.partner) != state.SquareOf(static_cast<board::PawnId>(p)) ||
                 other.mainInJoint == pawn.mainInJoint) {
-                return name + " has a joint link that is not a pair on one square";
+                return name() + " has a joint link that is not a pair on one square";
             }
         } else if (pawn.mainInJoint) {
-            return name + " is marked main member of no joint";
+            return name() + " is marked main member of no joint";
         }
     }
     for (int s = 0; s < board::kPositions; ++s) {
