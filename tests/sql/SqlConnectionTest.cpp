@@ -1,4 +1,4 @@
-#include "SqlTestSupport.h"
+#include "tests/support/SqlTestSupport.h"
 
 #include "platform/sql/ConnectionSettings.h"
 

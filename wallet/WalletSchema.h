@@ -1,0 +1,43 @@
+#pragma once
+// The wallet database's tables. The column names are the ones the payment page and the
+// payout side use; every table has a primary key of its own (the client may insert two rows
+// for one player, so no player column can be the key), made from the operating system's
+// generator, which keeps the SQL text the same on every driver.
+
+namespace tavorin::wallet {
+
+inline constexpr const char* kWalletSchema = R"sql(
+CREATE TABLE IF NOT EXISTS razuvoded_players (
+  row_id BIGINT NOT NULL PRIMARY KEY,
+  PlayFavID VARCHAR(64) NOT NULL DEFAULT '',
+  Nickname VARCHAR(255) NOT NULL DEFAULT '',
+  Player_Email VARCHAR(255) NOT NULL DEFAULT '',
+  Mobile VARCHAR(32) NOT NULL DEFAULT '',
+  Coins BIGINT NOT NULL DEFAULT 0,
+  device_id VARCHAR(128) NOT NULL DEFAULT '',
+  otpPost INTEGER NOT NULL DEFAULT 0,
+  FirstTransaction INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS razuvoded_players_playfab ON razuvoded_players (PlayFavID);
+CREATE INDEX IF NOT EXISTS razuvoded_players_mobile ON razuvoded_players (Mobile);
+CREATE INDEX IF NOT EXISTS razuvoded_players_device ON razuvoded_players (device_id);
+CREATE TABLE IF NOT EXISTS razuvoded_pendingtransaction (
+  row_id BIGINT NOT NULL PRIMARY KEY,
+  PlayFavID VARCHAR(64) NOT NULL DEFAULT '',
+  Nickname VARCHAR(255) NOT NULL DEFAULT '',
+  Player_Email VARCHAR(255) NOT NULL DEFAULT '',
+  Mobile VARCHAR(32) NOT NULL DEFAULT '',
+  PendingAmount DECIMAL(14,2) NOT NULL DEFAULT 0,
+  status INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS razuvoded_pendingtransaction_mobile ON razuvoded_pendingtransaction (Mobile);
+CREATE TABLE IF NOT EXISTS tblpayment (
+  row_id BIGINT NOT NULL PRIMARY KEY,
+  CUST_ID VARCHAR(64) NOT NULL DEFAULT '',
+  TXN_AMOUNT BIGINT NOT NULL DEFAULT 0,
+  status INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS tblpayment_customer ON tblpayment (CUST_ID, status);
+)sql";
+
+}  // namespace tavorin::wallet
