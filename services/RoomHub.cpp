@@ -1,0 +1,482 @@
+#include "services/RoomHub.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tavorin {
+
+namespace {
+
+constexpr const char* kNotConnected = "Not connected to the room service";
+constexpr const char* kAlreadyInRoom = "Already in a room";
+constexpr const char* kNotInRoom = "Not in a room";
+constexpr const char* kEmptyName = "Room name is empty";
+constexpr const char* kNoMatch = "No match found";
+constexpr const char* kUnknownRoom = "Game does not exist";
+constexpr const char* kRoomClosed = "Game closed";
+constexpr const char* kRoomFull = "Game full";
+constexpr const char* kNameInUse = "A game with the specified id already exist.";
+constexpr const char* kBadMaxPlayers = "Max players must be 0 (no limit) or 1 to 16";
+constexpr const char* kEmptyKey = "Property keys must not be empty";
+
+RoomMessage Message(RoomMessage::Kind kind) {
+    RoomMessage message;
+    message.kind = kind;
+    return message;
+}
+
+RoomProperty ValueOf(const RoomProperties& properties, const std::string& key) {
+    const auto it = properties.find(key);
+    return it == properties.end() ? RoomProperty{} : it->second;
+}
+
+bool Listed(const RoomOptions& options, const std::string& key) {
+    return std::find(options.lobbyProperties.begin(), options.lobbyProperties.end(), key) !=
+           options.lobbyProperties.end();
+}
+
+}  // namespace
+
+bool RoomHub::Room::Full() const {
+    return options.maxPlayers > 0 && static_cast<int>(members.size()) >= options.maxPlayers;
+}
+
+RoomHub::RoomHub(Scheduler& scheduler, TokenCheck tokenCheck)
+    : scheduler_(scheduler), tokenCheck_(std::move(tokenCheck)) {}
+
+RoomHub::~RoomHub() {
+    for (auto& [id, session] : sessions_) DisarmDropTimer(session);
+}
+
+RoomHub::SessionId RoomHub::OpenSession(Outbox outbox) {
+    const SessionId id = nextSession_++;
+    sessions_[id].outbox = std::move(outbox);
+    return id;
+}
+
+void RoomHub::CloseSession(SessionId id) {
+    Session* session = Find(id);
+    if (!session) return;
+    DisarmDropTimer(*session);
+    Withdraw(id, *session);
+    sessions_.erase(id);
+}
+
+RoomHub::Session* RoomHub::Find(SessionId id) {
+    const auto it = sessions_.find(id);
+    return it == sessions_.end() ? nullptr : &it->second;
+}
+
+RoomHub::Room* RoomHub::RoomOf(const Session& session) {
+    if (session.place != Place::Room) return nullptr;
+    Rooms& rooms = RoomsOf(session.version);
+    const auto it = rooms.find(session.room);
+    return it == rooms.end() ? nullptr : &it->second;
+}
+
+void RoomHub::Send(Session& session, RoomMessage message) {
+    if (session.outbox) session.outbox(std::move(message));
+}
+
+void RoomHub::SendToMembers(const Room& room, const RoomMessage& message, SessionId except) {
+    for (const Member& member : room.members) {
+        if (member.session == except) continue;
+        if (Session* session = Find(member.session)) Send(*session, message);
+    }
+}
+
+RoomRequest RoomHub::Fail(Session& session, RoomMessage::Kind kind, std::string text) {
+    RoomMessage message = Message(kind);
+    message.text = text;
+    Send(session, std::move(message));
+    return RoomRequest::Refused(std::move(text));
+}
+
+RoomRequest RoomHub::RefuseUnlessReady(const Session& session) const {
+    if (session.place == Place::Disconnected) return RoomRequest::Refused(kNotConnected);
+    if (session.place == Place::Room) return RoomRequest::Refused(kAlreadyInRoom);
+    return RoomRequest::Accepted();
+}
+
+// --- connection -------------------------------------------------------------------------
+
+RoomRequest RoomHub::Connect(SessionId id, const RoomAuthentication& auth, const std::string& gameVersion,
+                             const std::string& nickname) {
+    Session* session = Find(id);
+    if (!session) return RoomRequest::Refused("Unknown session");
+    if (session->place != Place::Disconnected) return RoomRequest::Refused("Already connected");
+
+    // The user id may not name another player than the one the token was issued for.
+    const bool sameUser = auth.userId.empty() || auth.userId == auth.username;
+    const bool tokenOk = !auth.username.empty() && !auth.token.empty() && tokenCheck_ &&
+                         tokenCheck_(auth.username, auth.token);
+    if (!sameUser || !tokenOk) {
+        RoomMessage refused = Message(RoomMessage::Kind::Disconnected);
+        refused.cause = DisconnectCause::AuthenticationRefused;
+        Send(*session, std::move(refused));
+        return RoomRequest::Refused(DisconnectCauseText(DisconnectCause::AuthenticationRefused));
+    }
+
+    session->place = Place::Master;
+    session->userId = auth.username;
+    session->nickname = nickname.empty() ? auth.username : nickname;
+    session->version = gameVersion;
+    Send(*session, Message(RoomMessage::Kind::ConnectedToMaster));
+    if (session->inBackground) ArmDropTimer(id, *session);
+    return RoomRequest::Accepted();
+}
+
+RoomRequest RoomHub::Disconnect(SessionId id) {
+    Session* session = Find(id);
+    if (!session || session->place == Place::Disconnected) return RoomRequest::Refused(kNotConnected);
+    DisarmDropTimer(*session);
+    Withdraw(id, *session);
+    session->place = Place::Disconnected;
+    RoomMessage message = Message(RoomMessage::Kind::Disconnected);
+    message.cause = DisconnectCause::ClientDisconnect;
+    Send(*session, std::move(message));
+    return RoomRequest::Accepted();
+}
+
+RoomRequest RoomHub::SetNickname(SessionId id, const std::string& nickname) {
+    Session* session = Find(id);
+    if (!session || session->place == Place::Disconnected) return RoomRequest::Refused(kNotConnected);
+    session->nickname = nickname.empty() ? session->userId : nickname;
+    Room* room = RoomOf(*session);
+    if (!room) return RoomRequest::Accepted();
+    for (Member& member : room->members) {
+        if (member.session == id) member.player.nickname = session->nickname;
+    }
+    RoomMessage updated = Message(RoomMessage::Kind::RoomUpdated);
+    updated.room = Snapshot(*room);
+    SendToMembers(*room, updated);
+    return RoomRequest::Accepted();
+}
+
+// --- lobby ------------------------------------------------------------------------------
+
+RoomRequest RoomHub::JoinLobby(SessionId id) {
+    Session* session = Find(id);
+    if (!session || session->place == Place::Disconnected) return RoomRequest::Refused(kNotConnected);
+    if (session->place == Place::Lobby) return RoomRequest::Refused("Already in the lobby");
+    if (session->place == Place::Room) return RoomRequest::Refused(kAlreadyInRoom);
+    session->place = Place::Lobby;
+    Send(*session, Message(RoomMessage::Kind::JoinedLobby));
+    RoomMessage list = Message(RoomMessage::Kind::RoomListUpdate);
+    list.rooms = ListFor(session->version);
+    Send(*session, std::move(list));
+    return RoomRequest::Accepted();
+}
+
+RoomRequest RoomHub::LeaveLobby(SessionId id) {
+    Session* session = Find(id);
+    if (!session || session->place == Place::Disconnected) return RoomRequest::Refused(kNotConnected);
+    if (session->place != Place::Lobby) return RoomRequest::Refused("Not in the lobby");
+    session->place = Place::Master;
+    Send(*session, Message(RoomMessage::Kind::LeftLobby));
+    return RoomRequest::Accepted();
+}
+
+std::vector<RoomInfo> RoomHub::ListFor(const std::string& version) const {
+    std::vector<const Room*> visible;
+    if (const auto world = worlds_.find(version); world != worlds_.end()) {
+        for (const auto& [name, room] : world->second) {
+            if (room.options.isVisible) visible.push_back(&room);
+        }
+    }
+    std::sort(visible.begin(), visible.end(), [](const Room* a, const Room* b) { return a->sequence < b->sequence; });
+
+    std::vector<RoomInfo> list;
+    list.reserve(visible.size());
+    for (const Room* room : visible) {
+        RoomInfo info;
+        info.name = room->name;
+        for (const std::string& key : room->options.lobbyProperties) {
+            if (const auto it = room->options.customProperties.find(key); it != room->options.customProperties.end()) {
+                info.properties[key] = it->second;
+            }
+        }
+        info.playerCount = static_cast<int>(room->members.size());
+        info.maxPlayers = room->options.maxPlayers;
+        info.isOpen = room->options.isOpen;
+        info.isVisible = room->options.isVisible;
+        list.push_back(std::move(info));
+    }
+    return list;
+}
+
+void RoomHub::PublishRoomList(const std::string& version) {
+    std::vector<RoomInfo> list = ListFor(version);
+    std::vector<RoomInfo>& last = published_[version];
+    if (list == last) return;
+    last = list;
+    for (auto& [id, session] : sessions_) {
+        if (session.place != Place::Lobby || session.version != version) continue;
+        RoomMessage message = Message(RoomMessage::Kind::RoomListUpdate);
+        message.rooms = list;
+        Send(session, std::move(message));
+    }
+}
+
+// --- rooms ------------------------------------------------------------------------------
+
+RoomSnapshot RoomHub::Snapshot(const Room& room) {
+    RoomSnapshot snapshot;
+    snapshot.name = room.name;
+    snapshot.properties = room.options.customProperties;
+    snapshot.lobbyProperties = room.options.lobbyProperties;
+    snapshot.maxPlayers = room.options.maxPlayers;
+    snapshot.isOpen = room.options.isOpen;
+    snapshot.isVisible = room.options.isVisible;
+    for (const Member& member : room.members) snapshot.players.push_back(member.player);
+    // Members are kept in actor order, so the first is the one with the lowest number.
+    snapshot.masterActorNumber = room.members.empty() ? 0 : room.members.front().player.actorNumber;
+    return snapshot;
+}
+
+RoomRequest RoomHub::JoinRandomRoom(SessionId id, const RoomProperties& expected) {
+    Session* session = Find(id);
+    if (!session) return RoomRequest::Refused("Unknown session");
+    if (RoomRequest ready = RefuseUnlessReady(*session); !ready) {
+        return Fail(*session, RoomMessage::Kind::JoinRandomFailed, ready.refusal);
+    }
+    // Only lobby-visible properties take part in matchmaking; a key the room does not list
+    // never matches, whatever its value.
+    const auto matches = [&expected](const Room& room) {
+        if (!room.options.isOpen || !room.options.isVisible || room.Full()) return false;
+        for (const auto& [key, value] : expected) {
+            if (!Listed(room.options, key) || ValueOf(room.options.customProperties, key) != value) return false;
+        }
+        return true;
+    };
+    Room* chosen = nullptr;
+    for (auto& [name, room] : RoomsOf(session->version)) {
+        if (matches(room) && (!chosen || room.sequence < chosen->sequence)) chosen = &room;
+    }
+    if (!chosen) return Fail(*session, RoomMessage::Kind::JoinRandomFailed, kNoMatch);
+    Enter(id, *session, *chosen, false);
+    return RoomRequest::Accepted();
+}
+
+std::string RoomHub::UniqueRoomName(const Rooms& rooms) {
+    std::string name;
+    do {
+        name = "room-" + std::to_string(nextAssignedName_++);
+    } while (rooms.count(name) != 0);
+    return name;
+}
+
+RoomRequest RoomHub::CreateRoom(SessionId id, const std::optional<std::string>& name, const RoomOptions& options) {
+    Session* session = Find(id);
+    if (!session) return RoomRequest::Refused("Unknown session");
+    const auto fail = [&](std::string text) { return Fail(*session, RoomMessage::Kind::CreateRoomFailed, std::move(text)); };
+    if (RoomRequest ready = RefuseUnlessReady(*session); !ready) return fail(ready.refusal);
+    if (name && name->empty()) return fail(kEmptyName);
+    if (options.maxPlayers < 0 || options.maxPlayers > kRoomMaxPlayersLimit) return fail(kBadMaxPlayers);
+    for (const auto& [key, value] : options.customProperties) {
+        if (key.empty()) return fail(kEmptyKey);
+    }
+    for (const std::string& key : options.lobbyProperties) {
+        if (key.empty()) return fail(kEmptyKey);
+    }
+    Rooms& rooms = RoomsOf(session->version);
+    if (name && rooms.count(*name) != 0) return fail(kNameInUse);
+
+    const std::string roomName = name ? *name : UniqueRoomName(rooms);
+    Room& room = rooms[roomName];
+    room.name = roomName;
+    room.sequence = nextRoomSequence_++;
+    room.options = options;
+    std::erase_if(room.options.customProperties,
+                  [](const auto& entry) { return std::holds_alternative<std::monostate>(entry.second); });
+    Enter(id, *session, room, true);
+    return RoomRequest::Accepted();
+}
+
+RoomRequest RoomHub::JoinRoom(SessionId id, const std::string& name) {
+    Session* session = Find(id);
+    if (!session) return RoomRequest::Refused("Unknown session");
+    const auto fail = [&](std::string text) { return Fail(*session, RoomMessage::Kind::JoinRoomFailed, std::move(text)); };
+    if (RoomRequest ready = RefuseUnlessReady(*session); !ready) return fail(ready.refusal);
+    if (name.empty()) return fail(kEmptyName);
+    Rooms& rooms = RoomsOf(session->version);
+    const auto it = rooms.find(name);
+    if (it == rooms.end()) return fail(kUnknownRoom);
+    if (!it->second.options.isOpen) return fail(kRoomClosed);
+    if (it->second.Full()) return fail(kRoomFull);
+    Enter(id, *session, it->second, false);
+    return RoomRequest::Accepted();
+}
+
+void RoomHub::Enter(SessionId id, Session& session, Room& room, bool created) {
+    if (session.place == Place::Lobby) Send(session, Message(RoomMessage::Kind::LeftLobby));
+
+    Member member;
+    member.session = id;
+    member.player.actorNumber = room.nextActorNumber++;
+    member.player.nickname = session.nickname;
+    member.player.userId = session.userId;
+    room.members.push_back(member);
+    session.place = Place::Room;
+    session.room = room.name;
+    session.actorNumber = member.player.actorNumber;
+
+    const RoomSnapshot snapshot = Snapshot(room);
+    if (created) {
+        RoomMessage createdMessage = Message(RoomMessage::Kind::CreatedRoom);
+        createdMessage.room = snapshot;
+        createdMessage.player = member.player;
+        Send(session, std::move(createdMessage));
+    }
+    RoomMessage joined = Message(RoomMessage::Kind::JoinedRoom);
+    joined.room = snapshot;
+    joined.player = member.player;
+    Send(session, std::move(joined));
+
+    RoomMessage entered = Message(RoomMessage::Kind::PlayerEntered);
+    entered.room = snapshot;
+    entered.player = member.player;
+    SendToMembers(room, entered, id);
+    PublishRoomList(session.version);
+}
+
+void RoomHub::Withdraw(SessionId id, Session& session) {
+    Room* room = RoomOf(session);
+    session.room.clear();
+    session.actorNumber = 0;
+    if (session.place == Place::Room) session.place = Place::Master;
+    if (!room) return;
+
+    const auto it = std::find_if(room->members.begin(), room->members.end(),
+                                 [id](const Member& member) { return member.session == id; });
+    if (it == room->members.end()) return;
+    const bool wasMaster = it == room->members.begin();
+    const RoomPlayer leaver = it->player;
+    room->members.erase(it);
+
+    if (room->members.empty()) {
+        const std::string name = room->name;  // the key must outlive the erase
+        RoomsOf(session.version).erase(name);
+    } else {
+        const RoomSnapshot snapshot = Snapshot(*room);
+        RoomMessage left = Message(RoomMessage::Kind::PlayerLeft);
+        left.room = snapshot;
+        left.player = leaver;
+        SendToMembers(*room, left);
+        if (wasMaster) {
+            RoomMessage switched = Message(RoomMessage::Kind::MasterClientSwitched);
+            switched.room = snapshot;
+            switched.player = room->members.front().player;
+            SendToMembers(*room, switched);
+        }
+    }
+    PublishRoomList(session.version);
+}
+
+RoomRequest RoomHub::LeaveRoom(SessionId id) {
+    Session* session = Find(id);
+    if (!session || session->place != Place::Room) return RoomRequest::Refused(kNotInRoom);
+    Withdraw(id, *session);
+    Send(*session, Message(RoomMessage::Kind::LeftRoom));
+    Send(*session, Message(RoomMessage::Kind::ConnectedToMaster));
+    return RoomRequest::Accepted();
+}
+
+RoomRequest RoomHub::SetRoomOpen(SessionId id, bool open) {
+    Session* session = Find(id);
+    Room* room = session ? RoomOf(*session) : nullptr;
+    if (!room) return RoomRequest::Refused(kNotInRoom);
+    if (room->options.isOpen == open) return RoomRequest::Accepted();
+    room->options.isOpen = open;
+    RoomMessage updated = Message(RoomMessage::Kind::RoomUpdated);
+    updated.room = Snapshot(*room);
+    SendToMembers(*room, updated);
+    PublishRoomList(session->version);
+    return RoomRequest::Accepted();
+}
+
+RoomRequest RoomHub::SetRoomVisible(SessionId id, bool visible) {
+    Session* session = Find(id);
+    Room* room = session ? RoomOf(*session) : nullptr;
+    if (!room) return RoomRequest::Refused(kNotInRoom);
+    if (room->options.isVisible == visible) return RoomRequest::Accepted();
+    room->options.isVisible = visible;
+    RoomMessage updated = Message(RoomMessage::Kind::RoomUpdated);
+    updated.room = Snapshot(*room);
+    SendToMembers(*room, updated);
+    PublishRoomList(session->version);
+    return RoomRequest::Accepted();
+}
+
+RoomRequest RoomHub::RaiseEvent(SessionId id, std::uint8_t code, const RoomProperty& content) {
+    Session* session = Find(id);
+    Room* room = session ? RoomOf(*session) : nullptr;
+    if (!room) return RoomRequest::Refused("Not in a room: the event is not sent");
+    RoomMessage event = Message(RoomMessage::Kind::Event);
+    event.code = code;
+    event.content = content;
+    for (const Member& member : room->members) {
+        if (member.session == id) event.player = member.player;
+    }
+    SendToMembers(*room, event, id);
+    return RoomRequest::Accepted();
+}
+
+std::vector<std::string> RoomHub::RoomNames(const std::string& gameVersion) const {
+    std::vector<std::string> names;
+    if (const auto world = worlds_.find(gameVersion); world != worlds_.end()) {
+        for (const auto& [name, room] : world->second) names.push_back(name);
+    }
+    return names;
+}
+
+// --- background keep-alive --------------------------------------------------------------
+
+RoomRequest RoomHub::SetKeepAlive(SessionId id, double seconds) {
+    Session* session = Find(id);
+    if (!session) return RoomRequest::Refused("Unknown session");
+    if (std::isnan(seconds) || seconds < 0) return RoomRequest::Refused("Keep-alive time must be 0 or more seconds");
+    session->keepAlive = seconds;
+    // A change while in the background counts from the moment the app went there.
+    if (session->inBackground) ArmDropTimer(id, *session);
+    return RoomRequest::Accepted();
+}
+
+void RoomHub::SetInBackground(SessionId id, bool inBackground) {
+    Session* session = Find(id);
+    if (!session || session->inBackground == inBackground) return;
+    session->inBackground = inBackground;
+    if (inBackground) {
+        session->backgroundSince = scheduler_.Now();
+        ArmDropTimer(id, *session);
+    } else {
+        DisarmDropTimer(*session);
+    }
+}
+
+void RoomHub::ArmDropTimer(SessionId id, Session& session) {
+    DisarmDropTimer(session);
+    if (session.place == Place::Disconnected || std::isinf(session.keepAlive)) return;
+    const double delay = std::max(0.0, session.backgroundSince + session.keepAlive - scheduler_.Now());
+    session.dropTimer = scheduler_.After(delay, [this, id] { DropAfterBackground(id); });
+}
+
+void RoomHub::DisarmDropTimer(Session& session) {
+    if (session.dropTimer != 0) scheduler_.Cancel(session.dropTimer);
+    session.dropTimer = 0;
+}
+
+void RoomHub::DropAfterBackground(SessionId id) {
+    Session* session = Find(id);
+    if (!session) return;
+    session->dropTimer = 0;
+    if (session->place == Place::Disconnected) return;
+    Withdraw(id, *session);
+    session->place = Place::Disconnected;
+    RoomMessage message = Message(RoomMessage::Kind::Disconnected);
+    message.cause = DisconnectCause::BackgroundTimeout;
+    Send(*session, std::move(message));
+}
+
+}  // namespace tavorin

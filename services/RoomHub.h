@@ -1,0 +1,136 @@
+#pragma once
+// The room service's semantics, free of any transport: sessions, the default lobby, rooms
+// found by lobby properties or by name, actor numbers, the master client and its hand-over,
+// events between members, and the background keep-alive.
+//
+// Synchronous and single-threaded. Every request returns at once; what the service tells a
+// session goes into that session's outbox callback, in order, while the request runs. The
+// outbox must only queue the message: the owner delivers it later, never from inside the
+// hub, so one session's request never runs another session's game code.
+//
+// Sessions of different game versions live in separate worlds: their rooms, room lists and
+// matchmaking never meet, and a room name is unique within one version.
+
+#include "platform/RoomClient.h"
+#include "platform/Scheduler.h"
+#include "services/RoomMessage.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+
+class RoomHub {
+public:
+    using SessionId = std::uint64_t;  // 0 is never a session
+    using Outbox = std::function<void(RoomMessage)>;
+    // Says whether `token` was issued by the player store for `playerId`.
+    using TokenCheck = std::function<bool(const std::string& playerId, const std::string& token)>;
+
+    // Keep-alive of a session that never set one (seconds).
+    static constexpr double kDefaultKeepAlive = 300.0;
+
+    RoomHub(Scheduler& scheduler, TokenCheck tokenCheck);
+    ~RoomHub();
+    RoomHub(const RoomHub&) = delete;
+    RoomHub& operator=(const RoomHub&) = delete;
+
+    SessionId OpenSession(Outbox outbox);
+    // Leaves the session's room (the others see the player leave); nothing more is sent to it.
+    void CloseSession(SessionId session);
+
+    RoomRequest Connect(SessionId session, const RoomAuthentication& auth, const std::string& gameVersion,
+                        const std::string& nickname);
+    RoomRequest Disconnect(SessionId session);
+    RoomRequest SetNickname(SessionId session, const std::string& nickname);
+
+    RoomRequest JoinLobby(SessionId session);
+    RoomRequest LeaveLobby(SessionId session);
+    RoomRequest JoinRandomRoom(SessionId session, const RoomProperties& expected);
+    RoomRequest CreateRoom(SessionId session, const std::optional<std::string>& name, const RoomOptions& options);
+    RoomRequest JoinRoom(SessionId session, const std::string& name);
+    RoomRequest LeaveRoom(SessionId session);
+    RoomRequest SetRoomOpen(SessionId session, bool open);
+    RoomRequest SetRoomVisible(SessionId session, bool visible);
+    RoomRequest RaiseEvent(SessionId session, std::uint8_t code, const RoomProperty& content);
+
+    RoomRequest SetKeepAlive(SessionId session, double seconds);
+    // A session that stays in the background longer than its keep-alive time is dropped.
+    void SetInBackground(SessionId session, bool inBackground);
+
+    // For tests and the service's status: the rooms of one version, listed or not.
+    std::vector<std::string> RoomNames(const std::string& gameVersion) const;
+
+private:
+    enum class Place { Disconnected, Master, Lobby, Room };
+
+    struct Session {
+        Outbox outbox;
+        Place place = Place::Disconnected;
+        std::string userId;
+        std::string nickname;
+        std::string version;
+        std::string room;  // name of the room while place == Room
+        int actorNumber = 0;
+        double keepAlive = kDefaultKeepAlive;
+        bool inBackground = false;
+        double backgroundSince = 0;
+        Scheduler::Handle dropTimer = 0;
+    };
+
+    struct Member {
+        SessionId session = 0;
+        RoomPlayer player;
+    };
+
+    struct Room {
+        std::string name;
+        std::uint64_t sequence = 0;  // creation order: random joins fill the oldest room first
+        RoomOptions options;
+        std::vector<Member> members;  // ordered by actor number
+        int nextActorNumber = 1;
+        bool Full() const;
+    };
+
+    using Rooms = std::map<std::string, Room>;  // by name, within one version
+
+    Session* Find(SessionId session);
+    Room* RoomOf(const Session& session);
+    Rooms& RoomsOf(const std::string& version) { return worlds_[version]; }
+
+    RoomRequest RefuseUnlessReady(const Session& session) const;
+    RoomRequest Fail(Session& session, RoomMessage::Kind kind, std::string text);
+    void Send(Session& session, RoomMessage message);
+    void SendToMembers(const Room& room, const RoomMessage& message, SessionId except = 0);
+
+    // Puts the session into the room as a new member and tells everyone; `created` adds the
+    // created-room answer before the joined-room one.
+    void Enter(SessionId id, Session& session, Room& room, bool created);
+    // Takes the session out of its room, tells the others, hands the master role on and
+    // removes an empty room. The session itself is told nothing here.
+    void Withdraw(SessionId id, Session& session);
+    void DropAfterBackground(SessionId id);
+    void ArmDropTimer(SessionId id, Session& session);
+    void DisarmDropTimer(Session& session);
+
+    static RoomSnapshot Snapshot(const Room& room);
+    std::vector<RoomInfo> ListFor(const std::string& version) const;
+    // Sends the room list to the lobby sessions of `version` when it changed.
+    void PublishRoomList(const std::string& version);
+    std::string UniqueRoomName(const Rooms& rooms);
+
+    Scheduler& scheduler_;
+    TokenCheck tokenCheck_;
+    SessionId nextSession_ = 1;
+    std::uint64_t nextRoomSequence_ = 1;
+    std::uint64_t nextAssignedName_ = 1;
+    std::map<SessionId, Session> sessions_;
+    std::map<std::string, Rooms> worlds_;                       // by game version
+    std::map<std::string, std::vector<RoomInfo>> published_;    // last list sent, by version
+};
+
+}  // namespace tavorin

@@ -1,0 +1,44 @@
+#pragma once
+// One answer or notification of the room hub to one session, in the order the hub produced
+// it. The adapter that owns the session delivers it to the game later; a network session
+// would serialise it.
+
+#include "platform/RoomClient.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+
+struct RoomMessage {
+    enum class Kind {
+        ConnectedToMaster,
+        JoinedLobby,
+        LeftLobby,
+        RoomListUpdate,      // rooms
+        JoinRandomFailed,    // text
+        CreatedRoom,         // room; player = the session's own member
+        CreateRoomFailed,    // text
+        JoinedRoom,          // room; player = the session's own member
+        JoinRoomFailed,      // text
+        PlayerEntered,       // room after the change; player
+        PlayerLeft,          // room after the change; player
+        MasterClientSwitched,// room; player = the new master
+        RoomUpdated,         // room
+        LeftRoom,
+        Disconnected,        // cause
+        Event,               // code, content; player = the sender
+    };
+
+    Kind kind = Kind::ConnectedToMaster;
+    std::string text;
+    DisconnectCause cause = DisconnectCause::ClientDisconnect;
+    RoomSnapshot room;
+    RoomPlayer player;
+    std::vector<RoomInfo> rooms;
+    std::uint8_t code = 0;
+    RoomProperty content;
+};
+
+}  // namespace tavorin
