@@ -1,9 +1,7 @@
 #include "services/PlayerStore.h"
 
-#include "platform/sql/ConnectionSettings.h"
-#include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/SqlConnection.h"
-#include "platform/sql/SqliteConnection.h"
+#include "tests/support/SqlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,59 +14,12 @@
 namespace tavorin {
 namespace {
 
-// A fresh database per test: an SQLite file always, and a database of its own on the
-// throwaway MariaDB server when the test command started one (TAVORIN_TEST_MARIADB).
-std::string MariaDbBase() {
-    const char* value = std::getenv("TAVORIN_TEST_MARIADB");
-    return value ? value : "";
-}
-
-sql::ConnectionSettings MariaDbSettings(const std::string& database) {
-    std::string error;
-    auto settings = sql::ParseConnectionSettings(MariaDbBase(), error);
-    if (!settings) throw sql::SqlError("TAVORIN_TEST_MARIADB: " + error);
-    if (!database.empty()) settings->database = database;
-    return *settings;
-}
-
-class ScratchDatabase {
-public:
-    explicit ScratchDatabase(const std::string& driver) : driver_(driver) {
-        static std::atomic<int> counter{0};
-        name_ = "tavorin_ps" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-        if (driver_ == "sqlite") {
-            path_ = std::filesystem::temp_directory_path() / (name_ + ".sqlite");
-            connection_ = sql::OpenSqlite(path_.string());
-            return;
-        }
-        sql::OpenMariaDb(MariaDbSettings(""))->Execute("CREATE DATABASE " + name_);  // a generated name
-        connection_ = sql::OpenMariaDb(MariaDbSettings(name_));
-    }
-    ~ScratchDatabase() {
-        connection_.reset();
-        if (driver_ == "sqlite") {
-            std::filesystem::remove(path_);
-            return;
-        }
-        try {
-            sql::OpenMariaDb(MariaDbSettings(""))->Execute("DROP DATABASE IF EXISTS " + name_);
-        } catch (...) {
-            // The server goes away with the test run.
-        }
-    }
-    sql::SqlConnection& Main() { return *connection_; }
-
-private:
-    std::string driver_;
-    std::string name_;
-    std::filesystem::path path_;
-    std::unique_ptr<sql::SqlConnection> connection_;
-};
+using sql::testing::ScratchDatabase;
 
 class PlayerStoreTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        if (GetParam() == "mariadb" && MariaDbBase().empty()) {
+        if (!sql::testing::DriverAvailable(GetParam())) {
             GTEST_SKIP() << "no MariaDB server in this run (TAVORIN_TEST_MARIADB)";
         }
         db = std::make_unique<ScratchDatabase>(GetParam());
