@@ -53,6 +53,27 @@ constexpr bool IsProtected(SquareId square) {
     const int offset = square % kStartSpacing;  // start squares and star squares
     return offset == 0 || offset == kStarOffset;
 }
+
+// PathSquare and IsProtected as tables, for the rule functions' inner loops: a lookup instead
+// of a division per square. Built from the functions above, so the board is described once.
+struct PathTable {
+    std::array<std::array<SquareId, kPathLength>, kPositions> squares{};
+    std::array<bool, kSquareCount> isProtected{};
+};
+constexpr PathTable MakePathTable() {
+    PathTable table;
+    for (int position = 0; position < kPositions; ++position) {
+        for (int i = 0; i < kPathLength; ++i) table.squares[position][i] = PathSquare(position, i);
+    }
+    for (int square = 0; square < kSquareCount; ++square) table.isProtected[square] = IsProtected(static_cast<SquareId>(square));
+    return table;
+}
+inline constexpr PathTable kPathTable = MakePathTable();
+
+// The path of a pawn's screen position: entry i is PathSquare(PositionOf(pawn), i).
+constexpr const std::array<SquareId, kPathLength>& PathOf(PawnId pawn) { return kPathTable.squares[PositionOf(pawn)]; }
+constexpr bool IsProtectedSquare(SquareId square) { return kPathTable.isProtected[square]; }
+
 // The square's centre in board units (origin top-left, y down).
 Vec2 SquareCenter(SquareId square);
 // Grid cell (column, row) of a square, for drawing the board picture.

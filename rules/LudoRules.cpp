@@ -3,9 +3,8 @@
 namespace tavorin::rules {
 namespace {
 
-board::SquareId SquareAt(PawnId pawn, int pathIndex) {
-    return board::PathSquare(board::PositionOf(pawn), pathIndex);
-}
+// The callers pass path indices 0..56 only, so the table lookup is PathSquare itself.
+board::SquareId SquareAt(PawnId pawn, int pathIndex) { return board::PathOf(pawn)[pathIndex]; }
 
 // A square holding two or more pawns whose first listed pawn is in a joint.
 bool IsBlockade(const BoardState& state, board::SquareId square) {
@@ -28,23 +27,26 @@ bool CanMove(const BoardState& state, const RuleSet& rules, PawnId pawn, int ste
     const int cur = p.position;
     if (cur < 0) return steps == 6;
 
-    const int e = EffectiveSteps(state, pawn, steps);
-    if (e < 0) return false;
     const bool joint = state.InJoint(pawn);
+    const int e = joint ? (steps % 2 != 0 ? -1 : steps / 2) : steps;  // EffectiveSteps
+    if (e < 0) return false;
+    // No bounce at home, and home never moves. Tested first: no square past home is
+    // looked at, and none of the tests below can turn such a move into an accepted one.
+    if (cur == kHome || cur + e > kHome) return false;
 
-    if (cur + e < board::kPathLength) {
-        const SquarePawns& dest = state.squares[SquareAt(pawn, cur + e)];
+    // Only joints block, and only rule sets with joints ever form one.
+    if (rules.joints) {
+        const auto& path = board::PathOf(pawn);
+        const SquarePawns& dest = state.squares[path[cur + e]];
         if (dest.Count() == 2 && state.InJoint(dest[0])) {
             if (!joint) return false;
             if (SeatOf(state, dest[0]) == p.seat) return false;
             return true;  // a joint onto another seat's joint, whatever stands between
         }
+        for (int i = 1; i <= e; ++i) {
+            if (IsBlockade(state, path[cur + i])) return false;
+        }
     }
-    for (int i = 1; i <= e && cur + i < board::kPathLength; ++i) {
-        if (IsBlockade(state, SquareAt(pawn, cur + i))) return false;
-    }
-    if (cur == kHome) return false;
-    if (cur + e > kHome) return false;
     if (cur + e > kLastSharedIndex && rules.homeLock) {
         if (p.seat < 0 || !state.seats[p.seat].canEnterHome) return false;
     }
@@ -95,7 +97,7 @@ ArrivalOutcome ResolveArrival(BoardState& state, const RuleSet& rules, PawnId pa
     out.responsible = true;
     out.reachedHome = self.position == kHome;
 
-    if (board::IsProtected(q)) {
+    if (board::IsProtectedSquare(q)) {
         if (state.InJoint(pawn)) {
             PawnState& partner = state.pawns[self.partner];
             partner.partner = -1;
@@ -190,7 +192,7 @@ int MoveScore(const BoardState& state, const RuleSet& rules, PawnId pawn, int st
     if (dest > kHome) return 0;  // CanMove never accepts this; stay inside the path
     const board::SquareId here = SquareAt(pawn, cur);
     const board::SquareId there = SquareAt(pawn, dest);
-    if (!board::IsProtected(here) && board::IsProtected(there)) return 400;
+    if (!board::IsProtectedSquare(here) && board::IsProtectedSquare(there)) return 400;
     bool own = false;
     bool foreign = false;
     for (const PawnId listed : state.squares[there]) {
@@ -202,7 +204,7 @@ int MoveScore(const BoardState& state, const RuleSet& rules, PawnId pawn, int st
     }
     if (own) return 700;
     if (foreign) return 500;
-    if (board::IsProtected(here)) return -100;
+    if (board::IsProtectedSquare(here)) return -100;
     return 0;
 }
 
