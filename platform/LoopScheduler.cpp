@@ -6,7 +6,7 @@ namespace tavorin {
 
 Scheduler::Handle LoopScheduler::After(double delay, Task task) {
     const Handle handle = nextHandle_++;
-    timers_.emplace(handle, Timer{std::move(task), 0});
+    timers_.emplace(handle, Timer{std::make_shared<Task>(std::move(task)), 0});
     Push(now_ + std::max(0.0, delay), handle);
     return handle;
 }
@@ -14,14 +14,14 @@ Scheduler::Handle LoopScheduler::After(double delay, Task task) {
 Scheduler::Handle LoopScheduler::Every(double firstDelay, double interval, Task task) {
     const Handle handle = nextHandle_++;
     // A zero interval would spin forever at one instant; the smallest step is one microsecond.
-    timers_.emplace(handle, Timer{std::move(task), std::max(interval, 1e-6)});
+    timers_.emplace(handle, Timer{std::make_shared<Task>(std::move(task)), std::max(interval, 1e-6)});
     Push(now_ + std::max(0.0, firstDelay), handle);
     return handle;
 }
 
 Scheduler::Handle LoopScheduler::OnFrame(FrameTask task) {
     const Handle handle = nextHandle_++;
-    frames_.push_back(Frame{handle, std::move(task)});
+    frames_.push_back(Frame{handle, std::make_shared<FrameTask>(std::move(task))});
     return handle;
 }
 
@@ -63,12 +63,12 @@ void LoopScheduler::RunTimersUntil(double time) {
         if (it->second.interval > 0) {
             // Re-arm before running, so the task may cancel its own repetition.
             Push(next.time + it->second.interval, next.handle);
-            Task task = it->second.task;  // the task may cancel itself while it runs
-            task();
+            const std::shared_ptr<Task> task = it->second.task;  // may cancel itself while it runs
+            (*task)();
         } else {
-            Task task = std::move(it->second.task);
+            const std::shared_ptr<Task> task = std::move(it->second.task);
             timers_.erase(it);
-            task();
+            (*task)();
         }
     }
     now_ = std::max(now_, time);
@@ -79,8 +79,8 @@ void LoopScheduler::RunFrame(double frameTime) {
     const std::size_t count = frames_.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (!frames_[i].task) continue;
-        FrameTask task = frames_[i].task;
-        task(frameTime);
+        const std::shared_ptr<FrameTask> task = frames_[i].task;  // may cancel itself while it runs
+        (*task)(frameTime);
     }
     frames_.erase(std::remove_if(frames_.begin(), frames_.end(),
                                  [](const Frame& f) { return !f.task; }),

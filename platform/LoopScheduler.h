@@ -5,6 +5,7 @@
 
 #include "platform/Scheduler.h"
 
+#include <memory>
 #include <optional>
 #include <queue>
 #include <vector>
@@ -34,8 +35,11 @@ protected:
     void SetNow(double time) { now_ = time; }
 
 private:
+    // Tasks are held by shared pointer and called in place: a task keeps its own state
+    // from one run to the next (a mutable lambda), and survives cancelling itself while
+    // it runs.
     struct Timer {
-        Task task;
+        std::shared_ptr<Task> task;
         double interval = 0;  // 0 for a single call
     };
     struct Due {
@@ -48,7 +52,7 @@ private:
     };
     struct Frame {
         Handle handle;
-        FrameTask task;
+        std::shared_ptr<FrameTask> task;  // null once cancelled
     };
 
     void Push(double time, Handle handle);

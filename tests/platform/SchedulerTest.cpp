@@ -125,3 +125,24 @@ TEST(ManualClock, CancelledCallsNeverRun) {
 
 }  // namespace
 }  // namespace tavorin
+
+namespace tavorin {
+namespace {
+
+TEST(ManualClock, RepeatingAndFrameTasksKeepTheirOwnStateBetweenRuns) {
+    ManualClock clock(0.1);
+    std::vector<int> seen;
+    clock.Every(0.1, 0.1, [count = 0, &seen]() mutable { seen.push_back(++count); });
+    std::vector<int> frames;
+    Scheduler::Handle frame = 0;
+    frame = clock.OnFrame([count = 0, &frames, &clock, &frame](double) mutable {
+        frames.push_back(++count);
+        if (count == 3) clock.Cancel(frame);  // cancelling itself while it runs
+    });
+    clock.Advance(0.35);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace tavorin
