@@ -19,7 +19,6 @@ const char* DisconnectCauseText(DisconnectCause cause) {
         case DisconnectCause::ClientDisconnect: return "Disconnected by the client";
         case DisconnectCause::AuthenticationRefused: return "Authentication refused: invalid token for this player";
         case DisconnectCause::BackgroundTimeout: return "Dropped after the background keep-alive time";
-        case DisconnectCause::ServiceGone: return "The room service shut down";
     }
     return "Disconnected";
 }

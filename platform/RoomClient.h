@@ -84,7 +84,6 @@ enum class DisconnectCause {
     ClientDisconnect,       // the client asked to disconnect
     AuthenticationRefused,  // the token does not check out for the player id
     BackgroundTimeout,      // the app stayed in the background longer than its keep-alive time
-    ServiceGone,            // the service shut down
 };
 const char* DisconnectCauseText(DisconnectCause cause);
 

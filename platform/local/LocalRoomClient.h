@@ -2,7 +2,7 @@
 // The room client of the in-process service: one hub session, driven directly. What the hub
 // answers is queued and delivered one message per later scheduler step, in order, so no
 // listener ever runs inside the call that asked. The lobby and room state the game reads is
-// the state as last delivered.
+// the state as last delivered. The hub and the scheduler must outlive the client.
 
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
