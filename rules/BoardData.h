@@ -56,6 +56,7 @@ constexpr bool IsProtected(SquareId square) {
 
 // PathSquare and IsProtected as tables, for the rule functions' inner loops: a lookup instead
 // of a division per square. Built from the functions above, so the board is described once.
+static_assert(kPawnsPerSeat == 4, "PathOf divides by a shift");
 struct PathTable {
     std::array<std::array<SquareId, kPathLength>, kPositions> squares{};
     std::array<bool, kSquareCount> isProtected{};
@@ -71,7 +72,10 @@ constexpr PathTable MakePathTable() {
 inline constexpr PathTable kPathTable = MakePathTable();
 
 // The path of a pawn's screen position: entry i is PathSquare(PositionOf(pawn), i).
-constexpr const std::array<SquareId, kPathLength>& PathOf(PawnId pawn) { return kPathTable.squares[PositionOf(pawn)]; }
+// `pawn` is a pawn of the board (0..15), so its position is a shift, not a signed division.
+constexpr const std::array<SquareId, kPathLength>& PathOf(PawnId pawn) {
+    return kPathTable.squares[static_cast<std::uint8_t>(pawn) >> 2];
+}
 constexpr bool IsProtectedSquare(SquareId square) { return kPathTable.isProtected[square]; }
 
 // The square's centre in board units (origin top-left, y down).

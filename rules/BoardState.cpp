@@ -2,29 +2,6 @@
 
 namespace tavorin {
 
-bool SquarePawns::Add(board::PawnId pawn) {
-    if (count_ >= kCapacity) return false;
-    pawns_[count_++] = pawn;
-    return true;
-}
-
-bool SquarePawns::Remove(board::PawnId pawn) {
-    for (int i = 0; i < count_; ++i) {
-        if (pawns_[i] != pawn) continue;
-        for (int j = i + 1; j < count_; ++j) pawns_[j - 1] = pawns_[j];
-        --count_;
-        return true;
-    }
-    return false;
-}
-
-bool SquarePawns::Contains(board::PawnId pawn) const {
-    for (int i = 0; i < count_; ++i) {
-        if (pawns_[i] == pawn) return true;
-    }
-    return false;
-}
-
 SquareLayout LayoutSquare(const BoardState& state, board::SquareId square, int count, int localSeat) {
     SquareLayout layout;
     const SquarePawns& pawns = state.squares[square];

@@ -12,7 +12,8 @@
 namespace tavorin {
 
 // The pawns standing on one square, oldest first. The same pawn may be listed twice (the
-// rules never do that); removal takes the first occurrence.
+// rules never do that); removal takes the first occurrence. Defined here: every move of
+// the fast path adds and removes a pawn.
 class SquarePawns {
 public:
     static constexpr int kCapacity = 2 * board::kPawnCount;
@@ -24,10 +25,27 @@ public:
     const board::PawnId* end() const { return pawns_.data() + count_; }
 
     // Appends `pawn`; false (and nothing changes) when the square is full.
-    bool Add(board::PawnId pawn);
+    bool Add(board::PawnId pawn) {
+        if (count_ >= kCapacity) return false;
+        pawns_[count_++] = pawn;
+        return true;
+    }
     // Removes the first occurrence of `pawn`; false when it is not listed.
-    bool Remove(board::PawnId pawn);
-    bool Contains(board::PawnId pawn) const;
+    bool Remove(board::PawnId pawn) {
+        for (int i = 0; i < count_; ++i) {
+            if (pawns_[i] != pawn) continue;
+            for (int j = i + 1; j < count_; ++j) pawns_[j - 1] = pawns_[j];
+            --count_;
+            return true;
+        }
+        return false;
+    }
+    bool Contains(board::PawnId pawn) const {
+        for (int i = 0; i < count_; ++i) {
+            if (pawns_[i] == pawn) return true;
+        }
+        return false;
+    }
 
 private:
     std::array<board::PawnId, kCapacity> pawns_{};

@@ -123,14 +123,11 @@ void LudoPawnController::StartMovement() {
         return;
     }
     // Both members hop with identical timings, so their arrivals end in the order their
-    // hops were scheduled. The main member goes first: its arrival handles the joint, and
-    // when the joint dissolves on a protected square the partner's arrival that follows
-    // is handled like a single pawn's and takes the turn follow-up.
-    LudoPawnController& main = mainInJoint() ? *this : *partner;
-    LudoPawnController& other = mainInJoint() ? *partner : *this;
+    // hops were scheduled: the rules' move order.
+    const std::array<board::PawnId, 2> order = rules::MoveOrder(board_->State(), id_);
     const int squares = game.turn.steps;
-    main.MoveBySteps(squares);
-    other.MoveBySteps(squares);
+    board_->Pawn(order[0]).MoveBySteps(squares);
+    board_->Pawn(order[1]).MoveBySteps(squares);
 }
 
 void LudoPawnController::GoToStartPosition() {
@@ -206,25 +203,26 @@ void LudoPawnController::MoveFinished() {
     if (outcome.reachedHome) screen_->Sound("PawnInHome").Play();
     if (LudoObserver* observer = game.observer()) observer->OnArrival(*this, outcome);
 
+    // This client counts a home arrival of its own move or a bot's, and decides the turn
+    // after its own move once the dice were shot, or after a bot's.
     const bool bot = game.CurrentIsBot();
-    if ((myTurn || bot) && outcome.reachedHome) {
-        if (rules::CountHomeArrival(state, game.Rules(), playerIndex())) {
+    switch (rules::FollowUpAfterArrival(state, game.Rules(), outcome, playerIndex(), myTurn || bot,
+                                        (myTurn && game.session().diceShot) || bot, game.turn)) {
+        case rules::FollowUp::SeatFinished:
             game.gui().FinishedGame();
-            return;
+            break;
+        case rules::FollowUp::Wait:
+            game.gui().restartTimer();
+            break;
+        case rules::FollowUp::RollAgain: {
+            PlayerObject* current = game.CurrentPlayer();
+            if (current && current->dice) current->dice->EnableShot();
+            game.gui().restartTimer();
+            break;
         }
-        game.turn.nextShotPossible = true;
-    }
-    const bool decides = (myTurn && game.session().diceShot) || bot;
-    if (!decides || !outcome.responsible) {
-        game.gui().restartTimer();
-        return;
-    }
-    if (rules::FollowUpAfterArrival(game.turn) == rules::FollowUp::RollAgain) {
-        PlayerObject* current = game.CurrentPlayer();
-        if (current && current->dice) current->dice->EnableShot();
-        game.gui().restartTimer();
-    } else {
-        game.Later(LudoGameController::kTurnEndDelay, [&game] { game.sendFinishTurnWithDelay(); });
+        case rules::FollowUp::FinishTurn:
+            game.Later(LudoGameController::kTurnEndDelay, [&game] { game.sendFinishTurnWithDelay(); });
+            break;
     }
 }
 

@@ -3,7 +3,7 @@
 namespace tavorin::sim {
 
 FastMatch::FastMatch(const TableSetup& setup)
-    : setup_(setup), rules_(rules::RuleSet::ForMode(setup.mode)), finished_(setup.seats, false) {
+    : setup_(setup), rules_(rules::RuleSet::ForMode(setup.mode)) {
     for (int seat = 0; seat < setup.seats; ++seat) {
         const int position = PositionOfSeat(seat, setup.seats, 0);
         for (int i = 0; i < board::kPawnsPerSeat; ++i) {
@@ -20,6 +20,8 @@ MatchRecord FastMatch::Play() {
         return record_;
     }
     current_ = setup_.firstSeat % setup_.seats;
+    listIndex_ = rules::BotListIndex(0, setup_.botDelays.size());
+    record_.placings.reserve(board::kPositions);
     while (!ended_) {
         if (++record_.turns > setup_.turnCap) {
             record_.turnCapReached = true;
@@ -41,10 +43,11 @@ MatchRecord FastMatch::Play() {
 void FastMatch::PlayTurn() {
     const std::size_t n = setup_.botDelays.size();
     const auto& values = setup_.botDiceValues;
+    const bool sameLength = values.size() == n;  // the read position is then in range as it is
     turn_.SixStepsCount = 0;
     for (;;) {
-        ++botCounter_;  // the pause before the roll
-        const int value = values[rules::BotListIndex(botCounter_, n) % values.size()];
+        listIndex_ = rules::NextBotListIndex(listIndex_, n);  // the pause before the roll
+        const int value = values[sameLength ? listIndex_ : listIndex_ % values.size()];
         turn_.nextShotPossible = false;
         const rules::RollVerdict verdict = rules::ApplyRoll(turn_, value);
         ++record_.rolls;
@@ -56,42 +59,38 @@ void FastMatch::PlayTurn() {
         board::PawnId pawn = rules::AutoMovePawn(state_, movable);
         if (pawn < 0) {
             pawn = rules::ChooseBotPawn(state_, rules_, movable, turn_.steps);
-            ++botCounter_;  // the pause before a chosen move
+            listIndex_ = rules::NextBotListIndex(listIndex_, n);  // the pause before a chosen move
         }
 
-        // The move, as the pawn controller starts it: a joint's main member first.
-        const board::PawnId partner = state_.pawns[pawn].partner;
-        if (partner >= 0) turn_.steps /= 2;
+        // The move, as the pawn controller starts it: a joint moves half the value, its
+        // main member first.
+        const std::array<board::PawnId, 2> order = rules::MoveOrder(state_, pawn);
+        if (order[1] >= 0) turn_.steps /= 2;
         ++record_.moves;
         record_.Mix(static_cast<std::uint64_t>(0x100 + current_ * 64 + board::IndexOf(pawn) * 8 + turn_.steps));
-        std::array<board::PawnId, 2> arrivals{pawn, -1};
         if (state_.pawns[pawn].position < 0) {
             rules::BeginMove(state_, pawn, 0);
-        } else if (partner >= 0) {
-            const bool selfMain = state_.pawns[pawn].mainInJoint;
-            arrivals = {selfMain ? pawn : partner, selfMain ? partner : pawn};
-            rules::BeginMove(state_, arrivals[0], turn_.steps);
-            rules::BeginMove(state_, arrivals[1], turn_.steps);
         } else {
-            rules::BeginMove(state_, pawn, turn_.steps);
+            for (const board::PawnId moving : order) {
+                if (moving >= 0) rules::BeginMove(state_, moving, turn_.steps);
+            }
         }
 
+        // Every seat is a bot's: this client counts each home arrival and decides the turn.
         bool rollAgain = false;
         bool finishedNow = false;
-        for (const board::PawnId arriving : arrivals) {
+        for (const board::PawnId arriving : order) {
             if (arriving < 0) continue;
             const rules::ArrivalOutcome out = rules::ResolveArrival(state_, rules_, arriving, turn_);
             if (!out.handled) continue;
             record_.captures += out.captureCount;
             if (out.formedJointWith >= 0) ++record_.jointsFormed;
-            if (out.reachedHome) {
-                if (rules::CountHomeArrival(state_, rules_, current_)) {
-                    finishedNow = true;
-                    continue;
-                }
-                turn_.nextShotPossible = true;
+            switch (rules::FollowUpAfterArrival(state_, rules_, out, current_, true, true, turn_)) {
+                case rules::FollowUp::SeatFinished: finishedNow = true; break;
+                case rules::FollowUp::RollAgain: rollAgain = true; break;
+                case rules::FollowUp::FinishTurn: rollAgain = false; break;
+                case rules::FollowUp::Wait: break;
             }
-            if (out.responsible) rollAgain = rules::FollowUpAfterArrival(turn_) == rules::FollowUp::RollAgain;
         }
         if (finishedNow) {
             finished_[current_] = true;

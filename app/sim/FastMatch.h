@@ -25,9 +25,11 @@ private:
     BoardState state_;
     rules::TurnState turn_;
     std::array<std::array<board::PawnId, board::kPawnsPerSeat>, board::kPositions> seatPawns_{};
-    std::vector<bool> finished_;
+    std::array<bool, board::kPositions> finished_{};
     int current_ = 0;
-    int botCounter_ = 0;
+    // BotListIndex of the bot counter (which counts the pauses before rolls and chosen
+    // moves), advanced with each pause; the counter itself is not needed.
+    std::size_t listIndex_ = 0;
     bool ended_ = false;
     MatchRecord record_;
 };

@@ -10,14 +10,6 @@ int PositionOfSeat(int seat, int seats, int bottomSeat) {
     return seats == 2 ? relative * 2 : relative;
 }
 
-int NextSeat(int current, int seats, const std::vector<bool>& finished) {
-    for (int k = 1; k <= seats; ++k) {
-        const int seat = (current + k) % seats;
-        if (!finished[seat]) return seat;
-    }
-    return current;
-}
-
 void MakeBotLists(Random& random, std::vector<int>& dice, std::vector<float>& delays) {
     dice.clear();
     delays.clear();

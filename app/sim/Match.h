@@ -5,6 +5,7 @@
 #include "rules/BoardState.h"
 #include "rules/GameTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,13 +38,38 @@ struct MatchRecord {
     std::string error;  // the first broken invariant or script problem; empty when none
     std::uint64_t digest = 1469598103934665603ull;  // every roll and move, in order
 
+    // FNV-1a over the eight bytes of `value`, low byte first. The values mixed are small:
+    // once the remaining bytes are all zero their xors change nothing, so the rest of the
+    // multiplications are one multiplication by the prime's power.
     void Mix(std::uint64_t value) {
-        for (int i = 0; i < 8; ++i) {
-            digest ^= (value >> (8 * i)) & 0xFF;
-            digest *= 1099511628211ull;
+        // The fast path's rolls take one byte and its moves two.
+        if (value < 0x100) {
+            digest = (digest ^ value) * kPrimePowers[8];
+            return;
         }
+        if (value < 0x10000) {
+            digest = (digest ^ (value & 0xFF)) * kPrime;
+            digest = (digest ^ (value >> 8)) * kPrimePowers[7];
+            return;
+        }
+        int i = 0;
+        for (; i < 8 && value != 0; ++i) {
+            digest ^= value & 0xFF;
+            digest *= kPrime;
+            value >>= 8;
+        }
+        digest *= kPrimePowers[8 - i];
     }
     int Winner() const { return placings.empty() ? -1 : placings.front(); }
+
+private:
+    static constexpr std::uint64_t kPrime = 1099511628211ull;
+    static constexpr std::array<std::uint64_t, 9> kPrimePowers = [] {
+        std::array<std::uint64_t, 9> powers{};
+        powers[0] = 1;
+        for (int k = 1; k < 9; ++k) powers[k] = powers[k - 1] * kPrime;
+        return powers;
+    }();
 };
 
 // The screen position of a seat: the local seat (or seat 0) at the bottom; with two seats
@@ -52,7 +78,15 @@ int PositionOfSeat(int seat, int seats, int bottomSeat);
 
 // The next seat after `current` that has not finished; `current` itself when it is the
 // only one left.
-int NextSeat(int current, int seats, const std::vector<bool>& finished);
+// `finished` is indexed by seat: a std::vector<bool>, or a fixed array on the fast path.
+template <class Finished>
+int NextSeat(int current, int seats, const Finished& finished) {
+    for (int k = 1; k <= seats; ++k) {
+        const int seat = (current + k) % seats;
+        if (!finished[seat]) return seat;
+    }
+    return current;
+}
 
 // Bot lists as a room carries them: 100 dice values (a 2 becomes 3, 3 → 4, 4 → 5, 5 → 6)
 // and 100 pauses between 2 and 2.5 seconds.
