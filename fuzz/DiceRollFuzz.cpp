@@ -1,0 +1,7 @@
+// libFuzzer target: the DiceRoll decoder over arbitrary contents.
+#include "match/EventFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    tavorin::RunDecoder(tavorin::FuzzedDecoder::DiceRoll, tavorin::ContentFromBytes(data, size));
+    return 0;
+}
