@@ -1,13 +1,6 @@
 #include "rules/LudoRules.h"
 
 namespace tavorin::rules {
-namespace {
-
-// The callers pass path indices 0..56 only, so the table lookup is PathSquare itself.
-board::SquareId SquareAt(PawnId pawn, int pathIndex) { return board::PathOf(pawn)[pathIndex]; }
-
-}  // namespace
-
 PawnId SendHome(BoardState& state, PawnId pawn) {
     PawnState& p = state.pawns[pawn];
     const PawnId partner = p.partner;
@@ -23,66 +16,6 @@ PawnId SendHome(BoardState& state, PawnId pawn) {
         q.isOnBoard = false;
     }
     return partner;
-}
-
-ArrivalOutcome ResolveArrival(BoardState& state, const RuleSet& rules, PawnId pawn, TurnState& turn) {
-    ArrivalOutcome out;
-    PawnState& self = state.pawns[pawn];
-    if (self.position < 0) return out;
-
-    const board::SquareId q = SquareAt(pawn, self.position);
-    SquarePawns& list = state.squares[q];
-    list.Add(pawn);
-    if (state.InJoint(pawn) && !self.mainInJoint) return out;
-
-    out.handled = true;
-    out.responsible = true;
-    out.reachedHome = self.position == kHome;
-
-    if (board::IsProtectedSquare(q)) {
-        if (state.InJoint(pawn)) {
-            PawnState& partner = state.pawns[self.partner];
-            partner.partner = -1;
-            partner.mainInJoint = false;
-            self.partner = -1;
-            self.mainInJoint = false;
-            out.dissolvedJoint = true;
-            out.responsible = false;
-        }
-        return out;
-    }
-
-    // The other pawns, most recent first. Removing a captured pawn shifts only the entries
-    // after it, which the walk has already passed.
-    for (int i = list.Count() - 2; i >= 0; --i) {
-        if (i >= list.Count()) continue;
-        const PawnId other = list[i];
-        if (other == pawn) continue;
-        const PawnState& o = state.pawns[other];
-        if (o.seat == self.seat) {
-            // A pawn already in a joint never joins a second one: a joint is a pair.
-            if (rules.joints && !state.InJoint(pawn) && !state.InJoint(other)) {
-                self.partner = other;
-                self.mainInJoint = true;
-                state.pawns[other].partner = pawn;
-                state.pawns[other].mainInJoint = false;
-                out.formedJointWith = other;
-            }
-            continue;
-        }
-        int sameSeat = 0;
-        for (const PawnId listed : list) {
-            if (state.pawns[listed].seat == o.seat) ++sameSeat;
-        }
-        if (sameSeat == 1 || rules.joints) {
-            turn.nextShotPossible = true;
-            if (self.seat >= 0) state.seats[self.seat].canEnterHome = true;
-            SendHome(state, other);
-            list.Remove(other);
-            out.captured[out.captureCount++] = other;
-        }
-    }
-    return out;
 }
 
 }  // namespace tavorin::rules

@@ -85,7 +85,7 @@ struct ArrivalOutcome {
 // The landing rules for a pawn whose last hop has ended. A joint's main member must arrive
 // before its partner (the controllers schedule it so). Captures set
 // `turn.nextShotPossible` and open the moving seat's home lock.
-ArrivalOutcome ResolveArrival(BoardState& state, const RuleSet& rules, PawnId pawn, TurnState& turn);
+inline ArrivalOutcome ResolveArrival(BoardState& state, const RuleSet& rules, PawnId pawn, TurnState& turn);
 
 // A pawn of `seat` reached home: counts it. True when that finishes the seat (one pawn in
 // Quick, four otherwise).
@@ -202,6 +202,66 @@ inline int BeginMove(BoardState& state, PawnId pawn, int squares) {
     }
     p.isOnBoard = true;
     return from;
+}
+
+inline ArrivalOutcome ResolveArrival(BoardState& state, const RuleSet& rules, PawnId pawn, TurnState& turn) {
+    ArrivalOutcome out;
+    PawnState& self = state.pawns[pawn];
+    if (self.position < 0) return out;
+
+    const board::SquareId q = board::PathOf(pawn)[self.position];
+    SquarePawns& list = state.squares[q];
+    list.Add(pawn);
+    if (state.InJoint(pawn) && !self.mainInJoint) return out;
+
+    out.handled = true;
+    out.responsible = true;
+    out.reachedHome = self.position == kHome;
+
+    if (board::IsProtectedSquare(q)) {
+        if (state.InJoint(pawn)) {
+            PawnState& partner = state.pawns[self.partner];
+            partner.partner = -1;
+            partner.mainInJoint = false;
+            self.partner = -1;
+            self.mainInJoint = false;
+            out.dissolvedJoint = true;
+            out.responsible = false;
+        }
+        return out;
+    }
+
+    // The other pawns, most recent first. Removing a captured pawn shifts only the entries
+    // after it, which the walk has already passed.
+    for (int i = list.Count() - 2; i >= 0; --i) {
+        if (i >= list.Count()) continue;
+        const PawnId other = list[i];
+        if (other == pawn) continue;
+        const PawnState& o = state.pawns[other];
+        if (o.seat == self.seat) {
+            // A pawn already in a joint never joins a second one: a joint is a pair.
+            if (rules.joints && !state.InJoint(pawn) && !state.InJoint(other)) {
+                self.partner = other;
+                self.mainInJoint = true;
+                state.pawns[other].partner = pawn;
+                state.pawns[other].mainInJoint = false;
+                out.formedJointWith = other;
+            }
+            continue;
+        }
+        int sameSeat = 0;
+        for (const PawnId listed : list) {
+            if (state.pawns[listed].seat == o.seat) ++sameSeat;
+        }
+        if (sameSeat == 1 || rules.joints) {
+            turn.nextShotPossible = true;
+            if (self.seat >= 0) state.seats[self.seat].canEnterHome = true;
+            SendHome(state, other);
+            list.Remove(other);
+            out.captured[out.captureCount++] = other;
+        }
+    }
+    return out;
 }
 
 inline bool CountHomeArrival(BoardState& state, const RuleSet& rules, int seat) {
