@@ -91,6 +91,25 @@ void WalletDatabase::AddCoins(const std::string& playFabId, std::int64_t change)
                         {Int(change), Text(playFabId)});
 }
 
+bool WalletDatabase::ApplyChange(const std::string& changeId, const std::string& playFabId, std::int64_t change) {
+    const auto connection = connect_();
+    Transaction transaction(*connection);
+    const Result seen =
+        connection->Execute("SELECT change_id FROM wallet_changes WHERE change_id = ?", {Text(changeId)});
+    if (!seen.Empty()) {
+        transaction.Commit();
+        return false;
+    }
+    // A concurrent attempt with the same id fails here on the key and is retried later, when
+    // it finds the row above.
+    connection->Execute("INSERT INTO wallet_changes (change_id, PlayFavID, amount) VALUES (?, ?, ?)",
+                        {Text(changeId), Text(playFabId), Int(change)});
+    connection->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE PlayFavID = ?",
+                        {Int(change), Text(playFabId)});
+    transaction.Commit();
+    return true;
+}
+
 bool WalletDatabase::FirstTransactionDone(const std::string& playFabId) {
     const Result result = connect_()->Execute(
         "SELECT FirstTransaction FROM razuvoded_players WHERE PlayFavID = ? ORDER BY row_id", {Text(playFabId)});

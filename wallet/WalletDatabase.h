@@ -78,6 +78,10 @@ public:
     void SetCoins(const std::string& playFabId, std::int64_t coins);
     // Adds `change` (negative spends) to every row of the player.
     void AddCoins(const std::string& playFabId, std::int64_t change);
+    // Adds `change` once per `changeId`: the change and its id are recorded in one
+    // transaction, so a retry of a change whose answer was lost does nothing. True when the
+    // change was applied now, false when it had been applied before.
+    bool ApplyChange(const std::string& changeId, const std::string& playFabId, std::int64_t change);
     // FirstTransaction of the player's last row is not 0; false without a row.
     bool FirstTransactionDone(const std::string& playFabId);
 

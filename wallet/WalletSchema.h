@@ -3,6 +3,9 @@
 // payout side use; every table has a primary key of its own (the client may insert two rows
 // for one player, so no player column can be the key), made from the operating system's
 // generator, which keeps the SQL text the same on every driver.
+//
+// wallet_changes is the client's own ledger of applied balance changes, keyed by a change id
+// the client makes: a change retried after a lost answer is found there and not applied twice.
 
 namespace tavorin::wallet {
 
@@ -38,6 +41,11 @@ CREATE TABLE IF NOT EXISTS tblpayment (
   status INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS tblpayment_customer ON tblpayment (CUST_ID, status);
+CREATE TABLE IF NOT EXISTS wallet_changes (
+  change_id VARCHAR(64) NOT NULL PRIMARY KEY,
+  PlayFavID VARCHAR(64) NOT NULL DEFAULT '',
+  amount BIGINT NOT NULL DEFAULT 0
+);
 )sql";
 
 }  // namespace tavorin::wallet

@@ -168,3 +168,33 @@ TEST(Rupees, FormatAndParseWholeHundredths) {
 
 }  // namespace
 }  // namespace tavorin::wallet
+
+namespace tavorin::wallet {
+namespace {
+
+class WalletChanges : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (!sql::testing::DriverAvailable(GetParam())) GTEST_SKIP() << "no MariaDB server in this run";
+        db = std::make_unique<sql::testing::ScratchDatabase>(GetParam());
+        wallet = std::make_unique<WalletDatabase>([this] { return db->Connect(); }, keys);
+        wallet->ApplySchema();
+    }
+    SystemRandom keys;
+    std::unique_ptr<sql::testing::ScratchDatabase> db;
+    std::unique_ptr<WalletDatabase> wallet;
+};
+
+TEST_P(WalletChanges, AChangeRetriedUnderItsIdIsAppliedOnce) {
+    wallet->RegisterNewUser(WalletIdentity{"P1", "n", "e", "9000000000"}, "d", 100);
+    EXPECT_TRUE(wallet->ApplyChange("c-1", "P1", -50));
+    EXPECT_FALSE(wallet->ApplyChange("c-1", "P1", -50));  // the answer was lost; the retry
+    EXPECT_TRUE(wallet->ApplyChange("c-2", "P1", 30));
+    EXPECT_EQ(wallet->SumCoins("P1"), 80);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WalletChanges, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace tavorin::wallet
