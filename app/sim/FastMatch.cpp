@@ -1,5 +1,7 @@
 #include "app/sim/FastMatch.h"
 
+#include <utility>
+
 namespace tavorin::sim {
 
 FastMatch::FastMatch(const TableSetup& setup)
@@ -37,7 +39,7 @@ MatchRecord FastMatch::Play() {
         }
         current_ = NextSeat(current_, setup_.seats, finished_);
     }
-    return record_;
+    return std::move(record_);  // played once: the record leaves with the result
 }
 
 void FastMatch::PlayTurn() {
