@@ -1,0 +1,135 @@
+#include "accounts/PlayerDataService.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Screen.h"
+#include "platform/WorkQueue.h"
+#include "platform/sim/ManualClock.h"
+#include "rules/GameManager.h"
+#include "tests/support/SqlTestSupport.h"
+#include "wallet/Database_Handler.h"
+#include "wallet/PaytmCalculation.h"
+
+#include <gtest/gtest.h>
+
+namespace tavorin {
+namespace {
+
+class NoBackend final : public PlayerBackend {
+public:
+    void LoginWithCustomID(const std::string&, bool, LoginCallback, ErrorCallback) override {}
+    void UpdateUserTitleDisplayName(const std::string&, DoneCallback, ErrorCallback) override {}
+    void GetUserData(const std::string&, UserDataCallback, ErrorCallback) override {}
+    void UpdateUserData(const UserDataEntries&, UserDataPermission, DoneCallback, ErrorCallback) override {}
+    void GetPhotonAuthenticationToken(const std::string&, TokenCallback, ErrorCallback) override {}
+};
+
+// The panel over a headless screen and a wallet on an SQLite file.
+class CashoutPanel : public ::testing::Test {
+protected:
+    void Open(int balance, bool firstDone) {
+        database.ApplySchema();
+        database.RegisterNewUser({kPlayer, "Asha", "a@example.invalid", "9876543210"}, "d", balance);
+        if (firstDone) database.CashoutRequest({kPlayer, "Asha", "a@example.invalid", "9876543210"}, 0, 0);
+        session.myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", std::to_string(balance)}});
+        handler.Player_Playfab_id = kPlayer;
+        handler.Player_Mobile_number = "9876543210";
+        handler.Start();
+        clock.Advance(0.05);  // the reconciliation reads the first cash-out flag
+        ASSERT_EQ(handler.FirstTractionDone, firstDone);
+        panel.Show();
+    }
+    void Type(const std::string& text) {
+        screen.Entry("Cashout_inptfield").UserType(text);
+        clock.Advance(0.02);
+        panel.Frame();
+    }
+    std::string Shown(const char* name) { return screen.Text(name).Text(); }
+    bool Enabled() { return screen.Button("Cashout_Btn").IsInteractable(); }
+    wallet::Paise Pending() {
+        const auto rows = database.PendingCashouts();
+        return rows.empty() ? 0 : rows.front().amount;
+    }
+    int Record() { return *session.myPlayerData.GetCoins(); }
+
+    static constexpr const char* kPlayer = "A1B2C3D4E5F60718";
+    sql::testing::ScratchDatabase db{"sqlite"};
+    ManualClock clock;
+    SystemRandom ids;
+    InlineWorkQueue queue;
+    GameManager session;
+    NoBackend backend;
+    MemoryLog log;
+    wallet::WalletDatabase database{[this] { return db.Connect(); }, ids};
+    PlayerDataService playerData{session, backend, log, [] { return std::int64_t{0}; }};
+    Database_Handler handler{{database, queue, clock, session, playerData, log, ids}};
+    Screen screen{"Menu", clock, ElementSet::Lookup::CreateOnFirstUse};
+    PaytmCalculation panel{screen, handler};
+};
+
+TEST_F(CashoutPanel, BeforeTheFirstRequestTheRegistrationCoinsAreHeldBackAndTakenWithIt) {
+    Open(30, false);
+    EXPECT_EQ(screen.Entry("Cashout_inptfield").Text(), "20");
+    EXPECT_EQ(Shown("FR_Coins"), "- 10");
+    EXPECT_TRUE(screen.Text("RF_msg_Txt").IsVisible());
+    EXPECT_EQ(Shown("Rs_FromCoins_txt"), "= Rs. 17");
+    EXPECT_TRUE(Enabled());
+    screen.Button("Cashout_Btn").Click();
+    EXPECT_EQ(Record(), 0);
+    EXPECT_EQ(database.SumCoins(kPlayer), 0);
+    EXPECT_EQ(Pending(), 1700);
+    EXPECT_TRUE(screen.Window("ThankYou_Dialog").IsVisible());
+    EXPECT_FALSE(screen.Window("CashoutPanel").IsVisible());
+    EXPECT_EQ(screen.Entry("Cashout_inptfield").Text(), "");
+}
+
+TEST_F(CashoutPanel, TooFewCashableCoinsNeverEnableTheButton) {
+    Open(25, false);
+    for (const char* entry : {"15", "20", "25", "1000"}) {
+        Type(entry);
+        EXPECT_FALSE(Enabled()) << entry;
+    }
+}
+
+TEST_F(CashoutPanel, AfterAnEarlierRequestNothingIsHeldBack) {
+    Open(100, true);
+    EXPECT_FALSE(screen.Text("RF_msg_Txt").IsVisible());
+    Type("21");
+    EXPECT_EQ(Shown("Coin_Left"), "79");
+    EXPECT_EQ(Shown("Rs_FromCoins_txt"), "= Rs. 17.85");
+    EXPECT_EQ(panel.Rupees, 1785);
+    screen.Button("Cashout_Btn").Click();
+    EXPECT_EQ(Record(), 79);
+    EXPECT_EQ(database.SumCoins(kPlayer), 79);
+    EXPECT_EQ(Pending(), 1785);
+}
+
+TEST_F(CashoutPanel, EntriesBelowTheMinimumOrNotNumbersDisableTheButton) {
+    Open(1000, true);
+    struct Case {
+        const char* entry;
+        bool enabled;
+        const char* rupees;
+    };
+    const Case cases[] = {{"19", false, "= Rs. 16.15"}, {"20", true, "= Rs. 17"}, {"99", true, "= Rs. 84.15"},
+                          {"-25", false, "= Rs. -21.25"}, {"", false, "= Rs. 0"}, {"abc", false, "= Rs. 0"}};
+    for (const auto& c : cases) {
+        Type(c.entry);
+        EXPECT_EQ(Enabled(), c.enabled) << c.entry;
+        EXPECT_EQ(Shown("Rs_FromCoins_txt"), c.rupees) << c.entry;
+    }
+}
+
+TEST_F(CashoutPanel, AnEntryAboveTheCashableCoinsShowsTheErrorAndChangesNothing) {
+    Open(50, false);  // 40 cashable
+    Type("45");
+    EXPECT_TRUE(Enabled());
+    screen.Button("Cashout_Btn").Click();
+    EXPECT_TRUE(screen.Text("Error_Text").IsVisible());
+    EXPECT_EQ(Record(), 50);
+    EXPECT_EQ(database.SumCoins(kPlayer), 50);
+    EXPECT_EQ(Pending(), 0);
+    EXPECT_FALSE(screen.Window("ThankYou_Dialog").IsVisible());
+}
+
+}  // namespace
+}  // namespace tavorin

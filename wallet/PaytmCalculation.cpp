@@ -1,0 +1,82 @@
+#include "wallet/PaytmCalculation.h"
+
+#include "platform/Screen.h"
+#include "platform/TextEscape.h"
+#include "rules/StaticStrings.h"
+#include "wallet/Database_Handler.h"
+
+#include <cstdio>
+
+namespace tavorin {
+
+PaytmCalculation::PaytmCalculation(ElementSet& screen, Database_Handler& wallet) : screen_(screen), wallet_(wallet) {
+    screen_.Button("Cashout_Btn").SetOnClick([this] { OnCashout_btn_Pressed(); });
+}
+
+std::string PaytmCalculation::RupeeLabel(int coins) {
+    const float x = static_cast<float>(coins);
+    const float value = x + x * -0.15f;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
+    return text;
+}
+
+int PaytmCalculation::Balance() const { return ParseInt32(wallet_.Player_Coins).value_or(0); }
+
+std::optional<int> PaytmCalculation::Entry() const { return ParseInt32(screen_.Entry("Cashout_inptfield").Text()); }
+
+void PaytmCalculation::Show() {
+    screen_.Text("Error_Text").SetVisible(false);
+    screen_.Window("ThankYou_Dialog").Hide();
+    screen_.Window("CashoutPanel").Show();
+    screen_.Text("Mobile_Number").SetText(wallet_.Player_Mobile_number);
+    Curr_Coins = Balance();
+    FreeReg_Coins = wallet_.FirstTractionDone ? 0 : StaticStrings::initCoinsCountGuest;
+    screen_.Text("RF_msg_Txt").SetVisible(!wallet_.FirstTractionDone);
+    CalculatedCashout_coins = Curr_Coins - FreeReg_Coins;
+    screen_.Entry("Cashout_inptfield").SetText(CalculatedCashout_coins > 0 ? std::to_string(CalculatedCashout_coins) : "0");
+    Frame();
+}
+
+void PaytmCalculation::Frame() {
+    Curr_Coins = Balance();
+    screen_.Text("CC_Text").SetText(std::to_string(Curr_Coins));
+    screen_.Text("FR_Coins").SetText("- " + std::to_string(FreeReg_Coins));
+    const std::optional<int> entry = Entry();
+    if (entry) {
+        const int x = *entry;
+        const int left = wallet_.FirstTractionDone ? Curr_Coins - x : Curr_Coins - FreeReg_Coins - x;
+        screen_.Text("Coin_Left").SetText(std::to_string(left));
+        screen_.Text("Rs_FromCoins_txt").SetText("= Rs. " + RupeeLabel(x));
+        Rupees = RupeesFor(x);
+    } else {
+        screen_.Text("Coin_Left").SetText(std::to_string(Curr_Coins));
+        screen_.Text("Rs_FromCoins_txt").SetText("= Rs. 0");
+        Rupees = 0;
+    }
+    const int x = entry.value_or(0);
+    const bool allowed = Curr_Coins - FreeReg_Coins >= StaticStrings::Minimun_CashoutCoins &&
+                         x >= StaticStrings::Minimun_CashoutCoins && !requesting_;
+    screen_.Button("Cashout_Btn").SetInteractable(allowed);
+}
+
+void PaytmCalculation::OnCashout_btn_Pressed() {
+    const int x = Entry().value_or(0);
+    // The button is only enabled within the rules; a press that slipped through changes nothing.
+    if (requesting_ || x < StaticStrings::Minimun_CashoutCoins) return;
+    if (x > Curr_Coins - FreeReg_Coins) {
+        screen_.Text("Error_Text").SetVisible(true);
+        return;
+    }
+    const int taken = x + (wallet_.FirstTractionDone ? 0 : FreeReg_Coins);
+    requesting_ = true;
+    wallet_.Cashout_Request(taken, RupeesFor(x), [this](bool recorded) {
+        requesting_ = false;
+        if (!recorded) return;  // the panel stays open without the thank-you dialog
+        screen_.Entry("Cashout_inptfield").SetText("");
+        screen_.Window("ThankYou_Dialog").Show();
+        screen_.Window("CashoutPanel").Hide();
+    });
+}
+
+}  // namespace tavorin
