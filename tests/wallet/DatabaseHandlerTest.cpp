@@ -244,3 +244,44 @@ INSTANTIATE_TEST_SUITE_P(Drivers, WalletComponent, ::testing::ValuesIn(sql::test
 
 }  // namespace
 }  // namespace tavorin
+
+#include "platform/Preferences.h"
+#include "wallet/PaymentCheck.h"
+
+namespace tavorin {
+namespace {
+
+TEST_P(WalletComponent, TheMenuCreditsPaymentsOnlyWhenAskedAndTheRefreshShowsThem) {
+    Register(40);
+    Device device(*db, clock, kPlayer, 40);
+    MemoryPreferences preferences;
+    PaymentCheck check(device.handler, preferences, clock);
+    clock.Advance(0.1);
+    admin->RecordPayment(kPlayer, 100);
+    admin->RecordPayment(kPlayer, 250);
+
+    check.MenuFrame();  // "status" missing: nothing to do
+    EXPECT_EQ(DatabaseCoins(), 40);
+
+    preferences.SetInt(PaymentCheck::kStatusKey, 1);
+    device.serverDown = true;
+    check.MenuFrame();
+    EXPECT_EQ(preferences.GetInt(PaymentCheck::kStatusKey), 1);  // failed: asked again later
+    device.serverDown = false;
+    check.MenuFrame();  // within the pause: not yet
+    EXPECT_EQ(DatabaseCoins(), 40);
+    clock.Advance(1.5);
+    check.MenuFrame();
+    EXPECT_EQ(DatabaseCoins(), 390);
+    EXPECT_EQ(preferences.GetInt(PaymentCheck::kStatusKey), 0);
+    EXPECT_EQ(device.Record(), 40);  // the record learns of it at the next refresh
+
+    check.Refresh_coins();
+    EXPECT_EQ(device.Record(), 390);
+    EXPECT_EQ(preferences.GetInt(PaymentCheck::kStatusKey), 1);
+    check.MenuFrame();
+    EXPECT_EQ(DatabaseCoins(), 390);  // already credited rows are not credited again
+}
+
+}  // namespace
+}  // namespace tavorin
