@@ -14,7 +14,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libmariadb-dev mariadb-server mariadb-client
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-webengine-dev libgl-dev
   xvfb xauth fonts-dejavu-core
 )
 
