@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <charconv>
 #include <optional>
@@ -16,15 +17,18 @@ namespace tavorin {
 
 namespace {
 
-constexpr double kDieSize = 40;
+constexpr double kDieSize = PicturePainter::kDieSize;
+constexpr double kArrowSize = 22;
+constexpr double kLockWidth = 16;
+constexpr double kLockHeight = 18;
 // Decoded pictures kept at most; past it the cache starts over (avatars of one screen fit).
 constexpr std::size_t kMaxDecoded = 64;
 
-enum class Drawing { None, Board, Pawn, Marker, Die, Placeholder };
+enum class Drawing { None, Board, Pawn, Marker, Die, Shade, Arrow, Ring, PawnTop, JointTop, Lock, Placeholder };
 
 struct Named {
     Drawing drawing = Drawing::None;
-    int number = 0;  // the board's quarter turns, the die's pips
+    int number = 0;  // the board's quarter turns, the die's pips (0: blank), the arrow's direction
 };
 
 // "<prefix>/<n>" with n within [low, high].
@@ -47,6 +51,13 @@ Named Classify(const Picture& picture) {
     if (name == "pawn" || name.starts_with("pawn/")) return {Drawing::Pawn, 0};
     if (name == "square") return {Drawing::Marker, 0};
     if (const auto pips = NumberAfter(name, "dice", 1, 6)) return {Drawing::Die, *pips};
+    if (name == "dice/blank") return {Drawing::Die, 0};
+    if (name == "dice/shade") return {Drawing::Shade, 0};
+    if (const auto direction = NumberAfter(name, "arrow", 0, 3)) return {Drawing::Arrow, *direction};
+    if (name == "ring") return {Drawing::Ring, 0};
+    if (name == "pawntop") return {Drawing::PawnTop, 0};
+    if (name == "pawntop/joint") return {Drawing::JointTop, 0};
+    if (name == "lock") return {Drawing::Lock, 0};
     return {Drawing::Placeholder, 0};
 }
 
@@ -55,7 +66,13 @@ QSizeF SizeOf(Drawing drawing) {
         case Drawing::Board: return {board::kBoardWidth, board::kBoardWidth};
         case Drawing::Pawn: return {PicturePainter::kPawnWidth, PicturePainter::kPawnHeight};
         case Drawing::Marker: return {board::kCell, board::kCell};
-        case Drawing::Die: return {kDieSize, kDieSize};
+        case Drawing::Die:
+        case Drawing::Shade: return {kDieSize, kDieSize};
+        case Drawing::Arrow: return {kArrowSize, kArrowSize};
+        case Drawing::Ring: return {PicturePainter::kRingSize, PicturePainter::kRingSize};
+        case Drawing::PawnTop:
+        case Drawing::JointTop: return {PicturePainter::kPawnWidth, PicturePainter::kPawnHeight};
+        case Drawing::Lock: return {kLockWidth, kLockHeight};
         case Drawing::Placeholder: return {board::kCell, board::kCell};
         case Drawing::None: break;
     }
@@ -119,6 +136,12 @@ void PicturePainter::Paint(QPainter& painter, const Picture& picture, Color tint
         case Drawing::Pawn: PaintPawn(painter, ToQColor(tint)); break;
         case Drawing::Marker: PaintMarker(painter); break;
         case Drawing::Die: PaintDie(painter, named.number); break;
+        case Drawing::Shade: PaintShade(painter); break;
+        case Drawing::Arrow: PaintArrow(painter, named.number); break;
+        case Drawing::Ring: PaintRing(painter); break;
+        case Drawing::PawnTop: PaintPawnTop(painter); break;
+        case Drawing::JointTop: PaintJointTop(painter); break;
+        case Drawing::Lock: PaintLock(painter); break;
         case Drawing::Placeholder: PaintPlaceholder(painter); break;
         case Drawing::None: break;
     }
@@ -170,6 +193,7 @@ void PicturePainter::PaintDie(QPainter& painter, int pips) {
     static constexpr int kFaces[6][7] = {
         {4, -1}, {0, 8, -1}, {0, 4, 8, -1}, {0, 2, 6, 8, -1}, {0, 2, 4, 6, 8, -1}, {0, 2, 3, 5, 6, 8, -1},
     };
+    if (pips < 1 || pips > 6) return;  // a blank die
     const double step = 11;
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(30, 30, 30));
@@ -177,6 +201,67 @@ void PicturePainter::PaintDie(QPainter& painter, int pips) {
         const QPointF at((*p % 3 - 1) * step, (*p / 3 - 1) * step);
         painter.drawEllipse(at, 3.6, 3.6);
     }
+}
+
+void PicturePainter::PaintShade(QPainter& painter) {
+    const double half = kDieSize / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(10, 10, 20, 140));
+    painter.drawRoundedRect(QRectF(-half, -half, 2 * half, 2 * half), 8, 8);
+}
+
+void PicturePainter::PaintArrow(QPainter& painter, int direction) {
+    // Drawn pointing right, then turned by quarter turns.
+    painter.rotate(90.0 * direction);
+    QPolygonF arrow;
+    arrow << QPointF(10, 0) << QPointF(0, -9) << QPointF(0, -4) << QPointF(-10, -4) << QPointF(-10, 4)
+          << QPointF(0, 4) << QPointF(0, 9);
+    painter.setPen(QPen(QColor(40, 30, 0), 1.4));
+    painter.setBrush(QColor(255, 236, 64));
+    painter.drawPolygon(arrow);
+}
+
+void PicturePainter::PaintRing(QPainter& painter) {
+    // A glow and a bright rim, wide enough to stay clear of the pawn inside it.
+    const double r = kRingSize / 2 - 2.2;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(255, 255, 160, 110), 4.0));
+    painter.drawEllipse(QPointF(0, 0), r, r);
+    painter.setPen(QPen(QColor(255, 250, 80), 2.0));
+    painter.drawEllipse(QPointF(0, 0), r, r);
+}
+
+void PicturePainter::PaintPawnTop(QPainter& painter) {
+    painter.setPen(QPen(QColor(255, 255, 255, 200), 0.8));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(0, -6.2), 2.3, 2.3);
+}
+
+void PicturePainter::PaintJointTop(QPainter& painter) {
+    // A gold badge on the pawn's shoulder with two pips: two pawns stand here as one.
+    const QPointF centre(5.5, -8.5);
+    painter.setPen(QPen(QColor(90, 60, 0), 0.9));
+    painter.setBrush(QColor(255, 200, 40));
+    painter.drawEllipse(centre, 5.2, 5.2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 30, 0));
+    painter.drawEllipse(centre + QPointF(-2.1, 0), 1.4, 1.4);
+    painter.drawEllipse(centre + QPointF(2.1, 0), 1.4, 1.4);
+}
+
+void PicturePainter::PaintLock(QPainter& painter) {
+    const QColor metal(70, 70, 80);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(metal, 2.2));
+    painter.drawArc(QRectF(-4.5, -8, 9, 10), 0, 180 * 16);
+    painter.drawLine(QPointF(-4.5, -3), QPointF(-4.5, 0));
+    painter.drawLine(QPointF(4.5, -3), QPointF(4.5, 0));
+    painter.setPen(QPen(metal.darker(150), 0.8));
+    painter.setBrush(QColor(255, 205, 60));
+    painter.drawRoundedRect(QRectF(-7, -0.5, 14, 9), 1.5, 1.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(metal);
+    painter.drawEllipse(QPointF(0, 3.2), 1.4, 1.4);
 }
 
 void PicturePainter::PaintPlaceholder(QPainter& painter) {

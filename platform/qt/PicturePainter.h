@@ -4,6 +4,13 @@
 //   "pawn", "pawn/..."    a pawn in the picture's tint
 //   "square"              a square marker (a light ring)
 //   "dice/<n>"            a die showing n (1..6)
+//   "dice/blank"          a die without a face (its place before the first roll)
+//   "dice/shade"          the dimming overlay over a die that is not active
+//   "arrow/<d>"           a bright arrow pointing right, down, left or up (d = 0..3)
+//   "ring"                a bright ring around a pawn (the pawn may be moved)
+//   "pawntop"             the cap on a single pawn's head
+//   "pawntop/joint"       the marker of two pawns moving as one: a badge with two pips
+//   "lock"                a padlock (the home column is locked)
 // Encoded pictures (downloaded PNG or JPEG bytes) are decoded once and kept while in use.
 // A name nobody draws shows as a grey placeholder, so a missing drawing is seen at once.
 
@@ -32,11 +39,19 @@ public:
 
     static constexpr double kPawnWidth = 18;
     static constexpr double kPawnHeight = 22;
+    static constexpr double kDieSize = 40;
+    static constexpr double kRingSize = 30;
 
 private:
     static void PaintPawn(QPainter& painter, const QColor& tint);
     static void PaintMarker(QPainter& painter);
     static void PaintDie(QPainter& painter, int pips);
+    static void PaintShade(QPainter& painter);
+    static void PaintArrow(QPainter& painter, int direction);
+    static void PaintRing(QPainter& painter);
+    static void PaintPawnTop(QPainter& painter);
+    static void PaintJointTop(QPainter& painter);
+    static void PaintLock(QPainter& painter);
     static void PaintPlaceholder(QPainter& painter);
     const QImage* Decoded(const Picture& picture);
 

@@ -47,6 +47,18 @@ PictureElement& QtScreen::DeclareBoard(std::string_view name, BoardView& scene) 
     return picture;
 }
 
+PictureElement& QtScreen::DeclareAttached(std::string_view name, BoardView& scene, const PictureElement& owner) {
+    auto& picture = screen_.Add<PictureElement>(name);
+    scene.Attach(picture, owner);
+    return picture;
+}
+
+ButtonElement& QtScreen::DeclareSceneButton(std::string_view name, BoardView& scene, const PictureElement& area) {
+    auto& button = screen_.Add<ButtonElement>(name);
+    scene.AddTapTarget(area, button);
+    return button;
+}
+
 QWidget* QtScreen::WidgetOf(std::string_view name) const {
     const auto it = widgets_.find(name);
     return it == widgets_.end() ? nullptr : it->second.data();

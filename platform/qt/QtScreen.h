@@ -51,6 +51,11 @@ public:
     PictureElement& DeclareInScene(std::string_view name, BoardView& scene);
     // Registers the scene's board picture.
     PictureElement& DeclareBoard(std::string_view name, BoardView& scene);
+    // Registers a picture the board view draws with `owner`, at the owner's place.
+    PictureElement& DeclareAttached(std::string_view name, BoardView& scene, const PictureElement& owner);
+    // Registers a button without a widget of its own: presses on `area` in the board view
+    // click it.
+    ButtonElement& DeclareSceneButton(std::string_view name, BoardView& scene, const PictureElement& area);
 
     // The widget shown for a declared element; null for kinds without one and for
     // pictures drawn by a board view.

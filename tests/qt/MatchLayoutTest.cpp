@@ -35,11 +35,11 @@ TEST(QtMatchLayout, LookupsTheLayoutCannotAnswerAreRecordedOnceEach) {
     QtScreen screen(MatchLayout::kScreenName, clock);
     MatchLayout::Build(screen);
     Screen& elements = screen.Elements();
-    elements.Image("DiceRoll").SetVisible(false);
-    elements.Image("DiceRoll");
+    elements.Image("Scoreboard").SetVisible(false);
+    elements.Image("Scoreboard");
     elements.Button(LudoBoard::kBoardElement);  // a name the layout has, asked for as another kind
-    EXPECT_EQ(elements.MissingElements(), (std::vector<std::string>{"DiceRoll (picture)", "Board (button)"}));
-    EXPECT_FALSE(elements.Has("DiceRoll"));
+    EXPECT_EQ(elements.MissingElements(), (std::vector<std::string>{"Scoreboard (picture)", "Board (button)"}));
+    EXPECT_FALSE(elements.Has("Scoreboard"));
 }
 
 }  // namespace
