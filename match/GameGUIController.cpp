@@ -1,0 +1,776 @@
+#include "match/GameGUIController.h"
+
+#include "accounts/PlayerDataService.h"
+#include "match/MatchEvents.h"
+#include "match/ReadyCounter.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/Screen.h"
+#include "rules/GameDiceController.h"
+#include "rules/GameManager.h"
+#include "rules/StaticStrings.h"
+
+#include <algorithm>
+#include <map>
+
+namespace tavorin {
+namespace {
+
+constexpr Color kYellow{255, 163, 0, 255};
+constexpr Color kGreen{8, 174, 30, 255};
+constexpr Color kRed{250, 12, 12, 255};
+constexpr Color kBlue{0, 86, 255, 255};
+
+std::string PanelName(int position) { return "Player" + std::to_string(position); }
+
+}  // namespace
+
+GameGUIController::GameGUIController(MatchPorts ports)
+    : ports_(std::move(ports)),
+      screen_(ports_.screen),
+      chat_(ports_.screen, ports_.log,
+            [this](const std::string& text) {
+                if (Online()) Send(Code(EnumPhoton::SendChatMessage), EncodeChatMessage(text, myId));
+            },
+            [this](int index) {
+                if (Online()) Send(Code(EnumPhoton::SendChatEmojiMessage), EncodeChatEmoji(index, myId));
+            }),
+      finishWindow_(ports_.screen) {
+    board_ = std::make_unique<LudoBoard>(screen_, ports_.session);
+    board_->Start(board::kBoardWidth);
+    game_ = std::make_unique<LudoGameController>(
+        ports_.session, *board_, *this,
+        LudoPorts{ports_.scheduler, ports_.tweener, screen_, ports_.random, &ports_.preferences,
+                  Online() ? static_cast<GameEventSender*>(this) : nullptr, &ports_.log, {}});
+    for (int p = 0; p < board::kPositions; ++p) {
+        timers_[p] = std::make_unique<UpdatePlayerTimer>(screen_, ports_.scheduler, ports_.log, p,
+                                                         [this] { SendFinishTurn(); });
+    }
+    screen_.Button("LeaveButton").SetOnClick([this] { LeaveGame(false); });
+    screen_.Button("FinishLeaveButton").SetOnClick([this] { LeaveGame(true); });
+    screen_.Button("ShareButton").SetOnClick([this] { ShareScreenShot(); });
+    ButtonElement& tip = screen_.Button("TIPButton");
+    tip.SetOnClick([this] { TIPButton(); });
+    tip.SetVisible(false);
+    screen_.Window("TIPObject").Hide();
+    screen_.Window("PlayerInfoWindow").Hide();
+    screen_.Window("AddedFriendWindow").Hide();
+    screen_.Button("PlayerInfoAddFriendButton").SetOnClick([this] { AddFriendButtonClick(); });
+    if (ports_.room) {
+        ports_.room->AddListener(*this);
+        listening_ = true;
+    }
+}
+
+GameGUIController::~GameGUIController() {
+    if (listening_) ports_.room->RemoveListener(*this);
+    ports_.scheduler.Cancel(readyPoll_);
+    game_.reset();
+}
+
+bool GameGUIController::Online() const { return ports_.room && !ports_.session.offlineMode; }
+
+void GameGUIController::Send(std::uint8_t code, const RoomProperty& content) {
+    // Outside a room the service refuses and the event is lost, as the service does.
+    if (!Online() || leftGame_) return;
+    ports_.room->RaiseEvent(code, content);
+}
+
+void GameGUIController::RaiseEvent(int eventCode, const std::string& content) {
+    Send(static_cast<std::uint8_t>(eventCode), content);
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up.
+
+void GameGUIController::Start() {
+    if (started_) return;
+    started_ = true;
+    GameManager& session = ports_.session;
+    requiredToStart = session.type == MyGameType::Private ? 2 : session.requiredPlayers;
+    Send(Code(EnumPhoton::ReadyToPlay), EncodeReadyToPlay());
+
+    // The board's orientation is chosen per client, for looks only.
+    const int r = ports_.random.Range(0, 3);
+    const std::array<Color, board::kPositions> base{kYellow, kGreen, kRed, kBlue};
+    std::array<Color, board::kPositions> colors{};
+    for (int p = 0; p < board::kPositions; ++p) colors[p] = base[(p - r + board::kPositions) % board::kPositions];
+    board_->TintPositions(colors);
+    for (int p = 0; p < board::kPositions; ++p) screen_.Image("DiceBackground" + std::to_string(p)).SetTint(colors[p]);
+    boardRotation = -90 * r;
+
+    ChargeEntryFee();
+    currentPlayerIndex = 0;
+    myId = ports_.localId;
+    BuildSeats();
+    PlaceSeats();
+
+    const int n = static_cast<int>(playerObjects.size());
+    currentPlayerIndex = session.firstPlayerInGame >= 0 && session.firstPlayerInGame < n ? session.firstPlayerInGame : 0;
+    session.currentPlayer = playerObjects[currentPlayerIndex];
+    session.playerObjects = playerObjects;
+    ComputePrizes();
+
+    const bool homeLock = session.mode == MyGameMode::Master || session.mode == MyGameMode::Quick;
+    for (const auto& seat : playerObjects) seat->homeLockObjects->SetVisible(homeLock);
+    session.needToKillOpponentToEnterHome = homeLock;
+    game_->Start();
+    chat_.SetUp(session.myPlayerData);
+
+    for (const auto& seat : playerObjects) {
+        if (seat->isBot) ++session.readyPlayersCount;
+    }
+    if (Online()) {
+        const RoomSnapshot* room = ports_.room->CurrentRoom();
+        for (int s = 0; s < n; ++s) {
+            const auto& seat = playerObjects[s];
+            if (seat->isBot || s == myIndex) continue;
+            const bool present = room && std::any_of(room->players.begin(), room->players.end(),
+                                                     [&](const RoomPlayer& p) { return p.userId == seat->id; });
+            if (present) continue;
+            ++session.readyPlayersCount;
+            ports_.log.Write("Ready players: " + std::to_string(session.readyPlayersCount));
+            setPlayerDisconnected(s);
+        }
+    }
+    CheckPlayersIfShouldFinishGame();
+    readyPoll_ = ports_.scheduler.Every(kReadyPollSeconds, kReadyPollSeconds, [this] { ReadyTick(); });
+}
+
+void GameGUIController::BuildSeats() {
+    GameManager& session = ports_.session;
+    playerObjects.clear();
+    PlayersIDs.clear();
+    auto me = PlayerObject::Create(session.nameMy.value_or(myId), myId, session.avatarMy, ports_.random, nullptr);
+    me->data = session.myPlayerData;
+    PlayersIDs.push_back(myId);
+    playerObjects.push_back(std::move(me));
+    for (int slot = 0; slot < GameManager::kOpponentSlots; ++slot) {
+        const std::string& id = session.opponentsIDs[slot];
+        if (id.empty()) continue;
+        // A second seat for the same id would make two seats one player; the first one counts.
+        if (std::find(PlayersIDs.begin(), PlayersIDs.end(), id) != PlayersIDs.end()) continue;
+        PlayersIDs.push_back(id);
+        playerObjects.push_back(PlayerObject::Create(session.opponentsNames[slot], id, session.opponentsAvatars[slot],
+                                                     ports_.random, ports_.seatData));
+    }
+    std::sort(playerObjects.begin(), playerObjects.end(),
+              [](const auto& a, const auto& b) { return a->id < b->id; });
+    ActivePlayersInRoom = static_cast<int>(playerObjects.size());
+    panels_.assign(playerObjects.size(), PlayerAvatarController{});
+    myIndex = 0;
+    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
+        if (playerObjects[s]->id == myId) myIndex = s;
+    }
+    session.myPlayerIndex = myIndex;
+}
+
+void GameGUIController::PlaceSeats() {
+    const int n = static_cast<int>(playerObjects.size());
+    const bool two = n == 2;
+    if (two) {
+        const std::array<int, 2> hidden = SecondPlayerOnDiagonal ? std::array<int, 2>{1, 3} : std::array<int, 2>{2, 3};
+        for (const int p : hidden) {
+            screen_.Image(PanelName(p)).SetVisible(false);
+            for (int i = 0; i < board::kPawnsPerSeat; ++i) board_->Pawn(p, i).picture().SetVisible(false);
+        }
+        panelsInUse_ = SecondPlayerOnDiagonal ? std::array<int, 4>{0, 2, 1, 3} : std::array<int, 4>{0, 1, 2, 3};
+    }
+    positions_.assign(n, -1);
+    for (int k = 0; k < n; ++k) {
+        const int s = (myIndex + k) % n;
+        const int position = two && SecondPlayerOnDiagonal && k == 1 ? 2 : k;
+        positions_[s] = position;
+        panels_[s].position = position;
+        PlayerObject& seat = *playerObjects[s];
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+            LudoPawnController& pawn = board_->Pawn(position, i);
+            pawn.setPlayerIndex(s);
+            seat.pawns[i] = &pawn;
+        }
+        seat.dice = &game_->dice(position);
+        const std::string pos = std::to_string(position);
+        seat.homeLockObjects = &screen_.Image("HomeLock" + pos);
+        seat.ChatBubble = &screen_.Animation("ChatBubble" + pos);
+        seat.ChatBubbleText = &screen_.Text("ChatBubble" + pos + "Text");
+        seat.ChatbubbleImage = &screen_.Image("ChatBubble" + pos + "Image");
+        seat.AvatarObject = &screen_.Image(PanelName(panelsInUse_[k]));
+        const std::string panel = PanelName(position);
+        screen_.Text(panel + "Name").SetText(seat.name);
+        if (!seat.avatar.Empty()) screen_.Image(panel + "Avatar").SetImage(seat.avatar);
+        screen_.Image(panel + "LeftRoom").SetVisible(false);
+        screen_.Image(panel + "Crown").SetVisible(false);
+        screen_.Image(panel + "Position").SetVisible(false);
+        if (position != 0) {
+            const std::string id = seat.id;
+            screen_.Button(panel + "AvatarButton").SetOnClick([this, id] { ButtonClick(id); });
+        }
+    }
+}
+
+void GameGUIController::ChargeEntryFee() {
+    const MyPlayerData& data = ports_.session.myPlayerData;
+    const int fee = ports_.session.payoutCoins;
+    const auto coins = data.GetCoins();
+    const auto played = data.GetPlayedGamesCount();
+    // A record without a balance (not loaded, or malformed) is not charged from a made-up one.
+    if (!coins || *coins == MyPlayerData::kNoCoins || !played) {
+        ports_.log.Write("Entry fee not charged: the player data has no balance or games count");
+        return;
+    }
+    WriteUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(*coins - fee)},
+                   {std::string(MyPlayerData::GamesPlayedKey), std::to_string(*played + 1)}});
+    if (ports_.wallet) ports_.wallet->Update_Score({CoinWallet::Reason::EntryFee, -fee, *coins - fee});
+}
+
+void GameGUIController::ComputePrizes() {
+    const int n = static_cast<int>(playerObjects.size());
+    const int f = ports_.session.payoutCoins;
+    firstPlacePrize = n >= 2 && n <= 4 ? (f - f * 10 / 100) * n : f;
+    secondPlacePrize = 0;
+    screen_.Text("FirstPrizeText").SetText(std::to_string(firstPlacePrize));
+    screen_.Text("SecondPrizeText").SetText(std::to_string(secondPlacePrize));
+    if (secondPlacePrize == 0) {
+        PictureElement& second = screen_.Image("SecondPrize");
+        screen_.Image("FirstPrize").SetPosition(second.Position());
+        second.SetVisible(false);
+    }
+}
+
+void GameGUIController::WriteUserData(const MyPlayerData::Entries& entries) {
+    if (ports_.playerData) {
+        ports_.playerData->UpdateUserData(entries);
+    } else {
+        ports_.session.myPlayerData.ApplyLocalUpdate(entries);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Ready wait and turns.
+
+bool GameGUIController::EveryoneReady() const {
+    if (!ports_.ready) return ports_.session.readyPlayersCount >= requiredToStart;
+    // Every human still at the table has announced, each counted once.
+    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
+        const auto& seat = playerObjects[s];
+        if (s == myIndex || seat->isBot || panels_[s].left) continue;
+        if (!ports_.ready->IsReady(seat->id)) return false;
+    }
+    return true;
+}
+
+void GameGUIController::ReadyTick() {
+    if (leftGame_ || FinishWindowActive) {
+        ports_.scheduler.Cancel(readyPoll_);
+        return;
+    }
+    ports_.log.Write("Waiting for players " + std::to_string(ports_.session.readyPlayersCount) + " - " +
+                     std::to_string(requiredToStart));
+    if (!EveryoneReady()) return;
+    ports_.scheduler.Cancel(readyPoll_);
+    readyPoll_ = 0;
+    AllPlayersReady = true;
+    SetTurn();
+}
+
+void GameGUIController::setCurrentPlayerIndex(int current) {
+    const int n = static_cast<int>(playerObjects.size());
+    if (n == 0) return;
+    int seat = current;
+    for (int k = 0; k < n; ++k) {
+        seat = (seat + 1) % n;
+        currentPlayerIndex = seat;
+        ports_.session.currentPlayer = playerObjects[seat];
+        if (panels_[seat].Active) return;
+    }
+}
+
+void GameGUIController::SetTurn() {
+    if (leftGame_ || FinishWindowActive) return;
+    ports_.log.Write("SET TURN CALLED");
+    for (const auto& seat : playerObjects) seat->dice->EnableDiceShadow();
+    const auto& current = playerObjects[currentPlayerIndex];
+    current->dice->DisableDiceShadow();
+    ports_.session.currentPlayer = current;
+    if (current->id == myId) {
+        SetMyTurn();
+    } else if (current->isBot) {
+        BotTurn();
+    } else {
+        SetOpponentTurn();
+    }
+}
+
+void GameGUIController::SetMyTurn() {
+    ports_.session.isMyTurn = true;
+    if (ports_.session.miniGame) ports_.session.miniGame->setMyTurn();
+    StartTimer();
+}
+
+void GameGUIController::BotTurn() {
+    screen_.Sound("OppoTurn").Play();
+    ports_.session.isMyTurn = false;
+    ports_.log.Write("Bot Turn");
+    StartTimer();
+    if (ports_.session.miniGame) ports_.session.miniGame->BotTurn(true);
+}
+
+void GameGUIController::SetOpponentTurn() {
+    ports_.log.Write("Opponent turn");
+    screen_.Sound("OppoTurn").Play();
+    ports_.session.isMyTurn = false;
+    StartTimer();
+}
+
+void GameGUIController::BotDelay() {
+    if (FinishWindowActive) return;
+    setCurrentPlayerIndex(currentPlayerIndex);
+    SetTurn();
+}
+
+void GameGUIController::SendFinishTurn() {
+    if (leftGame_ || FinishWindowActive || ActivePlayersInRoom < 2) return;
+    const auto& current = playerObjects[currentPlayerIndex];
+    if (current->isBot) {
+        BotDelay();
+        return;
+    }
+    // A client never ends a remote player's turn.
+    if (currentPlayerIndex != myIndex) return;
+    Send(Code(EnumPhoton::NextPlayerTurn), EncodeNextPlayerTurn(myIndex));
+    ports_.log.Write("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
+    setCurrentPlayerIndex(myIndex);
+    ports_.log.Write("PLAYER AFTER: " + std::to_string(currentPlayerIndex) +
+                     " isbot: " + (playerObjects[currentPlayerIndex]->isBot ? "True" : "False"));
+    SetTurn();
+    game_->setOpponentTurn();
+}
+
+void GameGUIController::PlayMyTurnSound() { screen_.Sound("MyTurn").Play(); }
+
+// ---------------------------------------------------------------------------------------
+// Clocks.
+
+int GameGUIController::PositionOfSeat(int seat) const {
+    return seat >= 0 && seat < static_cast<int>(positions_.size()) ? positions_[seat] : -1;
+}
+
+void GameGUIController::StartTimer() {
+    const int shown = PositionOfSeat(currentPlayerIndex);
+    for (int p = 0; p < board::kPositions; ++p) {
+        if (p != shown) timers_[p]->Hide();
+    }
+    if (shown >= 0) timers_[shown]->Show();
+}
+
+void GameGUIController::StopTimers() {
+    for (auto& t : timers_) t->Hide();
+}
+
+void GameGUIController::PauseTimers() {
+    const int p = PositionOfSeat(currentPlayerIndex);
+    if (p >= 0) timers_[p]->Pause();
+}
+
+void GameGUIController::restartTimer() {
+    const int p = PositionOfSeat(currentPlayerIndex);
+    if (p >= 0) timers_[p]->restartTimer();
+}
+
+// ---------------------------------------------------------------------------------------
+// End of the match.
+
+int GameGUIController::GetPlayerPosition(const std::string& id) const { return SeatOfId(id); }
+
+int GameGUIController::SeatOfId(const std::string& id) const {
+    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
+        if (playerObjects[s]->id == id) return s;
+    }
+    return -1;
+}
+
+void GameGUIController::HideSeatDice(int seat) {
+    const int p = PositionOfSeat(seat);
+    if (p < 0) return;
+    const std::string name = "Dice" + std::to_string(p);
+    screen_.Button(name).SetVisible(false);
+    screen_.Image(name + "Value").SetVisible(false);
+}
+
+void GameGUIController::FinishedGame() {
+    const std::string id = playerObjects[currentPlayerIndex]->id;
+    SetFinishGame(id, id == myId);
+}
+
+void GameGUIController::SetFinishGame(const std::string& id, bool me) {
+    if (leftGame_ || (me && iFinished)) return;
+    ports_.log.Write("SET FINISH");
+    const int s = GetPlayerPosition(id);
+    if (s < 0) return;
+    // A seat takes one place only, and a seat that left takes none.
+    if (panels_[s].finished || panels_[s].left) return;
+    --ActivePlayersInRoom;
+    playersFinished.push_back(playerObjects[s]);
+    const int place = static_cast<int>(playersFinished.size());
+    const std::string panel = PanelName(positions_[s]);
+    screen_.Text(panel + "Name").SetText("");
+    panels_[s].Active = false;
+    panels_[s].finished = true;
+    HideSeatDice(s);
+    if (place == 1) screen_.Image(panel + "Crown").SetVisible(true);
+    if (me) {
+        if (ports_.room) ports_.room->SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
+        iFinished = true;
+        if (ActivePlayersInRoom >= 0) {
+            Send(Code(EnumPhoton::FinishedGame), EncodeFinishedGame(myId));
+            ports_.log.Write("set finish call finish turn");
+            SendFinishTurn();
+        }
+        PayPrize(place);
+    } else if (playerObjects[currentPlayerIndex]->isBot) {
+        SendFinishTurn();
+    }
+    PictureElement& badge = screen_.Image(panel + "Position");
+    badge.SetImage(Picture{"place/" + std::to_string(place), nullptr});
+    badge.SetVisible(true);
+    CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::PayPrize(int place) {
+    if (place != 1 && place != 2) return;
+    const int prize = place == 1 ? firstPlacePrize : secondPlacePrize;
+    if (place == 1) screen_.Sound("WinSound").Play();
+    const MyPlayerData& data = ports_.session.myPlayerData;
+    const auto coins = data.GetCoins();
+    const auto earnings = data.GetTotalEarnings();
+    if (!coins || *coins == MyPlayerData::kNoCoins || !earnings) {
+        ports_.log.Write("Prize not paid: the player data has no balance or earnings");
+        return;
+    }
+    MyPlayerData::Entries entries{{std::string(MyPlayerData::CoinsKey), std::to_string(*coins + prize)},
+                                  {std::string(MyPlayerData::TotalEarningsKey), std::to_string(*earnings + prize)}};
+    if (place == 1) {
+        const MyGameType type = ports_.session.type;
+        if (type == MyGameType::TwoPlayer) {
+            if (const auto wins = data.GetTwoPlayerWins()) {
+                entries.emplace_back(std::string(MyPlayerData::TwoPlayerWinsKey), std::to_string(*wins + 1));
+            }
+        } else if (type == MyGameType::FourPlayer) {
+            if (const auto wins = data.GetFourPlayerWins()) {
+                entries.emplace_back(std::string(MyPlayerData::FourPlayerWinsKey), std::to_string(*wins + 1));
+            }
+        }
+    }
+    WriteUserData(entries);
+    if (ports_.wallet) ports_.wallet->Update_Score({CoinWallet::Reason::Prize, prize, *coins + prize});
+}
+
+void GameGUIController::CheckPlayersIfShouldFinishGame() {
+    if (FinishWindowActive || leftGame_) return;
+    const int n = ActivePlayersInRoom;
+    if (n <= 0) {
+        StopAndFinishGame();
+    } else if (n == 1 && !iFinished) {
+        StopAndFinishGame();
+    } else if (n == 1) {
+        if (CheckIfOtherPlayerIsBot()) {
+            AddBotToListOfWinners();
+            StopAndFinishGame();
+        }
+    } else if (iFinished) {
+        screen_.Button("TIPButton").SetVisible(true);
+    }
+}
+
+bool GameGUIController::CheckIfOtherPlayerIsBot() {
+    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
+        if (playerObjects[s]->isBot && panels_[s].Active) {
+            panels_[s].finished = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void GameGUIController::AddBotToListOfWinners() {
+    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
+        if (playerObjects[s]->isBot && panels_[s].Active) playersFinished.push_back(playerObjects[s]);
+    }
+}
+
+void GameGUIController::StopAndFinishGame() {
+    StopTimers();
+    SetFinishGame(myId, true);
+    ShowGameFinishWindow();
+}
+
+void GameGUIController::ShowGameFinishWindow() {
+    if (FinishWindowActive) return;
+    FinishWindowActive = true;
+    std::vector<std::shared_ptr<PlayerObject>> others;
+    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
+        if (panels_[s].Active && !panels_[s].finished) others.push_back(playerObjects[s]);
+    }
+    finishWindow_.showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize, myId);
+}
+
+void GameGUIController::TIPButton() {
+    WindowElement& tip = screen_.Window("TIPObject");
+    tip.SetVisible(!tip.IsVisible());
+}
+
+void GameGUIController::ShareScreenShot() {
+    if (!ports_.share) return;
+    std::string text(StaticStrings::ShareScreenShotText);
+    if (!ports_.webAddress.empty()) text += " " + ports_.webAddress;
+    ports_.share(text);
+}
+
+// ---------------------------------------------------------------------------------------
+// Departures and the way out.
+
+void GameGUIController::setPlayerDisconnected(int seat) {
+    if (seat < 0 || seat >= static_cast<int>(playerObjects.size()) || panels_[seat].left) return;
+    --requiredToStart;
+    if (FinishWindowActive) return;
+    PlayerAvatarController& panel = panels_[seat];
+    const bool wasFinished = panel.finished;
+    if (!wasFinished) {
+        --ActivePlayersInRoom;
+        panel.Active = false;
+        panel.left = true;
+    }
+    ports_.log.Write("Active players: " + std::to_string(ActivePlayersInRoom));
+    if (seat == currentPlayerIndex && ActivePlayersInRoom >= 2) {
+        setCurrentPlayerIndex(seat);
+        if (AllPlayersReady) SetTurn();
+    }
+    const std::string name = PanelName(panel.position);
+    if (!wasFinished) {
+        screen_.Sound(name + "LeftRoomAudio").Play();
+        screen_.Text(name + "Name").SetText("");
+        PictureElement& main = screen_.Image(name + "Main");
+        main.SetScale(main.Scale() * 0.8f);
+        screen_.Image(name + "LeftRoom").SetVisible(true);
+    }
+    HideSeatDice(seat);
+    if (wasFinished) return;
+    // Take every pawn off its square first: sending one home takes its joint partner along.
+    BoardState& state = board_->State();
+    PlayerObject& player = *playerObjects[seat];
+    for (LudoPawnController* pawn : player.pawns) {
+        const board::SquareId square = state.SquareOf(pawn->Id());
+        if (square >= 0) state.squares[square].Remove(pawn->Id());
+    }
+    for (LudoPawnController* pawn : player.pawns) {
+        if (pawn->currentPosition() >= 0) pawn->GoToInitPosition(false);
+    }
+}
+
+void GameGUIController::LeaveGame(bool finishWindow) {
+    if (leftGame_) return;
+    if (iFinished && !finishWindow && !FinishWindowActive) {
+        ShowGameFinishWindow();
+        return;
+    }
+    Preferences& prefs = ports_.preferences;
+    const int played = prefs.HasKey("GamesPlayed") ? prefs.GetInt("GamesPlayed") : 1;
+    prefs.SetInt("GamesPlayed", played + 1);
+    StopTimers();
+    ports_.scheduler.Cancel(readyPoll_);
+    leftGame_ = true;
+    if (ports_.room) {
+        ports_.room->SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
+        ports_.room->LeaveRoom();
+    }
+    ports_.session.roomOwner = false;
+    ports_.session.resetAllData();
+    if (ports_.loadMenu) ports_.loadMenu();
+}
+
+void GameGUIController::OnPlayerLeftRoom(const RoomPlayer& player) {
+    if (leftGame_) return;
+    ports_.log.Write("Player disconnected: " + player.userId);
+    const int seat = SeatOfId(player.userId);
+    if (seat >= 0) setPlayerDisconnected(seat);
+    CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::OnDisconnected(DisconnectCause /*cause*/) {
+    if (leftGame_) return;
+    leftGame_ = true;
+    StopTimers();
+    if (ports_.connectionLost) ports_.connectionLost();
+}
+
+// ---------------------------------------------------------------------------------------
+// Seat information and friends.
+
+void GameGUIController::ButtonClick(const std::string& id) {
+    int seat = SeatOfId(id);
+    if (seat < 0) seat = 0;
+    CurrentPlayerID = id;
+    if (playerObjects.empty() || !panels_[seat].Active) return;
+    const PlayerObject& player = *playerObjects[seat];
+    screen_.Image("PlayerInfoAvatar").SetImage(player.avatar);
+    screen_.Text("PlayerInfoName").SetText(player.name);
+    const auto show = [&](const char* element, std::optional<int> value) {
+        screen_.Text(element).SetText(value ? std::to_string(*value) : "-");
+    };
+    show("PlayerInfoGamesPlayed", player.data.GetPlayedGamesCount());
+    show("PlayerInfoTwoPlayerWins", player.data.GetTwoPlayerWins());
+    show("PlayerInfoFourPlayerWins", player.data.GetFourPlayerWins());
+    show("PlayerInfoTotalEarnings", player.data.GetTotalEarnings());
+    screen_.Window("PlayerInfoWindow").Show();
+}
+
+void GameGUIController::AddFriendButtonClick() {
+    WindowElement& added = screen_.Window("AddedFriendWindow");
+    if (PlayerObject::IsBotId(CurrentPlayerID)) {
+        ports_.log.Write("Add Friend - It's bot!");
+        added.Show();
+        return;
+    }
+    if (!ports_.friends || CurrentPlayerID.empty()) {
+        ports_.log.Write("Error adding friend: no friends service");
+        added.Show();
+        return;
+    }
+    const std::string target = CurrentPlayerID;
+    std::weak_ptr<int> alive = alive_;
+    ports_.friends->AddFriend(
+        target,
+        [this, alive, target] {
+            if (alive.expired()) return;
+            Send(Code(EnumPhoton::AddFriend),
+                 EncodeAddFriend(myId, ports_.session.nameMy.value_or(myId), target));
+            screen_.Window("AddedFriendWindow").Show();
+            ports_.log.Write("Added friend successfully");
+        },
+        [this, alive](const std::string& code) {
+            if (alive.expired()) return;
+            screen_.Window("AddedFriendWindow").Show();
+            ports_.log.Write("Error adding friend: " + code);
+        });
+}
+
+// ---------------------------------------------------------------------------------------
+// Events.
+
+void GameGUIController::OnEvent(std::uint8_t code, const RoomProperty& content, int senderActorNumber) {
+    if (leftGame_ || !started_) return;
+    const std::optional<std::string> sender = SenderUserId(*ports_.room, senderActorNumber);
+    if (code == static_cast<int>(EnumGame::DiceRoll) || code == static_cast<int>(EnumGame::PawnMove) ||
+        code == static_cast<int>(EnumGame::PawnRemove)) {
+        const auto text = TextContent(content);
+        if (text && sender) game_->OnEvent(code, *text, *sender);
+        return;
+    }
+    switch (code) {
+        case Code(EnumPhoton::NextPlayerTurn): break;
+        case Code(EnumPhoton::SendChatMessage): break;
+        case Code(EnumPhoton::SendChatEmojiMessage): break;
+        case Code(EnumPhoton::AddFriend): break;
+        case Code(EnumPhoton::FinishedGame): break;
+        default: return;
+    }
+    ports_.log.Write("OnEvent: " + std::to_string(code));
+    switch (code) {
+        case Code(EnumPhoton::NextPlayerTurn): HandleNextPlayerTurn(content, sender); break;
+        case Code(EnumPhoton::SendChatMessage): HandleChat(content, sender); break;
+        case Code(EnumPhoton::SendChatEmojiMessage): HandleEmoji(content, sender); break;
+        case Code(EnumPhoton::AddFriend): HandleAddFriend(content, sender); break;
+        case Code(EnumPhoton::FinishedGame): HandleFinished(content, sender); break;
+        default: break;
+    }
+}
+
+void GameGUIController::HandleNextPlayerTurn(const RoomProperty& content, const std::optional<std::string>& sender) {
+    const auto seat = DecodeNextPlayerTurn(content, static_cast<int>(playerObjects.size()));
+    if (!seat || !IsFromNamedPlayer(playerObjects[*seat]->id, sender)) return;
+    if (panels_[*seat].left || currentPlayerIndex != *seat || FinishWindowActive) return;
+    setCurrentPlayerIndex(*seat);
+    SetTurn();
+}
+
+void GameGUIController::HandleChat(const RoomProperty& content, const std::optional<std::string>& sender) {
+    const auto event = DecodeChatMessage(content);
+    if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
+    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
+        if (playerObjects[s]->id == event->senderId) ShowBubbleText(screen_, positions_[s], event->message);
+    }
+}
+
+void GameGUIController::HandleEmoji(const RoomProperty& content, const std::optional<std::string>& sender) {
+    const auto event = DecodeChatEmoji(content);
+    if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
+    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
+        if (playerObjects[s]->id == event->senderId) ShowBubbleEmoji(screen_, positions_[s], event->index);
+    }
+}
+
+void GameGUIController::HandleAddFriend(const RoomProperty& content, const std::optional<std::string>& sender) {
+    if (ports_.preferences.GetInt(StaticStrings::FriendsRequestesKey) != 0) {
+        ports_.log.Write("Invitations OFF");
+        return;
+    }
+    const auto event = DecodeAddFriend(content);
+    if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
+    if (event->targetId != myId) return;
+    if (ports_.friendDialog) ports_.friendDialog->ShowFriendRequest(event->senderId, event->displayName);
+}
+
+void GameGUIController::HandleFinished(const RoomProperty& content, const std::optional<std::string>& sender) {
+    const auto id = DecodeFinishedGame(content);
+    if (!id || !IsFromNamedPlayer(*id, sender) || *id == myId) return;
+    SetFinishGame(*id, false);
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::string SharedBoardText(const BoardState& state, int seats) {
+    std::array<int, board::kPositions> seatAt{};
+    int zeroPosition = 0;
+    for (int p = 0; p < board::kPositions; ++p) {
+        seatAt[p] = state.pawns[board::MakePawnId(p, 0)].seat;
+        if (seatAt[p] == 0) zeroPosition = p;
+    }
+    std::string out;
+    for (int s = 0; s < seats; ++s) {
+        out += "seat " + std::to_string(s) + ":";
+        for (int p = 0; p < board::kPositions; ++p) {
+            if (seatAt[p] != s) continue;
+            for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+                out += " " + std::to_string(state.pawns[board::MakePawnId(p, i)].position);
+            }
+        }
+        out += "\n";
+    }
+    std::map<std::string, std::string> squares;
+    for (int sq = 0; sq < board::kSquareCount; ++sq) {
+        if (state.squares[sq].Empty()) continue;
+        std::string key;
+        if (sq < board::kCommonSquares) {
+            const int shared = (sq - zeroPosition * board::kStartSpacing + 4 * board::kCommonSquares) % board::kCommonSquares;
+            key = "C" + std::string(shared < 10 ? "0" : "") + std::to_string(shared);
+        } else {
+            const int position = (sq - board::kCommonSquares) / board::kHomeColumn;
+            key = "H" + std::to_string(seatAt[position]) + "." + std::to_string((sq - board::kCommonSquares) % board::kHomeColumn);
+        }
+        std::string list;
+        for (const board::PawnId pawn : state.squares[sq]) {
+            list += " " + std::to_string(state.pawns[pawn].seat) + "." + std::to_string(board::IndexOf(pawn));
+            if (state.pawns[pawn].mainInJoint) list += "*";
+        }
+        squares[key] = list;
+    }
+    for (const auto& [key, list] : squares) out += key + ":" + list + "\n";
+    for (int s = 0; s < seats; ++s) {
+        // The finished-pawn count is kept by the client that made the move only.
+        out += "progress " + std::to_string(s) + ": " + (state.seats[s].canEnterHome ? "open" : "locked") + "\n";
+    }
+    return out;
+}
+
+}  // namespace tavorin

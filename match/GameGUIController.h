@@ -1,0 +1,226 @@
+#pragma once
+// The match controller of the match screen: builds the seat list (the same on every
+// client), places the seats on the four screen positions with the local player at the
+// bottom, charges the entry fee, announces itself ready and waits for the others, runs the
+// turn order and its hand-over, the turn clocks, the end of the match with placings and
+// prize, departures, the local player's way out, and the in-match messages.
+//
+// It owns the match screen's board and Ludo controller, and is the one room listener of
+// the screen: the dice and pawn events go on to the Ludo controller with the sender's
+// authenticated id, the others are handled here. Every content is decoded strictly and an
+// event naming a player is accepted only from that player (match/MatchEvents.h).
+//
+// Screen elements, per screen position <p> (0 the local player, then in the direction of
+// play), besides those of the board, pawns and dice (rules/), the clocks
+// (UpdatePlayerTimer.h), the chat (ChatWindowController.h) and the finish window
+// (GameFinishWindowController.h):
+//   "Player<p>"               picture  the seat panel (hidden when the position is unused)
+//   "Player<p>Main"           picture  the panel body, shrunk to 0.8 when the player left
+//   "Player<p>Name"           text
+//   "Player<p>Avatar"         picture
+//   "Player<p>AvatarButton"   button   positions 1..3: opens the seat's information panel
+//   "Player<p>LeftRoom"       picture  marker of a player who left
+//   "Player<p>Crown"          picture  the first place
+//   "Player<p>Position"       picture  the place badge, pictures "place/1".."place/4"
+//   "Player<p>LeftRoomAudio"  sound
+//   "HomeLock<p>"             picture  the home lock marker
+//   "DiceBackground<p>"       picture  tinted with the position's colour
+// Shared: sounds "WinSound", "OppoTurn", "MyTurn"; pictures "FirstPrize", "SecondPrize";
+// texts "FirstPrizeText", "SecondPrizeText"; buttons "LeaveButton", "TIPButton",
+// "FinishLeaveButton", "ShareButton"; window "TIPObject"; the information panel: window
+// "PlayerInfoWindow", text "PlayerInfoName", picture "PlayerInfoAvatar", texts
+// "PlayerInfoGamesPlayed", "PlayerInfoTwoPlayerWins", "PlayerInfoFourPlayerWins",
+// "PlayerInfoTotalEarnings", button "PlayerInfoAddFriendButton", window "AddedFriendWindow".
+
+#include "match/ChatWindowController.h"
+#include "match/GameFinishWindowController.h"
+#include "match/MatchPorts.h"
+#include "match/UpdatePlayerTimer.h"
+#include "platform/RoomClient.h"
+#include "rules/GameEvents.h"
+#include "rules/IGameGUIController.h"
+#include "rules/LudoBoard.h"
+#include "rules/LudoGameController.h"
+#include "rules/MyPlayerData.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+
+class GameManager;
+class Log;
+class PlayerDataService;
+class PlayerDataSource;
+class Preferences;
+class Random;
+class ReadyCounter;
+class Scheduler;
+class Screen;
+class Tweener;
+
+struct MatchPorts {
+    GameManager& session;
+    Scheduler& scheduler;
+    Screen& screen;
+    Tweener& tweener;
+    Preferences& preferences;
+    Log& log;
+    Random& random;                       // the local dice, the board orientation, bot statistics
+    std::string localId;                  // the local player's id
+    RoomClient* room = nullptr;           // none: nothing is sent or received (offline)
+    ReadyCounter* ready = nullptr;        // who announced ready; none: count only
+    PlayerDataService* playerData = nullptr;  // write-back; none: the local record only
+    PlayerDataSource* seatData = nullptr; // opponents' records
+    CoinWallet* wallet = nullptr;
+    FriendBackend* friends = nullptr;
+    FriendRequestDialog* friendDialog = nullptr;
+    std::function<void()> loadMenu;                     // LeaveGame opens the menu screen
+    std::function<void(const std::string&)> share;      // the share facility with a text
+    std::function<void()> connectionLost;               // the session manager's way out
+    std::string webAddress;                             // appended to the share text
+};
+
+// One seat panel.
+struct PlayerAvatarController {
+    int position = 0;
+    bool Active = true;
+    bool finished = false;
+    bool left = false;  // the player left the room before finishing
+};
+
+class GameGUIController final : public IGameGUIController, public RoomListener, private GameEventSender {
+public:
+    static constexpr double kReadyPollSeconds = 0.1;
+
+    explicit GameGUIController(MatchPorts ports);
+    ~GameGUIController() override;
+    GameGUIController(const GameGUIController&) = delete;
+    GameGUIController& operator=(const GameGUIController&) = delete;
+
+    // The match screen starts: every start-up step, then the ready wait.
+    void Start();
+
+    // IGameGUIController.
+    int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
+    void PauseTimers() override;
+    void restartTimer() override;
+    void SendFinishTurn() override;
+    void FinishedGame() override;
+    void PlayMyTurnSound() override;
+
+    // Turn order.
+    void setCurrentPlayerIndex(int current);
+    void SetTurn();
+    void StartTimer();
+    void StopTimers();
+
+    // End of the match.
+    void SetFinishGame(const std::string& id, bool me);
+    int GetPlayerPosition(const std::string& id) const;
+    void CheckPlayersIfShouldFinishGame();
+    void StopAndFinishGame();
+    void ShowGameFinishWindow();
+    void TIPButton();
+    void ShareScreenShot();
+
+    // Departures and the way out.
+    void setPlayerDisconnected(int seat);
+    void LeaveGame(bool finishWindow);
+
+    // Seat information and messages.
+    void ButtonClick(const std::string& id);
+    void AddFriendButtonClick();
+    void ShowHideChatWindow() { chat_.ShowHideChatWindow(); }
+
+    // RoomListener.
+    void OnEvent(std::uint8_t code, const RoomProperty& content, int senderActorNumber) override;
+    void OnPlayerLeftRoom(const RoomPlayer& player) override;
+    void OnDisconnected(DisconnectCause cause) override;
+
+    // State, named as the match screen names it.
+    std::vector<std::shared_ptr<PlayerObject>> playerObjects;
+    std::vector<std::string> PlayersIDs;
+    int myIndex = 0;
+    std::string myId;
+    int currentPlayerIndex = 0;
+    int ActivePlayersInRoom = 0;
+    int requiredToStart = 0;
+    bool AllPlayersReady = false;
+    std::vector<std::shared_ptr<PlayerObject>> playersFinished;
+    bool iFinished = false;
+    bool FinishWindowActive = false;
+    int firstPlacePrize = 0;
+    int secondPlacePrize = 0;
+    bool SecondPlayerOnDiagonal = true;
+    std::string CurrentPlayerID;
+    int boardRotation = 0;  // degrees about the axis facing the viewer: -90 × r
+
+    LudoBoard& board() { return *board_; }
+    LudoGameController& game() { return *game_; }
+    UpdatePlayerTimer& timer(int position) { return *timers_[position]; }
+    ChatWindowController& chat() { return chat_; }
+    // The seat panel of a seat index, and the screen position of a seat (-1 when unknown).
+    const PlayerAvatarController& Panel(int seat) const { return panels_[seat]; }
+    int PositionOfSeat(int seat) const;
+    bool HasLeft() const { return leftGame_; }
+    const MatchPorts& ports() const { return ports_; }
+
+private:
+    // GameEventSender: the Ludo controller's dice and pawn events.
+    void RaiseEvent(int eventCode, const std::string& content) override;
+    void Send(std::uint8_t code, const RoomProperty& content);
+    bool Online() const;
+
+    void BuildSeats();
+    void PlaceSeats();
+    void ChargeEntryFee();
+    void ComputePrizes();
+    void ReadyTick();
+    bool EveryoneReady() const;
+    void SetMyTurn();
+    void SetOpponentTurn();
+    void BotTurn();
+    void BotDelay();
+    bool CheckIfOtherPlayerIsBot();
+    void AddBotToListOfWinners();
+    void PayPrize(int place);
+    void WriteUserData(const MyPlayerData::Entries& entries);
+    void HideSeatDice(int seat);
+    int SeatOfId(const std::string& id) const;
+
+    void HandleNextPlayerTurn(const RoomProperty& content, const std::optional<std::string>& sender);
+    void HandleChat(const RoomProperty& content, const std::optional<std::string>& sender);
+    void HandleEmoji(const RoomProperty& content, const std::optional<std::string>& sender);
+    void HandleAddFriend(const RoomProperty& content, const std::optional<std::string>& sender);
+    void HandleFinished(const RoomProperty& content, const std::optional<std::string>& sender);
+
+    MatchPorts ports_;
+    ElementSet& screen_;
+    std::unique_ptr<LudoBoard> board_;
+    std::unique_ptr<LudoGameController> game_;
+    std::array<std::unique_ptr<UpdatePlayerTimer>, board::kPositions> timers_;
+    ChatWindowController chat_;
+    GameFinishWindowController finishWindow_;
+    std::vector<PlayerAvatarController> panels_;
+    std::vector<int> positions_;  // screen position per seat
+    std::array<int, board::kPositions> panelsInUse_{0, 1, 2, 3};
+    Scheduler::Handle readyPoll_ = 0;
+    bool started_ = false;
+    bool leftGame_ = false;
+    bool listening_ = false;
+    // Answers of the backend check it, so none runs after the screen is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+// The board of one client in terms every client shares: for each seat, its pawns' path
+// indices; for each occupied square, named from seat 0's start, its pawns in list order
+// with joints marked. Two clients of one match hold the same board exactly when these
+// texts are equal.
+std::string SharedBoardText(const BoardState& state, int seats);
+
+}  // namespace tavorin

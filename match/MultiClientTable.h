@@ -1,0 +1,136 @@
+#pragma once
+// Several complete clients of one match in one process, over the room and player-data
+// ports and one scheduler: each client has its own session record, match controller and
+// Ludo controller; its local player taps the dice and a random highlighted pawn after a
+// random think time within the clock. Bots are played by every client alike. After every
+// move every client's board is compared with the others'.
+//
+// The caller supplies the ports (in-process adapters over one hub and one store in tests and
+// the simulator) and drives the scheduler through Step().
+
+#include "accounts/PlayerDataService.h"
+#include "match/GameGUIController.h"
+#include "match/MatchPorts.h"
+#include "match/ReadyCounter.h"
+#include "platform/Log.h"
+#include "platform/PlayerBackend.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/RoomClient.h"
+#include "platform/Screen.h"
+#include "platform/Tweener.h"
+#include "rules/GameManager.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+
+class ManualClock;
+
+struct TableOptions {
+    int humans = 2;
+    int bots = 0;
+    MyGameMode mode = MyGameMode::Classic;
+    MyGameType type = MyGameType::TwoPlayer;
+    int fee = 10;
+    int startingCoins = 1000;
+    int firstSeat = 0;
+    std::uint64_t seed = 1;
+    double maxThinkSeconds = 8.0;  // within the 20 s clock
+    std::vector<int> botDiceValues;  // empty: drawn from the seed
+    std::vector<float> botDelays;
+};
+
+struct ClientPortsFactory {
+    std::function<std::unique_ptr<RoomClient>()> room;
+    std::function<std::unique_ptr<PlayerBackend>()> backend;
+};
+
+class MultiClientTable final {
+public:
+    struct Human;
+
+    MultiClientTable(ManualClock& clock, ClientPortsFactory factory, TableOptions options);
+    ~MultiClientTable();
+
+    // Signs every human in, loads their records, connects them and puts them in one room.
+    // False (with Error()) when a step did not complete.
+    bool Gather();
+    // Opens the match screen of human `h` (each client does on the start event).
+    void StartMatch(int h);
+    void StartAll();
+    // Runs one due callback, lets the local players act, compares boards. False when
+    // nothing is pending any more.
+    bool Step();
+    // Steps until every remaining client's match is over, the divergence check fails, or
+    // `maxSeconds` of clock time pass. True when every match ended without divergence.
+    bool PlayToEnd(double maxSeconds = 36000);
+    // Steps until `done` holds (or the limit); true when it held.
+    bool RunUntil(const std::function<bool()>& done, double maxSeconds = 600);
+
+    int HumanCount() const { return static_cast<int>(humans_.size()); }
+    Human& human(int h) { return *humans_[h]; }
+    GameGUIController& gui(int h);
+    const std::string& Error() const { return error_; }
+    // The first move (counted from 1) after which two boards differed, 0 when none did.
+    int DivergedAtMove() const { return divergedAt_; }
+    int MovesCompared() const { return lastCompared_; }
+    const std::vector<std::string>& BotIds() const { return botIds_; }
+    // Stops the local player of human `h` from acting (a player who has stopped tapping).
+    void SetIdle(int h, bool idle);
+    // Human `h` leaves by the leave button.
+    void Leave(int h);
+    // Reads the stored user data of human `h` from the backend.
+    std::optional<UserDataRecords> StoredData(int h);
+
+    struct Human : private LudoObserver {
+        std::string customId;
+        std::string id;
+        MemoryPreferences preferences;
+        MemoryLog log;
+        SeededRandom random{0};
+        GameManager session;
+        std::unique_ptr<PlayerBackend> backend;
+        std::unique_ptr<RoomClient> room;
+        std::unique_ptr<PlayerDataService> data;
+        std::unique_ptr<ReadyCounter> ready;
+        RecordingCoinWallet wallet;
+        std::unique_ptr<Screen> screen;
+        std::unique_ptr<Tweener> tweener;
+        std::unique_ptr<GameGUIController> gui;
+        int moves = 0;
+        bool idle = false;
+        bool tapPending = false;
+        bool menuOpened = false;
+        int startCoins = 0;
+
+    private:
+        friend class MultiClientTable;
+        void OnMoveStarted(int seat, int pawnIndex, int steps) override { ++moves; }
+    };
+
+private:
+    void Act(Human& h);
+    void Compare();
+    bool Live(const Human& h) const { return h.gui && !h.gui->HasLeft(); }
+    bool RunIdle(double seconds);
+
+    ManualClock& clock_;
+    ClientPortsFactory factory_;
+    TableOptions options_;
+    SeededRandom tableRandom_;
+    std::vector<std::unique_ptr<Human>> humans_;
+    std::vector<std::string> botIds_;
+    std::vector<int> botDice_;
+    std::vector<float> botDelays_;
+    std::string error_;
+    int lastCompared_ = 0;
+    int divergedAt_ = 0;
+};
+
+}  // namespace tavorin

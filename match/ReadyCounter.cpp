@@ -1,0 +1,26 @@
+#include "match/ReadyCounter.h"
+
+#include "match/MatchEvents.h"
+#include "platform/Log.h"
+#include "rules/GameManager.h"
+
+namespace tavorin {
+
+ReadyCounter::ReadyCounter(GameManager& session, RoomClient& room, Log& log) : session_(session), room_(room), log_(log) {
+    room_.AddListener(*this);
+}
+
+ReadyCounter::~ReadyCounter() { room_.RemoveListener(*this); }
+
+void ReadyCounter::OnEvent(std::uint8_t code, const RoomProperty& content, int senderActorNumber) {
+    if (code != Code(EnumPhoton::ReadyToPlay)) return;
+    log_.Write("OnEvent: " + std::to_string(code) + " sender: " + std::to_string(senderActorNumber));
+    if (!DecodeReadyToPlay(content)) return;
+    const auto sender = SenderUserId(room_, senderActorNumber);
+    if (!sender || sender->empty()) return;
+    // One notice per client and room; a repeated one counts nothing.
+    if (!ready_.insert(*sender).second) return;
+    ++session_.readyPlayersCount;
+}
+
+}  // namespace tavorin

@@ -1,0 +1,60 @@
+#pragma once
+// One in-process room hub and player store (SQLite in a temporary folder) on one manual
+// clock, and tables of complete clients over them.
+
+#include "match/MultiClientTable.h"
+#include "platform/local/LocalPlayerBackend.h"
+#include "platform/local/LocalRoomClient.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sql/SqliteConnection.h"
+#include "services/PlayerStore.h"
+#include "services/RoomHub.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace tavorin::testing {
+
+class Services {
+public:
+    Services() {
+        static int counter = 0;
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("tavorin-match-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::filesystem::create_directories(folder_);
+        db_ = sql::OpenSqlite((folder_ / "players.db").string());
+        store_ = std::make_unique<PlayerStore>(*db_);
+        hub_ = std::make_unique<RoomHub>(clock, [this](const std::string& player, const std::string& token) {
+            return store_->CheckToken(player, token);
+        });
+    }
+    ~Services() {
+        table.reset();
+        hub_.reset();
+        store_.reset();
+        db_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    MultiClientTable& Table(TableOptions options) {
+        ClientPortsFactory factory{
+            [this] { return std::unique_ptr<RoomClient>(std::make_unique<LocalRoomClient>(*hub_, clock)); },
+            [this] { return std::unique_ptr<PlayerBackend>(std::make_unique<LocalPlayerBackend>(*store_, clock)); }};
+        table = std::make_unique<MultiClientTable>(clock, std::move(factory), std::move(options));
+        return *table;
+    }
+
+    ManualClock clock{1.0 / 20.0};
+    std::unique_ptr<MultiClientTable> table;
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<sql::SqlConnection> db_;
+    std::unique_ptr<PlayerStore> store_;
+    std::unique_ptr<RoomHub> hub_;
+};
+
+}  // namespace tavorin::testing
