@@ -1,5 +1,6 @@
 // tavorin-sim: headless matches through the real game code on a manual clock.
 #include "app/ProgramOptions.h"
+#include "app/sim/MultiClient.h"
 #include "app/sim/SimRunner.h"
 
 #include <cstdio>
@@ -17,7 +18,9 @@ int main(int argc, char** argv) {
                             {"--fast", "with --games: the fast path instead of the controllers"},
                             {"--quiet", "with --games: the summary only"},
                             {"--replay FILE", "play a scenario file and print the board after every move"},
-                            {"--bench", "print games per second of four-seat all-bot matches"}}};
+                            {"--bench", "print games per second of four-seat all-bot matches"},
+                            {"--clients N", "with --games: N complete clients over the in-process hub (with --bots B)"},
+                            {"--bots B", "with --clients: bot seats beside the clients (default 0)"}}};
     CommandLine command;
     if (const auto exit = ParseCommandLine(argc, argv, info, command)) return *exit;
     ArgumentReader reader(command.arguments);
@@ -29,6 +32,8 @@ int main(int argc, char** argv) {
     const bool quiet = reader.Flag("--quiet");
     const auto replay = reader.Value("--replay");
     const bool bench = reader.Flag("--bench");
+    const auto clients = reader.Number("--clients", 1, 4);
+    const auto bots = reader.Number("--bots", 0, 3);
     if (!reader.Error().empty()) {
         std::fprintf(stderr, "tavorin-sim: %s (see --help)\n", reader.Error().c_str());
         return 2;
@@ -39,6 +44,18 @@ int main(int argc, char** argv) {
     }
     if (replay) return sim::RunReplay(*replay, std::cout, std::cerr);
     if (bench) return sim::RunBench(1.0, std::cout);
+    if (clients) {
+        sim::MultiClientOptions options;
+        options.clients = static_cast<int>(*clients);
+        options.bots = bots ? static_cast<int>(*bots) : 0;
+        options.games = games ? *games : 1;
+        if (mode && !sim::ParseMode(*mode, options.mode)) {
+            std::fprintf(stderr, "tavorin-sim: --mode is classic, master or quick\n");
+            return 2;
+        }
+        if (seed) options.seed = static_cast<std::uint64_t>(*seed);
+        return sim::RunMultiClient(options, std::cout, std::cerr);
+    }
     if (games) {
         sim::GamesOptions options;
         options.games = *games;
