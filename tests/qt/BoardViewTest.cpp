@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 
 #include <cmath>
@@ -155,6 +156,58 @@ TEST_F(QtBoardView, ChangesMarkTheViewDirtyAndTheNextFrameRepaintsIt) {
     EXPECT_TRUE(view_->IsDirty());
     clock_.Advance(clock_.FrameInterval());
     EXPECT_FALSE(view_->IsDirty());
+}
+
+TEST_F(QtBoardView, AttachedPicturesAreDrawnAtTheirPawnsPlaceAndScaleAndOnlyWithIt) {
+    Screen& elements = screen_.Elements();
+    PictureElement& pawn = PawnPicture(0, 0);
+    PictureElement& joint = elements.Image(LudoBoard::PawnElementName(0, 0) + "TopMultiple");
+    const Vec2 square = SquareCenter(PathSquare(0, 3));
+    pawn.SetPosition(square);
+    pawn.BringToFront();
+    // The joint badge sits on the pawn's shoulder, in gold (above its two pips).
+    const Vec2 badge = square + Vec2{5.5f, -11.0f};
+    const QColor gold(255, 200, 40);
+    EXPECT_NE(ColorAt(Render(), badge), gold.name()) << "hidden until a joint forms";
+    joint.SetVisible(true);
+    EXPECT_EQ(ColorAt(Render(), badge), gold.name());
+    // Scaled with the pawn: at half size the badge moves in by half.
+    pawn.SetScale(Vec2{0.5f, 0.5f});
+    const Vec2 halfBadge = square + Vec2{2.75f, -5.5f};
+    EXPECT_EQ(ColorAt(Render(), halfBadge), gold.name());
+    EXPECT_NE(ColorAt(Render(), badge), gold.name());
+    pawn.SetVisible(false);
+    EXPECT_NE(ColorAt(Render(), halfBadge), gold.name()) << "not without its pawn";
+}
+
+TEST_F(QtBoardView, APressClicksTheButtonOfTheTopmostTargetOnlyWhileItIsInteractable) {
+    Screen& elements = screen_.Elements();
+    const Vec2 square = SquareCenter(PathSquare(0, 5));
+    int clicks[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        PawnPicture(0, i).SetPosition(square + Vec2{i * 4.0f, 0});
+        PawnPicture(0, i).BringToFront();
+        elements.Button(LudoBoard::PawnElementName(0, i) + "Button").SetOnClick([&clicks, i] { ++clicks[i]; });
+    }
+    ButtonElement& first = elements.Button(LudoBoard::PawnElementName(0, 0) + "Button");
+    ButtonElement& second = elements.Button(LudoBoard::PawnElementName(0, 1) + "Button");
+    const QPointF shared = view_->ToPixels(square + Vec2{2, 0});
+    // Both pawns cover the point; the one drawn last is hit, and its button alone counts.
+    EXPECT_EQ(view_->TargetAt(shared), &second);
+    first.SetInteractable(true);
+    QMouseEvent press(QEvent::MouseButtonPress, shared, view_->mapToGlobal(shared), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view_, &press);
+    EXPECT_EQ(clicks[0], 0);
+    EXPECT_EQ(clicks[1], 0);
+    second.SetInteractable(true);
+    QApplication::sendEvent(view_, &press);
+    EXPECT_EQ(clicks[1], 1);
+    // Where only the first pawn is drawn, the first one is hit.
+    EXPECT_EQ(view_->TargetAt(view_->ToPixels(square + Vec2{-7, 0})), &first);
+    EXPECT_EQ(view_->TargetAt(view_->ToPixels(square + Vec2{0, 30})), nullptr);
+    // The dice's button answers presses on its plate.
+    EXPECT_EQ(view_->TargetAt(view_->ToPixels(MatchLayout::DicePlace(2))), &elements.Button("Dice2"));
 }
 
 // A picture made of PNG bytes, as a downloaded avatar arrives.
