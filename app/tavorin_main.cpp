@@ -1,7 +1,10 @@
-// tavorin: the desktop client. Opens its window on the match screen: the board with the
-// sixteen pawns in their bases.
+// tavorin: the desktop client. Until the menu exists the window opens on a practice game:
+// the local player at the bottom against three bots on the match screen, with a bar above
+// the board that shows the placings at the end and starts a new practice game.
 #include "app/Client.h"
 #include "app/ProgramOptions.h"
+#include "app/sim/PracticeTable.h"
+#include "app/sim/SimRunner.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
@@ -10,15 +13,19 @@
 #include "platform/qt/MatchLayout.h"
 #include "platform/qt/QtScheduler.h"
 #include "platform/qt/QtScreen.h"
+#include "rules/GameDiceController.h"
 #include "rules/LudoBoard.h"
-#include "rules/SeatColors.h"
+#include "rules/LudoPawnController.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,10 +36,15 @@ using namespace tavorin;
 // Frames drawn before --screenshot takes its picture: the first frame lays the window out,
 // the next ones paint it.
 constexpr int kFramesBeforeScreenshot = 3;
+// How long the automatic local player waits before each tap.
+constexpr double kAutoplayPause = 0.6;
 
 struct Options {
     std::optional<long long> quitAfter;  // seconds
     std::optional<std::string> screenshot;
+    std::optional<long long> screenshotAfter;  // seconds of play
+    MyGameMode mode = MyGameMode::Classic;
+    bool autoplay = false;
 };
 
 // Reads the program's own options; an exit code when they are wrong.
@@ -40,12 +52,104 @@ std::optional<int> ReadOptions(const CommandLine& command, Options& out) {
     ArgumentReader reader(command.arguments);
     out.quitAfter = reader.Number("--quit-after", 0, 24 * 60 * 60);
     out.screenshot = reader.Value("--screenshot");
+    out.screenshotAfter = reader.Number("--screenshot-after", 0, 60 * 60);
+    const std::optional<std::string> mode = reader.Value("--practice-mode");
+    out.autoplay = reader.Flag("--autoplay");
     std::string error = reader.Error();
+    if (error.empty() && mode && !sim::ParseMode(*mode, out.mode)) {
+        error = "--practice-mode must be classic, master or quick";
+    }
+    if (error.empty() && out.screenshotAfter && !out.screenshot) error = "--screenshot-after needs --screenshot";
     if (error.empty()) error = reader.Leftovers();
     if (error.empty()) return std::nullopt;
     std::fprintf(stderr, "tavorin: %s\n", error.c_str());
     return 2;
 }
+
+// The temporary practice entry: the bar (a status line and a "New practice game" button)
+// and the match screen under it, made afresh for every game.
+class PracticeWindow {
+public:
+    PracticeWindow(Client& client, MyGameMode mode) : client_(client), mode_(mode), bar_("PracticeBar", client.scheduler()) {
+        window_.setWindowTitle("Tavorin");
+        auto* central = new QWidget;
+        column_ = new QVBoxLayout(central);
+        column_->setContentsMargins(0, 0, 0, 0);
+        column_->setSpacing(0);
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(8, 4, 8, 4);
+        status_ = &bar_.Declare<TextElement>("PracticeResult", row);
+        status_->SetColor(Color{30, 30, 30, 255});
+        auto& button = bar_.Declare<ButtonElement>("PracticeNewGame", row);
+        button.SetLabel("New practice game");
+        // The click replaces the match screen; it happens on a later step, outside the
+        // button's own call.
+        button.SetOnClick([this] { client_.scheduler().After(0, [this] { NewGame(); }); });
+        bar_.PageLayout()->setContentsMargins(0, 0, 0, 0);
+        bar_.PageLayout()->addLayout(row);
+        column_->addWidget(bar_.Page());
+        window_.setCentralWidget(central);
+        window_.resize(640, 680);
+    }
+
+    ~PracticeWindow() { EndGame(); }
+
+    void Show() {
+        window_.show();
+        NewGame();
+    }
+
+    QMainWindow& Window() { return window_; }
+
+    // The local player's taps, made automatically: roll, then the first highlighted pawn.
+    void Autoplay() {
+        if (!table_ || table_->Ended() || !table_->Driver().IsLocalTurn()) return;
+        ElementSet& elements = match_->Elements();
+        if (elements.Button(MatchLayout::DiceName(0)).Click()) return;
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+            if (elements.Button(LudoBoard::PawnElementName(0, i) + "Button").Click()) return;
+        }
+    }
+
+private:
+    void EndGame() {
+        // The table first, then its screen, in one step: nothing runs in between.
+        table_.reset();
+        match_.reset();
+    }
+
+    void NewGame() {
+        EndGame();
+        match_ = std::make_unique<QtScreen>(MatchLayout::kScreenName, client_.scheduler());
+        BoardView& view = MatchLayout::Build(*match_);
+        column_->addWidget(match_->Page(), 1);
+        column_->activate();
+        sim::PracticeOptions options;
+        options.mode = mode_;
+        options.referenceWidth = static_cast<float>(std::max(1, std::min(view.width(), view.height())));
+        table_ = std::make_unique<sim::PracticeTable>(client_, match_->Elements(), options);
+        status_->SetText("Practice: you play yellow, at the bottom, against three bots. Tap the dice to roll.");
+        table_->SetOnEnded([this] {
+            status_->SetText("Match over. " + Placings() + "   Start a new practice game?");
+        });
+        table_->Start();
+    }
+
+    std::string Placings() const {
+        std::string text = table_->PlacingsText();
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    }
+
+    Client& client_;
+    MyGameMode mode_;
+    QMainWindow window_;
+    QVBoxLayout* column_ = nullptr;
+    QtScreen bar_;
+    TextElement* status_ = nullptr;
+    std::unique_ptr<QtScreen> match_;
+    std::unique_ptr<sim::PracticeTable> table_;
+};
 
 }  // namespace
 
@@ -54,7 +158,10 @@ int main(int argc, char** argv) {
                            "The Tavorin Ludo client.",
                            "[options]",
                            {{"--quit-after SECONDS", "close the window after SECONDS seconds"},
-                            {"--screenshot FILE", "save a PNG picture of the window once drawn, then quit"}}};
+                            {"--screenshot FILE", "save a PNG picture of the window once drawn, then quit"},
+                            {"--screenshot-after SECONDS", "with --screenshot: take it after SECONDS seconds of play"},
+                            {"--practice-mode classic|master|quick", "rule set of the practice game (default classic)"},
+                            {"--autoplay", "the local player's taps are made automatically"}}};
     CommandLine command;
     if (const auto exit = ParseCommandLine(argc, argv, info, command)) return *exit;
     Options options;
@@ -71,35 +178,30 @@ int main(int argc, char** argv) {
     SystemRandom systemRandom;
     Client client(ClientPorts{scheduler, preferences, log, random, systemRandom}, command.settings);
 
-    QtScreen match(MatchLayout::kScreenName, scheduler);
-    BoardView& view = MatchLayout::Build(match);
-    LudoBoard board(match.Elements(), client.gameManager());
-
-    QMainWindow window;
-    window.setWindowTitle("Tavorin");
-    window.setCentralWidget(match.Page());
-    window.resize(640, 640);
-    window.show();
-    // Showing the window has laid it out: the board view has its size, the frame the
-    // board is fitted to.
-    board.Start(static_cast<float>(std::min(view.width(), view.height())));
-    board.TintPositions(SeatColorsForTurn(0));
+    PracticeWindow practice(client, options.mode);
+    practice.Show();
+    QMainWindow& window = practice.Window();
+    if (options.autoplay) scheduler.Every(kAutoplayPause, kAutoplayPause, [&practice] { practice.Autoplay(); });
 
     int exitCode = 0;
     if (options.quitAfter) {
         scheduler.After(static_cast<double>(*options.quitAfter), [&window] { window.close(); });
     }
+    auto takeScreenshot = [&] {
+        const QString file = QString::fromStdString(*options.screenshot);
+        if (!window.grab().save(file, "PNG")) {
+            std::fprintf(stderr, "tavorin: could not save the screenshot to %s\n", options.screenshot->c_str());
+            exitCode = 1;
+        }
+        window.close();
+    };
     int framesDrawn = 0;
-    if (options.screenshot) {
+    if (options.screenshot && options.screenshotAfter) {
+        scheduler.After(static_cast<double>(*options.screenshotAfter), takeScreenshot);
+    } else if (options.screenshot) {
         // The scheduler runs a copy of a frame task each frame, so the count lives outside.
         scheduler.OnFrame([&](double) {
-            if (++framesDrawn != kFramesBeforeScreenshot) return;
-            const QString file = QString::fromStdString(*options.screenshot);
-            if (!window.grab().save(file, "PNG")) {
-                std::fprintf(stderr, "tavorin: could not save the screenshot to %s\n", options.screenshot->c_str());
-                exitCode = 1;
-            }
-            window.close();
+            if (++framesDrawn == kFramesBeforeScreenshot) takeScreenshot();
         });
     }
 
