@@ -308,5 +308,50 @@ TEST(QtPractice, AWholeMatchPlayedByPressesReachesItsEndInEveryMode) {
     }
 }
 
+// A new game on the same client, its screen made afresh while the last game's pawns were
+// still hopping: the new game starts from its own seats, with every pawn in its base.
+TEST(QtPractice, ANewGameReplacesAMatchLeftInTheMiddleOfAMove) {
+    testing::TestApplication();
+    ManualClock clock;
+    MemoryPreferences preferences;
+    NullLog log;
+    SeededRandom random(21);
+    SystemRandom system;
+    Client client(ClientPorts{clock, preferences, log, random, system}, DeploymentSettings{});
+    auto screen = std::make_unique<QtScreen>(MatchLayout::kScreenName, clock);
+    MatchLayout::Build(*screen);
+    sim::PracticeOptions options;
+    options.firstSeat = 1;
+    auto table = std::make_unique<sim::PracticeTable>(client, screen->Elements(), options);
+    table->Start();
+    double waited = 0;
+    while (table->Driver().Game().MovesInFlight() == 0 && waited < 600) {
+        clock.Advance(clock.FrameInterval());
+        waited += clock.FrameInterval();
+        screen->Elements().Button("Dice0").Click();  // the local player only rolls
+    }
+    ASSERT_GT(table->Driver().Game().MovesInFlight(), 0) << "no bot moved";
+    table.reset();
+    screen.reset();
+
+    screen = std::make_unique<QtScreen>(MatchLayout::kScreenName, clock);
+    MatchLayout::Build(*screen);
+    table = std::make_unique<sim::PracticeTable>(client, screen->Elements(), sim::PracticeOptions{});
+    table->Start();
+    GameManager& session = client.gameManager();
+    ASSERT_EQ(session.playerObjects.size(), 4u);
+    EXPECT_EQ(session.currentPlayer, session.playerObjects[0]);
+    EXPECT_TRUE(screen->Elements().Button("Dice0").IsInteractable());
+    for (int id = 0; id < kPawnCount; ++id) {
+        const LudoPawnController& pawn = table->Driver().Board().Pawn(static_cast<PawnId>(id));
+        EXPECT_EQ(pawn.currentPosition(), -1);
+        EXPECT_EQ(pawn.picture().Position(), BasePlace(PositionOf(static_cast<PawnId>(id)), IndexOf(static_cast<PawnId>(id))));
+    }
+    clock.Advance(5);  // nothing of the old game is left to run
+    EXPECT_EQ(table->Record().error, "");
+    EXPECT_EQ(screen->Elements().MissingElements(), std::vector<std::string>{});
+    table.reset();
+}
+
 }  // namespace
 }  // namespace tavorin
