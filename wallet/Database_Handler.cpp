@@ -134,11 +134,15 @@ bool Database_Handler::ChangeCoins(std::int64_t change) {
         return false;
     }
     WriteRecordBalance(balance + change);
+    ChangeDatabaseCoins(change);
+    return true;
+}
+
+void Database_Handler::ChangeDatabaseCoins(std::int64_t change) {
     // A guest has no wallet row: the record is the only store.
-    if (Player_Playfab_id.empty() || change == 0) return true;
+    if (Player_Playfab_id.empty() || change == 0) return;
     outbox_.push_back(Change{MakeUuidV4(ports_.ids), Player_Playfab_id, change});
     if (!flushing_) FlushOutbox();
-    return true;
 }
 
 void Database_Handler::Update_Score(int newScore, std::string_view databaseName) {

@@ -64,6 +64,9 @@ public:
     // database through the outbox. False (and nothing changes) while the record holds no
     // balance.
     bool ChangeCoins(std::int64_t change);
+    // The database half of a change whose record half the caller has already written (the
+    // match writes the record itself, then tells the wallet).
+    void ChangeDatabaseCoins(std::int64_t change);
     // "PlayFab" writes the absolute balance to the record; "MySQL" goes to the database as the
     // difference from the record's balance before the call; any other name does nothing.
     void Update_Score(int newScore, std::string_view databaseName);

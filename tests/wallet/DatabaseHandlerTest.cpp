@@ -285,3 +285,25 @@ TEST_P(WalletComponent, TheMenuCreditsPaymentsOnlyWhenAskedAndTheRefreshShowsThe
 
 }  // namespace
 }  // namespace tavorin
+
+#include "wallet/MatchCoinWallet.h"
+
+namespace tavorin {
+namespace {
+
+TEST_P(WalletComponent, TheMatchsFeeAndPrizeReachTheDatabaseOnly) {
+    Register(500);
+    Device device(*db, clock, kPlayer, 500);
+    clock.Advance(0.1);
+    MatchCoinWallet wallet(device.handler);
+    // The match writes the record itself, then tells the wallet.
+    device.playerData.UpdateUserData({{"Coins", "450"}});
+    wallet.Update_Score({CoinWallet::Reason::EntryFee, -50, 450});
+    device.playerData.UpdateUserData({{"Coins", "540"}});
+    wallet.Update_Score({CoinWallet::Reason::Prize, 90, 540});
+    EXPECT_EQ(device.Record(), 540);
+    EXPECT_EQ(DatabaseCoins(), 540);
+}
+
+}  // namespace
+}  // namespace tavorin

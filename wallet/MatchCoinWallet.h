@@ -1,0 +1,19 @@
+#pragma once
+// The match's entry fee and prize reach the wallet database through the wallet component:
+// the match has written the player data record; this adds the change to the database.
+
+#include "match/MatchPorts.h"
+#include "wallet/Database_Handler.h"
+
+namespace tavorin {
+
+class MatchCoinWallet final : public CoinWallet {
+public:
+    explicit MatchCoinWallet(Database_Handler& wallet) : wallet_(wallet) {}
+    void Update_Score(const Change& change) override { wallet_.ChangeDatabaseCoins(change.delta); }
+
+private:
+    Database_Handler& wallet_;
+};
+
+}  // namespace tavorin
