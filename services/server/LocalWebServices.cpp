@@ -1,0 +1,35 @@
+#include "services/server/LocalWebServices.h"
+
+#include <exception>
+
+namespace tavorin::server {
+
+bool WantsInProcessWebServices(const DeploymentSettings& settings) {
+    return settings.paymentHost == kInProcessHost || settings.webServiceHost == kInProcessHost;
+}
+
+void UseInProcessWebServices(DeploymentSettings& settings, const std::string& baseAddress) {
+    if (settings.paymentHost == kInProcessHost) settings.paymentHost = baseAddress;
+    if (settings.webServiceHost == kInProcessHost) settings.webServiceHost = baseAddress;
+}
+
+LocalWebServices::LocalWebServices(wallet::WalletDatabase::ConnectionFactory connect, std::string storeAddress)
+    : wallet_(std::move(connect), random_),
+      pages_(wallet_, random_, std::move(storeAddress)),
+      server_([this](const HttpRequest& request) { return pages_.Handle(request); }) {}
+
+LocalWebServices::~LocalWebServices() { Stop(); }
+
+bool LocalWebServices::Start(std::string& error) {
+    try {
+        wallet_.ApplySchema();
+    } catch (const std::exception& failure) {
+        error = std::string("the wallet database cannot be prepared: ") + failure.what();
+        return false;
+    }
+    return server_.Start(0, error);
+}
+
+void LocalWebServices::Stop() { server_.Stop(); }
+
+}  // namespace tavorin::server

@@ -1,0 +1,48 @@
+#pragma once
+// The web pages of the default client: the payment page, the policy pages and the download
+// page, served by an HTTP server inside the process on a loopback port chosen at start, over
+// the client's own wallet database. The deployment's web hosts that keep their default
+// ("http://127.0.0.1:0", the in-process services) are pointed at that port.
+
+#include "rules/StaticStrings.h"
+#include "platform/Random.h"
+#include "services/server/HttpServer.h"
+#include "services/server/WebPages.h"
+#include "wallet/WalletDatabase.h"
+
+#include <memory>
+#include <string>
+
+namespace tavorin::server {
+
+// The setting value that means "the in-process services on a free loopback port".
+inline constexpr std::string_view kInProcessHost = "http://127.0.0.1:0";
+
+// Whether paymentHost or webServiceHost asks for the in-process services.
+bool WantsInProcessWebServices(const DeploymentSettings& settings);
+// Replaces every host setting that asks for the in-process services with `baseAddress`.
+void UseInProcessWebServices(DeploymentSettings& settings, const std::string& baseAddress);
+
+class LocalWebServices {
+public:
+    // `connect` opens wallet connections (the deployment's wallet setting).
+    LocalWebServices(wallet::WalletDatabase::ConnectionFactory connect, std::string storeAddress);
+    ~LocalWebServices();
+
+    // Applies the wallet schema and starts listening on a free loopback port. False with a
+    // message in `error` when either fails.
+    bool Start(std::string& error);
+    void Stop();
+
+    // "http://127.0.0.1:<port>" once started.
+    std::string BaseAddress() const { return server_.BaseAddress(); }
+    WebPages& Pages() { return pages_; }
+
+private:
+    SystemRandom random_;  // row keys and confirm tokens
+    wallet::WalletDatabase wallet_;
+    WebPages pages_;
+    HttpServer server_;
+};
+
+}  // namespace tavorin::server
