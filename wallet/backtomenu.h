@@ -1,0 +1,25 @@
+#pragma once
+// The web view screen's back button: back to sign-in when the web view was opened from
+// there (a policy page), otherwise to the main menu, whose payment check then runs.
+
+namespace tavorin {
+
+class Preferences;
+class SceneLoader;
+
+class backtomenu {
+public:
+    static constexpr const char* kFromSignInKey = "privecy";
+    static constexpr const char* kSignInScene = "LoginSplash";
+    static constexpr const char* kMenuScene = "MenuScene";
+
+    backtomenu(Preferences& preferences, SceneLoader& scenes);
+
+    void ChangeToMenu();
+
+private:
+    Preferences& preferences_;
+    SceneLoader& scenes_;
+};
+
+}  // namespace tavorin
