@@ -95,18 +95,7 @@ void FastMatch::PlayTurn() {
             }
         }
         if (finishedNow) {
-            finished_[current_] = true;
-            record_.placings.push_back(current_);
-            int left = 0;
-            int last = -1;
-            for (int s = 0; s < setup_.seats; ++s) {
-                if (!finished_[s]) {
-                    ++left;
-                    last = s;
-                }
-            }
-            if (left <= 1) {
-                if (last >= 0) record_.placings.push_back(last);
+            if (RecordFinish(record_, finished_, current_, setup_.seats)) {
                 if (setup_.checkInvariants) {
                     if (std::string problem = CheckBoard(state_); !problem.empty()) record_.error = "match end: " + problem;
                 }

@@ -1,5 +1,8 @@
 #include "app/sim/Match.h"
 
+#include "online/BotMoves.h"
+#include "rules/GameManager.h"
+
 #include "platform/Random.h"
 #include "rules/LudoRules.h"
 
@@ -11,13 +14,10 @@ int PositionOfSeat(int seat, int seats, int bottomSeat) {
 }
 
 void MakeBotLists(Random& random, std::vector<int>& dice, std::vector<float>& delays) {
-    dice.clear();
-    delays.clear();
-    for (int i = 0; i < 100; ++i) {
-        const int v = random.Range(1, 6);
-        dice.push_back(v >= 2 && v <= 5 ? v + 1 : v);
-    }
-    for (int i = 0; i < 100; ++i) delays.push_back(static_cast<float>(2.0 + 0.5 * random.Unit()));
+    // Through the text a room carries, so a simulated table plays exactly what a real one would.
+    BotMoves moves = extractBotMoves(generateBotMoves(random, GameManager::playerTime)).value();
+    dice = std::move(moves.diceValues);
+    delays = std::move(moves.delays);
 }
 
 std::string CheckBoard(const BoardState& state) {

@@ -88,8 +88,27 @@ int NextSeat(int current, int seats, const Finished& finished) {
     return current;
 }
 
-// Bot lists as a room carries them: 100 dice values (a 2 becomes 3, 3 → 4, 4 → 5, 5 → 6)
-// and 100 pauses between 2 and 2.5 seconds.
+// Seat `seat` has finished: it takes the next place, and when only one seat is left that seat
+// takes the last. True when the match is over.
+template <class Finished>
+bool RecordFinish(MatchRecord& record, Finished& finished, int seat, int seats) {
+    finished[seat] = true;
+    record.placings.push_back(seat);
+    int left = 0;
+    int last = -1;
+    for (int s = 0; s < seats; ++s) {
+        if (!finished[s]) {
+            ++left;
+            last = s;
+        }
+    }
+    if (left > 1) return false;
+    if (last >= 0) record.placings.push_back(last);
+    return true;
+}
+
+// Bot lists as a room carries them (generated and decoded as the room's "bt" text): 100 dice
+// values that are never 2, and 100 pauses between 2 and 2.5 seconds.
 void MakeBotLists(Random& random, std::vector<int>& dice, std::vector<float>& delays);
 
 // Checks the board at a quiet moment (no pawn in flight). Returns the first problem found,

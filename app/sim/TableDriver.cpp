@@ -121,19 +121,9 @@ void TableDriver::SendFinishTurn() {
 }
 
 void TableDriver::FinishedGame() {
-    finished_[current_] = true;
-    record_.placings.push_back(current_);
+    const bool over = RecordFinish(record_, finished_, current_, setup_.seats);
     if (watcher_) watcher_->OnFinished(current_);
-    int left = 0;
-    int last = -1;
-    for (int s = 0; s < setup_.seats; ++s) {
-        if (!finished_[s]) {
-            ++left;
-            last = s;
-        }
-    }
-    if (left <= 1) {
-        if (last >= 0) record_.placings.push_back(last);
+    if (over) {
         Check("match end");
         // The local player can no longer roll or pick.
         if (setup_.localSeat >= 0) game_->setOpponentTurn();
