@@ -7,6 +7,7 @@
 // longest and the mean frame work and how many operations completed. It asserts nothing.
 #include "accounts/PlayerDataService.h"
 #include "platform/Log.h"
+#include "platform/sim/SilentPlayerBackend.h"
 #include "platform/LoopScheduler.h"
 #include "platform/Random.h"
 #include "platform/WorkQueue.h"
@@ -42,15 +43,6 @@ public:
 private:
     std::unique_ptr<sql::SqlConnection> inner_;
     std::chrono::milliseconds latency_;
-};
-
-class NoBackend final : public PlayerBackend {
-public:
-    void LoginWithCustomID(const std::string&, bool, LoginCallback, ErrorCallback) override {}
-    void UpdateUserTitleDisplayName(const std::string&, DoneCallback, ErrorCallback) override {}
-    void GetUserData(const std::string&, UserDataCallback, ErrorCallback) override {}
-    void UpdateUserData(const UserDataEntries&, UserDataPermission, DoneCallback, ErrorCallback) override {}
-    void GetPhotonAuthenticationToken(const std::string&, TokenCallback, ErrorCallback) override {}
 };
 
 // A scheduler the benchmark drives by hand, at the wall clock.
@@ -89,7 +81,7 @@ int main(int argc, char** argv) {
     ManualLoop loop;
     ThreadWorkQueue queue(loop);
     GameManager session;
-    NoBackend backend;
+    SilentPlayerBackend backend;
     NullLog log;
     wallet::WalletDatabase database(connect, ids);
     database.ApplySchema();

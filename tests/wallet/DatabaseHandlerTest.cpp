@@ -1,5 +1,6 @@
 #include "accounts/PlayerDataService.h"
 #include "platform/Log.h"
+#include "platform/sim/SilentPlayerBackend.h"
 #include "platform/Random.h"
 #include "platform/WorkQueue.h"
 #include "platform/sim/ManualClock.h"
@@ -15,19 +16,6 @@ namespace tavorin {
 namespace {
 
 using sql::testing::ScratchDatabase;
-
-// Keeps nothing: the record's local copy is what these tests read.
-class QuietBackend final : public PlayerBackend {
-public:
-    void LoginWithCustomID(const std::string&, bool, LoginCallback, ErrorCallback) override {}
-    void UpdateUserTitleDisplayName(const std::string&, DoneCallback, ErrorCallback) override {}
-    void GetUserData(const std::string&, UserDataCallback, ErrorCallback) override {}
-    void UpdateUserData(const UserDataEntries& entries, UserDataPermission, DoneCallback, ErrorCallback) override {
-        writes.push_back(entries);
-    }
-    void GetPhotonAuthenticationToken(const std::string&, TokenCallback, ErrorCallback) override {}
-    std::vector<UserDataEntries> writes;
-};
 
 // A connection whose commit reaches the server but whose answer is lost, `failures` times.
 class LostAnswerConnection final : public sql::SqlConnection {
@@ -72,7 +60,7 @@ struct Device {
     SystemRandom ids;
     InlineWorkQueue queue;
     GameManager session;
-    QuietBackend backend;
+    SilentPlayerBackend backend;
     MemoryLog log;
     bool serverDown = false;
     int lostAnswers = 0;

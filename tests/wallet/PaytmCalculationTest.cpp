@@ -1,5 +1,6 @@
 #include "accounts/PlayerDataService.h"
 #include "platform/Log.h"
+#include "platform/sim/SilentPlayerBackend.h"
 #include "platform/Random.h"
 #include "platform/Screen.h"
 #include "platform/WorkQueue.h"
@@ -13,15 +14,6 @@
 
 namespace tavorin {
 namespace {
-
-class NoBackend final : public PlayerBackend {
-public:
-    void LoginWithCustomID(const std::string&, bool, LoginCallback, ErrorCallback) override {}
-    void UpdateUserTitleDisplayName(const std::string&, DoneCallback, ErrorCallback) override {}
-    void GetUserData(const std::string&, UserDataCallback, ErrorCallback) override {}
-    void UpdateUserData(const UserDataEntries&, UserDataPermission, DoneCallback, ErrorCallback) override {}
-    void GetPhotonAuthenticationToken(const std::string&, TokenCallback, ErrorCallback) override {}
-};
 
 // The panel over a headless screen and a wallet on an SQLite file.
 class CashoutPanel : public ::testing::Test {
@@ -57,7 +49,7 @@ protected:
     SystemRandom ids;
     InlineWorkQueue queue;
     GameManager session;
-    NoBackend backend;
+    SilentPlayerBackend backend;
     MemoryLog log;
     wallet::WalletDatabase database{[this] { return db.Connect(); }, ids};
     PlayerDataService playerData{session, backend, log, [] { return std::int64_t{0}; }};

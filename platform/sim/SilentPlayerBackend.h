@@ -1,0 +1,24 @@
+#pragma once
+// A player-data backend that never answers and keeps the data writes it was asked for: for
+// tests and benchmarks of components whose interest is the local record, not the backend.
+
+#include "platform/PlayerBackend.h"
+
+#include <vector>
+
+namespace tavorin {
+
+class SilentPlayerBackend final : public PlayerBackend {
+public:
+    void LoginWithCustomID(const std::string&, bool, LoginCallback, ErrorCallback) override {}
+    void UpdateUserTitleDisplayName(const std::string&, DoneCallback, ErrorCallback) override {}
+    void GetUserData(const std::string&, UserDataCallback, ErrorCallback) override {}
+    void UpdateUserData(const UserDataEntries& entries, UserDataPermission, DoneCallback, ErrorCallback) override {
+        writes.push_back(entries);
+    }
+    void GetPhotonAuthenticationToken(const std::string&, TokenCallback, ErrorCallback) override {}
+
+    std::vector<UserDataEntries> writes;
+};
+
+}  // namespace tavorin
