@@ -32,4 +32,18 @@ bool LocalWebServices::Start(std::string& error) {
 
 void LocalWebServices::Stop() { server_.Stop(); }
 
+std::unique_ptr<LocalWebServices> StartInProcessWebServices(DeploymentSettings& settings,
+                                                            wallet::WalletDatabase::ConnectionFactory connect,
+                                                            std::string& error) {
+    if (!WantsInProcessWebServices(settings)) return nullptr;
+    if (!connect) {
+        error = "the web pages need the wallet database, and its setting is not usable";
+        return nullptr;
+    }
+    auto services = std::make_unique<LocalWebServices>(std::move(connect), settings.storeAddress);
+    if (!services->Start(error)) return nullptr;
+    UseInProcessWebServices(settings, services->BaseAddress());
+    return services;
+}
+
 }  // namespace tavorin::server

@@ -45,4 +45,12 @@ private:
     HttpServer server_;
 };
 
+// What the app calls before it builds the client: when a web host setting asks for the
+// in-process services, starts them over the wallet of `connect` and points those settings at
+// them. Null when no setting asks (nothing to run) and, with a message in `error`, when they
+// cannot start; the settings are then left as they were.
+std::unique_ptr<LocalWebServices> StartInProcessWebServices(DeploymentSettings& settings,
+                                                            wallet::WalletDatabase::ConnectionFactory connect,
+                                                            std::string& error);
+
 }  // namespace tavorin::server

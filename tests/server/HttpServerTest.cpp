@@ -139,5 +139,26 @@ TEST(LocalWebServer, PointsTheDefaultHostsAtItsLoopbackPortAndServesThePages) {
     EXPECT_FALSE(ExchangeWithLoopback(port, "GET / HTTP/1.1\r\n\r\n", 500)) << "stopped";
 }
 
+TEST(LocalWebServer, StartsOnlyWhenAHostAsksForItAndLeavesTheSettingsAloneWhenItCannot) {
+    ScratchWallet store("sqlite");
+    std::string error;
+    DeploymentSettings configured;
+    configured.paymentHost = "https://pay.tavorin.example";
+    configured.webServiceHost = "https://web.tavorin.example";
+    EXPECT_EQ(StartInProcessWebServices(configured, [&store] { return store.db.Connect(); }, error), nullptr);
+    EXPECT_TRUE(error.empty());
+
+    DeploymentSettings defaults;
+    EXPECT_EQ(StartInProcessWebServices(defaults, nullptr, error), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(defaults.paymentHost, kInProcessHost);
+
+    error.clear();
+    const auto services = StartInProcessWebServices(defaults, [&store] { return store.db.Connect(); }, error);
+    ASSERT_NE(services, nullptr) << error;
+    EXPECT_EQ(defaults.paymentHost, services->BaseAddress());
+    EXPECT_EQ(defaults.webServiceHost, services->BaseAddress());
+}
+
 }  // namespace
 }  // namespace tavorin::server
