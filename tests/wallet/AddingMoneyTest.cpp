@@ -5,6 +5,7 @@
 #include "platform/SceneLoader.h"
 #include "platform/WorkQueue.h"
 #include "platform/sim/ManualClock.h"
+#include "platform/sim/SilentPlayerBackend.h"
 #include "rules/GameManager.h"
 #include "wallet/Adding_Money.h"
 #include "wallet/Database_Handler.h"
@@ -17,15 +18,6 @@
 
 namespace tavorin {
 namespace {
-
-class SilentBackend final : public PlayerBackend {
-public:
-    void LoginWithCustomID(const std::string&, bool, LoginCallback, ErrorCallback) override {}
-    void UpdateUserTitleDisplayName(const std::string&, DoneCallback, ErrorCallback) override {}
-    void GetUserData(const std::string&, UserDataCallback, ErrorCallback) override {}
-    void UpdateUserData(const UserDataEntries&, UserDataPermission, DoneCallback, ErrorCallback) override {}
-    void GetPhotonAuthenticationToken(const std::string&, TokenCallback, ErrorCallback) override {}
-};
 
 constexpr const char* kHost = "http://127.0.0.1:40123";
 constexpr const char* kWebHost = "http://127.0.0.1:40124";
@@ -43,7 +35,7 @@ protected:
     SystemRandom ids;
     InlineWorkQueue queue;
     GameManager session;
-    SilentBackend backend;
+    SilentPlayerBackend backend;
     MemoryLog log;
     MemoryPreferences preferences;
     RecordingSceneLoader scenes;
