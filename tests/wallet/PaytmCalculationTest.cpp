@@ -16,8 +16,11 @@ namespace tavorin {
 namespace {
 
 // The panel over a headless screen and a wallet on an SQLite file.
-class CashoutPanel : public ::testing::Test {
+class CashoutPanel : public ::testing::TestWithParam<std::string> {
 protected:
+    void SetUp() override {
+        if (!sql::testing::DriverAvailable(GetParam())) GTEST_SKIP() << "no MariaDB server in this run";
+    }
     void Open(int balance, bool firstDone) {
         database.ApplySchema();
         database.RegisterNewUser({kPlayer, "Asha", "a@example.invalid", "9876543210"}, "d", balance);
@@ -44,7 +47,7 @@ protected:
     int Record() { return *session.myPlayerData.GetCoins(); }
 
     static constexpr const char* kPlayer = "A1B2C3D4E5F60718";
-    sql::testing::ScratchDatabase db{"sqlite"};
+    sql::testing::ScratchDatabase db{sql::testing::DriverAvailable(GetParam()) ? GetParam() : "sqlite"};
     ManualClock clock;
     SystemRandom ids;
     InlineWorkQueue queue;
@@ -58,7 +61,7 @@ protected:
     PaytmCalculation panel{screen, handler};
 };
 
-TEST_F(CashoutPanel, BeforeTheFirstRequestTheRegistrationCoinsAreHeldBackAndTakenWithIt) {
+TEST_P(CashoutPanel, BeforeTheFirstRequestTheRegistrationCoinsAreHeldBackAndTakenWithIt) {
     Open(30, false);
     EXPECT_EQ(screen.Entry("Cashout_inptfield").Text(), "20");
     EXPECT_EQ(Shown("FR_Coins"), "- 10");
@@ -74,7 +77,7 @@ TEST_F(CashoutPanel, BeforeTheFirstRequestTheRegistrationCoinsAreHeldBackAndTake
     EXPECT_EQ(screen.Entry("Cashout_inptfield").Text(), "");
 }
 
-TEST_F(CashoutPanel, TooFewCashableCoinsNeverEnableTheButton) {
+TEST_P(CashoutPanel, TooFewCashableCoinsNeverEnableTheButton) {
     Open(25, false);
     for (const char* entry : {"15", "20", "25", "1000"}) {
         Type(entry);
@@ -82,7 +85,7 @@ TEST_F(CashoutPanel, TooFewCashableCoinsNeverEnableTheButton) {
     }
 }
 
-TEST_F(CashoutPanel, AfterAnEarlierRequestNothingIsHeldBack) {
+TEST_P(CashoutPanel, AfterAnEarlierRequestNothingIsHeldBack) {
     Open(100, true);
     EXPECT_FALSE(screen.Text("RF_msg_Txt").IsVisible());
     Type("21");
@@ -95,7 +98,7 @@ TEST_F(CashoutPanel, AfterAnEarlierRequestNothingIsHeldBack) {
     EXPECT_EQ(Pending(), 1785);
 }
 
-TEST_F(CashoutPanel, EntriesBelowTheMinimumOrNotNumbersDisableTheButton) {
+TEST_P(CashoutPanel, EntriesBelowTheMinimumOrNotNumbersDisableTheButton) {
     Open(1000, true);
     struct Case {
         const char* entry;
@@ -111,7 +114,7 @@ TEST_F(CashoutPanel, EntriesBelowTheMinimumOrNotNumbersDisableTheButton) {
     }
 }
 
-TEST_F(CashoutPanel, AnEntryAboveTheCashableCoinsShowsTheErrorAndChangesNothing) {
+TEST_P(CashoutPanel, AnEntryAboveTheCashableCoinsShowsTheErrorAndChangesNothing) {
     Open(50, false);  // 40 cashable
     Type("45");
     EXPECT_TRUE(Enabled());
@@ -122,6 +125,9 @@ TEST_F(CashoutPanel, AnEntryAboveTheCashableCoinsShowsTheErrorAndChangesNothing)
     EXPECT_EQ(Pending(), 0);
     EXPECT_FALSE(screen.Window("ThankYou_Dialog").IsVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CashoutPanel, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace tavorin
