@@ -1,6 +1,7 @@
 // tavorin: the desktop client. Until the menu exists the window opens on a practice game:
-// the local player at the bottom against three bots on the match screen, with a bar above
-// the board that shows the placings at the end and starts a new practice game.
+// the match controller, offline, the local player at the bottom against three bots on the
+// match screen, with a bar above it that shows the placings at the end and starts a new
+// practice game.
 #include "app/Client.h"
 #include "app/ProgramOptions.h"
 #include "app/sim/PracticeTable.h"
@@ -11,6 +12,7 @@
 #include "platform/SettingsFile.h"
 #include "platform/qt/BoardView.h"
 #include "platform/qt/MatchLayout.h"
+#include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/QtScheduler.h"
 #include "platform/qt/QtScreen.h"
 #include "rules/GameDiceController.h"
@@ -18,6 +20,8 @@
 #include "rules/LudoPawnController.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QPixmap>
@@ -67,7 +71,9 @@ std::optional<int> ReadOptions(const CommandLine& command, Options& out) {
 }
 
 // The temporary practice entry: the bar (a status line and a "New practice game" button)
-// and the match screen under it, made afresh for every game.
+// and the match screen under it, made afresh for every game. The match controller plays
+// it offline against three bots; leaving the match starts a new one, until the menu
+// exists.
 class PracticeWindow {
 public:
     PracticeWindow(Client& client, MyGameMode mode) : client_(client), mode_(mode), bar_("PracticeBar", client.scheduler()) {
@@ -82,17 +88,19 @@ public:
         status_->SetColor(Color{30, 30, 30, 255});
         auto& button = bar_.Declare<ButtonElement>("PracticeNewGame", row);
         button.SetLabel("New practice game");
-        // The click replaces the match screen; it happens on a later step, outside the
-        // button's own call.
-        button.SetOnClick([this] { client_.scheduler().After(0, [this] { NewGame(); }); });
+        button.SetOnClick([this] { NewGameLater(); });
         bar_.PageLayout()->setContentsMargins(0, 0, 0, 0);
         bar_.PageLayout()->addLayout(row);
         column_->addWidget(bar_.Page());
         window_.setCentralWidget(central);
-        window_.resize(640, 680);
+        window_.resize(960, 700);
+        watch_ = client_.scheduler().Every(kWatchSeconds, kWatchSeconds, [this] { Watch(); });
     }
 
-    ~PracticeWindow() { EndGame(); }
+    ~PracticeWindow() {
+        client_.scheduler().Cancel(watch_);
+        EndGame();
+    }
 
     void Show() {
         window_.show();
@@ -103,42 +111,57 @@ public:
 
     // The local player's taps, made automatically: roll, then the first highlighted pawn.
     void Autoplay() {
-        if (!table_ || table_->Ended() || !table_->Driver().IsLocalTurn()) return;
-        ElementSet& elements = match_->Elements();
+        if (!match_ || !match_->LocalTurn()) return;
+        ElementSet& elements = screen_->Elements();
         if (elements.Button(MatchLayout::DiceName(0)).Click()) return;
         for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+            if (!match_->Controller().board().Pawn(0, i).IsHighlighted()) continue;
             if (elements.Button(LudoBoard::PawnElementName(0, i) + "Button").Click()) return;
         }
     }
 
 private:
+    static constexpr double kWatchSeconds = 0.25;
+
     void EndGame() {
-        // The table first, then its screen, in one step: nothing runs in between.
-        table_.reset();
+        // The match first, then its screen, in one step: nothing runs in between.
         match_.reset();
+        screen_.reset();
+        reported_ = false;
+    }
+
+    // A click replaces the match screen on a later step, outside the button's own call.
+    void NewGameLater() {
+        client_.scheduler().After(0, [this] { NewGame(); });
     }
 
     void NewGame() {
         EndGame();
-        match_ = std::make_unique<QtScreen>(MatchLayout::kScreenName, client_.scheduler());
-        BoardView& view = MatchLayout::Build(*match_);
-        column_->addWidget(match_->Page(), 1);
+        screen_ = std::make_unique<QtScreen>(MatchLayout::kScreenName, client_.scheduler());
+        MatchScreenLayout::Build(*screen_);
+        column_->addWidget(screen_->Page(), 1);
         column_->activate();
-        sim::PracticeOptions options;
+        sim::PracticeMatchOptions options;
         options.mode = mode_;
-        options.referenceWidth = static_cast<float>(std::max(1, std::min(view.width(), view.height())));
-        table_ = std::make_unique<sim::PracticeTable>(client_, match_->Elements(), options);
-        status_->SetText("Practice: you play yellow, at the bottom, against three bots. Tap the dice to roll.");
-        table_->SetOnEnded([this] {
-            status_->SetText("Match over. " + Placings() + "   Start a new practice game?");
-        });
-        table_->Start();
+        options.onLeave = [this] { NewGameLater(); };
+        options.share = [this](const std::string& text) {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+            status_->SetText("The share text is on the clipboard.");
+        };
+        match_ = std::make_unique<sim::PracticeMatch>(client_, screen_->Elements(), options);
+        for (int p = 0; p < board::kPositions; ++p) {
+            match_->Controller().timer(p).SetOnFill(MatchScreenLayout::ClockFollower(screen_->Elements(), p));
+        }
+        status_->SetText("Practice: you play at the bottom left against three bots. Tap the dice to roll.");
+        match_->Start();
     }
 
-    std::string Placings() const {
-        std::string text = table_->PlacingsText();
-        std::replace(text.begin(), text.end(), '\n', ' ');
-        return text;
+    void Watch() {
+        if (!match_ || reported_ || !match_->Over()) return;
+        reported_ = true;
+        std::string placings = match_->PlacingsText();
+        std::replace(placings.begin(), placings.end(), '\n', ' ');
+        status_->SetText("Match over. " + placings + "   Start a new practice game?");
     }
 
     Client& client_;
@@ -147,8 +170,10 @@ private:
     QVBoxLayout* column_ = nullptr;
     QtScreen bar_;
     TextElement* status_ = nullptr;
-    std::unique_ptr<QtScreen> match_;
-    std::unique_ptr<sim::PracticeTable> table_;
+    std::unique_ptr<QtScreen> screen_;
+    std::unique_ptr<sim::PracticeMatch> match_;
+    Scheduler::Handle watch_ = 0;
+    bool reported_ = false;
 };
 
 }  // namespace

@@ -1,12 +1,18 @@
 #pragma once
-// The client's practice game: the local player at the bottom (seat 0) against three bots,
-// played by the table driver on the client's own ports: its scheduler, the match screen's
-// elements, and its Random for the bot lists (as a room would carry them) and the local
-// player's rolls. The screen is the caller's; it must outlive the practice table.
+// The client's practice game, two ways:
+//   PracticeMatch — the match controller in offline mode: the local player against three
+//     bot seats "_BOT0".."_BOT2", bot lists made as a room would carry them, no room
+//     service; the client's practice game.
+//   PracticeTable — the stand-in table driver playing the same table without the match
+//     controller (the simulator's way).
+// Both run on the client's own ports: its scheduler, the match screen's elements, and its
+// Random for the bot lists and the local player's rolls. The screen is the caller's; it
+// must outlive the practice game.
 
 #include "app/Client.h"
 #include "app/sim/Match.h"
 #include "app/sim/TableDriver.h"
+#include "match/GameGUIController.h"
 #include "platform/Screen.h"
 #include "platform/Tweener.h"
 
@@ -15,6 +21,42 @@
 #include <string>
 
 namespace tavorin::sim {
+
+struct PracticeMatchOptions {
+    MyGameMode mode = MyGameMode::Classic;
+    std::function<void()> onLeave;                   // the leave buttons: back to the menu
+    std::function<void(const std::string&)> share;   // the share button, with its text
+};
+
+class PracticeMatch {
+public:
+    static constexpr const char* kLocalId = "LOCAL";  // sorts before the bots: seat 0
+    static constexpr int kBots = 3;
+
+    // Sets the client's session up for the practice table and builds the controller.
+    PracticeMatch(Client& client, Screen& screen, PracticeMatchOptions options = {});
+    ~PracticeMatch();
+    PracticeMatch(const PracticeMatch&) = delete;
+    PracticeMatch& operator=(const PracticeMatch&) = delete;
+
+    // The match screen starts; the board's colours follow the controller's orientation.
+    void Start();
+    GameGUIController& Controller() { return *gui_; }
+    const GameGUIController& Controller() const { return *gui_; }
+    bool Over() const { return gui_->FinishWindowActive; }
+    // The board's quarter turns, as the controller chose them (0..3).
+    int BoardTurn() const;
+    // The local player may act: the dice or a highlighted pawn waits for a press.
+    bool LocalTurn() const;
+    // The placings so far as lines of text: "1. You", "2. Kabir", …
+    std::string PlacingsText() const;
+
+private:
+    Client& client_;
+    Screen& screen_;
+    std::unique_ptr<Tweener> tweener_;
+    std::unique_ptr<GameGUIController> gui_;
+};
 
 struct PracticeOptions {
     MyGameMode mode = MyGameMode::Classic;

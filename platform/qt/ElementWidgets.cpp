@@ -43,6 +43,7 @@ void SyncText(const TextElement& element, QLabel& label) {
 
 void SyncPicture(const PictureElement&, PictureWidget& widget) {
     widget.updateGeometry();  // a new picture may have another natural size
+    widget.FollowScale();
     widget.update();
 }
 

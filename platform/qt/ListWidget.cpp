@@ -48,8 +48,12 @@ QWidget* ListWidget::BuildRow(ListRow& row) {
     for (const auto& entry : element_.RowTemplate()) {
         Element* element = row.Find(entry.name);
         if (element == nullptr) continue;
-        if (QWidget* child = ElementWidgets::Create(*element, widget)) layout->addWidget(child);
+        if (QWidget* child = ElementWidgets::Create(*element, widget)) {
+            child->setObjectName(QString::fromStdString(entry.name));
+            layout->addWidget(child);
+        }
     }
+    if (onRowBuilt_) onRowBuilt_(row, *widget);
     return widget;
 }
 

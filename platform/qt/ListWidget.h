@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QVBoxLayout;
@@ -24,6 +25,9 @@ public:
     void Sync();
     int BuiltRowCount() const { return static_cast<int>(built_.size()); }
     QWidget* RowWidget(int index) const { return built_.at(index).widget; }
+    // Runs for every row built from now on, after its widgets: a layout's finishing touch
+    // (a label on the row's button, a style).
+    void SetOnRowBuilt(std::function<void(ListRow&, QWidget&)> hook) { onRowBuilt_ = std::move(hook); }
 
 private:
     struct BuiltRow {
@@ -36,6 +40,7 @@ private:
     ListElement& element_;
     QVBoxLayout* rows_;
     std::vector<BuiltRow> built_;
+    std::function<void(ListRow&, QWidget&)> onRowBuilt_;
 };
 
 }  // namespace tavorin

@@ -6,6 +6,7 @@
 #include "rules/LudoBoard.h"
 #include "rules/LudoPawnController.h"
 
+#include <QBoxLayout>
 #include <QVBoxLayout>
 
 namespace tavorin {
@@ -45,11 +46,19 @@ void DeclarePawns(QtScreen& screen, BoardView& view) {
     }
 }
 
-void DeclareDice(QtScreen& screen, BoardView& view) {
+void DeclareDice(QtScreen& screen, BoardView& view, bool backgrounds) {
     const Vec2 scale{MatchLayout::kDiceScale, MatchLayout::kDiceScale};
     for (int position = 0; position < board::kPositions; ++position) {
         const std::string name = MatchLayout::DiceName(position);
         const Vec2 place = MatchLayout::DicePlace(position);
+        if (backgrounds) {
+            // Under the plate, a little larger, in the position's colour (the match
+            // controller tints it).
+            PictureElement& back = screen.DeclareInScene("DiceBackground" + std::to_string(position), view);
+            back.SetImage(Picture{"dice/back", nullptr});
+            back.SetPosition(place);
+            back.SetScale(Vec2{MatchLayout::kDiceScale * 1.3f, MatchLayout::kDiceScale * 1.3f});
+        }
         auto scenePicture = [&](const std::string& pictureName, const char* image) -> PictureElement& {
             PictureElement& picture = screen.DeclareInScene(pictureName, view);
             picture.SetImage(Picture{image, nullptr});
@@ -101,10 +110,15 @@ Vec2 MatchLayout::DicePlace(int position) {
 }
 
 BoardView& MatchLayout::Build(QtScreen& screen) {
-    auto* view = new BoardView(screen.Elements().Clock(), screen.Page());
-    view->setObjectName("BoardView");
     screen.PageLayout()->setContentsMargins(0, 0, 0, 0);
-    screen.PageLayout()->addWidget(view, 1);
+    return BuildInto(screen, *screen.PageLayout(), false);
+}
+
+BoardView& MatchLayout::BuildInto(QtScreen& screen, QBoxLayout& place, bool diceBackgrounds) {
+    QWidget* parent = place.parentWidget() != nullptr ? place.parentWidget() : screen.Page();
+    auto* view = new BoardView(screen.Elements().Clock(), parent);
+    view->setObjectName("BoardView");
+    place.addWidget(view, 1);
 
     screen.DeclareBoard(LudoBoard::kBoardElement, *view).SetImage(Picture{kBoardPicture, nullptr});
     // Markers first, so pawns added later draw above them at equal draw order.
@@ -115,7 +129,7 @@ BoardView& MatchLayout::Build(QtScreen& screen) {
         marker.SetPosition(board::SquareCenter(square));
     }
     DeclareHomeLocks(screen, *view);
-    DeclareDice(screen, *view);
+    DeclareDice(screen, *view, diceBackgrounds);
     DeclarePawns(screen, *view);
     DeclareSounds(screen);
     return *view;

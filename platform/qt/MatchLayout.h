@@ -15,6 +15,8 @@
 
 #include <string>
 
+class QBoxLayout;
+
 namespace tavorin {
 
 class BoardView;
@@ -30,6 +32,9 @@ public:
     // Builds the layout into `screen`, whose page must still be empty. The board view
     // belongs to the screen's page.
     static BoardView& Build(QtScreen& screen);
+    // The same board, put into `place` (a box of a larger page); with `diceBackgrounds` each
+    // die stands on a picture "DiceBackground<p>" in its position's colour.
+    static BoardView& BuildInto(QtScreen& screen, QBoxLayout& place, bool diceBackgrounds);
 
     // Where the die of a screen position stands, in board units, and the layout's own
     // element names around it.

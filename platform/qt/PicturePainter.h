@@ -6,11 +6,25 @@
 //   "dice/<n>"            a die showing n (1..6)
 //   "dice/blank"          a die without a face (its place before the first roll)
 //   "dice/shade"          the dimming overlay over a die that is not active
+//   "dice/back"           the plate under a die, in the picture's tint
 //   "arrow/<d>"           a bright arrow pointing right, down, left or up (d = 0..3)
 //   "ring"                a bright ring around a pawn (the pawn may be moved)
 //   "pawntop"             the cap on a single pawn's head
 //   "pawntop/joint"       the marker of two pawns moving as one: a badge with two pips
 //   "lock"                a padlock (the home column is locked)
+// and for the seat panels, the bubbles and the windows of the match screen:
+//   "avatar/<n>"          a generated face on a coloured disc (n = 0..99)
+//   "clock/<m>"           the turn clock's ring, m thousandths full (0..1000), running
+//                         clockwise from the top; green, then amber, then red
+//   "emoji/<n>"           emoji n (0..71): from the colour emoji font when the system has
+//                         one, otherwise a drawn face
+//   "place/<n>"           the badge of place n (1..4)
+//   "crown"               the crown of the first place
+//   "leftroom"            the marker of a player who left: a crossed door sign
+//   "prize"               a stack of coins
+//   "you"                 the tag that marks the local player's row
+//   "panel", "row"        backgrounds of a seat panel and of a finish-window row; these
+//                         two stretch over their widget instead of keeping their shape
 // Encoded pictures (downloaded PNG or JPEG bytes) are decoded once and kept while in use.
 // A name nobody draws shows as a grey placeholder, so a missing drawing is seen at once.
 
@@ -41,6 +55,13 @@ public:
     static constexpr double kPawnHeight = 22;
     static constexpr double kDieSize = 40;
     static constexpr double kRingSize = 30;
+    static constexpr double kAvatarSize = 64;
+    static constexpr double kClockWidth = 5;  // the clock ring's stroke, at the avatar's size
+
+    // True for the backgrounds that fill their widget whatever its shape.
+    static bool Stretches(const Picture& picture);
+    // The emoji's text when the colour emoji font draws it; empty otherwise.
+    static std::string EmojiText(int index);
 
 private:
     static void PaintPawn(QPainter& painter, const QColor& tint);
@@ -53,6 +74,15 @@ private:
     static void PaintJointTop(QPainter& painter);
     static void PaintLock(QPainter& painter);
     static void PaintPlaceholder(QPainter& painter);
+    static void PaintAvatar(QPainter& painter, int number);
+    static void PaintClock(QPainter& painter, int thousandths);
+    static void PaintEmoji(QPainter& painter, int index);
+    static void PaintPlace(QPainter& painter, int place);
+    static void PaintCrown(QPainter& painter);
+    static void PaintLeftRoom(QPainter& painter);
+    static void PaintPrize(QPainter& painter);
+    static void PaintYou(QPainter& painter);
+    static void PaintBackground(QPainter& painter, const QSizeF& size, bool panel);
     const QImage* Decoded(const Picture& picture);
 
     struct DecodedImage {
