@@ -289,6 +289,7 @@ void GameGUIController::setCurrentPlayerIndex(int current) {
 void GameGUIController::SetTurn() {
     if (leftGame_ || FinishWindowActive) return;
     ports_.log.Write("SET TURN CALLED");
+    ++turnsStarted_;
     for (const auto& seat : playerObjects) seat->dice->EnableDiceShadow();
     const auto& current = playerObjects[currentPlayerIndex];
     current->dice->DisableDiceShadow();

@@ -168,6 +168,8 @@ public:
     const PlayerAvatarController& Panel(int seat) const { return panels_[seat]; }
     int PositionOfSeat(int seat) const;
     bool HasLeft() const { return leftGame_; }
+    // Turns started on this client so far (every SetTurn that started one).
+    int TurnsStarted() const { return turnsStarted_; }
     const MatchPorts& ports() const { return ports_; }
 
 private:
@@ -213,6 +215,7 @@ private:
     bool started_ = false;
     bool leftGame_ = false;
     bool listening_ = false;
+    int turnsStarted_ = 0;
     // Answers of the backend check it, so none runs after the screen is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -20,7 +20,8 @@ void MakeBotLists(Random& random, std::vector<int>& dice, std::vector<float>& de
 
 MultiClientTable::MultiClientTable(ManualClock& clock, ClientPortsFactory factory, TableOptions options)
     : clock_(clock), factory_(std::move(factory)), options_(std::move(options)), tableRandom_(options_.seed) {
-    for (int b = 0; b < options_.bots; ++b) botIds_.push_back("Bot" + std::to_string(b + 1) + "_BOT");
+    // As the room names them: "_BOT" and the opponent slot the bot takes, after the humans'.
+    for (int b = 0; b < options_.bots; ++b) botIds_.push_back("_BOT" + std::to_string(options_.humans - 1 + b));
     botDice_ = options_.botDiceValues;
     botDelays_ = options_.botDelays;
     if (botDice_.empty() || botDelays_.empty()) {
@@ -33,6 +34,7 @@ MultiClientTable::MultiClientTable(ManualClock& clock, ClientPortsFactory factor
 MultiClientTable::~MultiClientTable() {
     // The controllers go before the ports they listen to.
     for (auto& h : humans_) {
+        h->tweener.reset();
         h->gui.reset();
         h->ready.reset();
     }
@@ -114,9 +116,9 @@ bool MultiClientTable::Gather() {
             s.opponentsNames[slot] = "Player " + std::to_string(j);
             ++slot;
         }
-        for (const std::string& bot : botIds_) {
-            s.opponentsIDs[slot] = bot;
-            s.opponentsNames[slot] = bot;
+        for (std::size_t b = 0; b < botIds_.size(); ++b) {
+            s.opponentsIDs[slot] = botIds_[b];
+            s.opponentsNames[slot] = "Bot " + std::to_string(b + 1);
             ++slot;
         }
     }
@@ -145,6 +147,12 @@ void MultiClientTable::StartAll() {
 }
 
 void MultiClientTable::SetIdle(int h, bool idle) { humans_[h]->idle = idle; }
+
+void MultiClientTable::Freeze(int h) {
+    // The pawns glide on the tweener: it goes first.
+    humans_[h]->tweener.reset();
+    humans_[h]->gui.reset();
+}
 
 void MultiClientTable::Leave(int h) {
     if (humans_[h]->gui) humans_[h]->gui->LeaveGame(false);
@@ -219,18 +227,75 @@ bool MultiClientTable::RunUntil(const std::function<bool()>& done, double maxSec
     return true;
 }
 
-bool MultiClientTable::PlayToEnd(double maxSeconds) {
-    const bool over = RunUntil(
-        [this] {
-            for (auto& h : humans_) {
-                if (Live(*h) && !h->gui->FinishWindowActive) return false;
-            }
-            return true;
-        },
-        maxSeconds);
-    if (!over && error_.empty()) error_ = "the match did not end";
-    return over && divergedAt_ == 0;
+const char* OutcomeName(MatchOutcome outcome) {
+    switch (outcome) {
+        case MatchOutcome::Ended: return "ended";
+        case MatchOutcome::TurnCapReached: return "turn cap reached";
+        case MatchOutcome::Diverged: return "divergence";
+        case MatchOutcome::Hung: return "hung";
+    }
+    return "?";
 }
+
+int MultiClientTable::TurnsPlayed() const {
+    int turns = 0;
+    for (const auto& h : humans_) {
+        if (h->gui) turns = std::max(turns, h->gui->TurnsStarted());
+    }
+    return turns;
+}
+
+int MultiClientTable::MovesMade() const {
+    int moves = 0;
+    for (const auto& h : humans_) moves = std::max(moves, h->moves);
+    return moves;
+}
+
+bool MultiClientTable::AllOver() const {
+    for (const auto& h : humans_) {
+        if (Live(*h) && !h->gui->FinishWindowActive) return false;
+    }
+    return true;
+}
+
+MatchOutcome MultiClientTable::Play(std::optional<double> maxSeconds) {
+    // Without a limit of its own the match may take as long as its turns allow, each
+    // within the stall time.
+    const double end = clock_.Now() + maxSeconds.value_or((options_.turnCap + 1) * options_.stallSeconds);
+    int turns = TurnsPlayed();
+    int moves = MovesMade();
+    double lastProgress = clock_.Now();
+    const auto hung = [this](std::string why) {
+        if (error_.empty()) error_ = std::move(why);
+        return MatchOutcome::Hung;
+    };
+    while (!AllOver()) {
+        if (divergedAt_ != 0) return MatchOutcome::Diverged;
+        if (!Step()) return hung("the match did not end: nothing is pending any more");
+        if (divergedAt_ != 0) return MatchOutcome::Diverged;
+        const int nowTurns = TurnsPlayed();
+        const int nowMoves = MovesMade();
+        if (nowMoves != moves) turnsAtLastMove_ = nowTurns;
+        if (nowTurns != turns || nowMoves != moves) lastProgress = clock_.Now();
+        turns = nowTurns;
+        moves = nowMoves;
+        if (turns > options_.turnCap) {
+            if (error_.empty()) {
+                error_ = "turn cap reached after " + std::to_string(options_.turnCap) + " turns, " +
+                         std::to_string(TurnsWithoutMove()) + " of them without a move";
+            }
+            return MatchOutcome::TurnCapReached;
+        }
+        if (clock_.Now() - lastProgress > options_.stallSeconds) {
+            return hung("the match did not end: no turn and no move for " +
+                        std::to_string(static_cast<int>(options_.stallSeconds)) + " s");
+        }
+        if (clock_.Now() > end) return hung("the match did not end within the time limit");
+    }
+    return divergedAt_ != 0 ? MatchOutcome::Diverged : MatchOutcome::Ended;
+}
+
+bool MultiClientTable::PlayToEnd(std::optional<double> maxSeconds) { return Play(maxSeconds) == MatchOutcome::Ended; }
 
 std::optional<UserDataRecords> MultiClientTable::StoredData(int h) {
     std::optional<UserDataRecords> out;

@@ -44,7 +44,23 @@ struct TableOptions {
     double maxThinkSeconds = 8.0;  // within the 20 s clock
     std::vector<int> botDiceValues;  // empty: drawn from the seed
     std::vector<float> botDelays;
+    // A match whose turns pass this count is stopped as "turn cap reached": the rules allow
+    // positions from which no seat can ever move again (every pawn held before its home
+    // column by the home lock), and those matches never end. Generous: ten times the
+    // longest matches seen.
+    int turnCap = 5000;
+    // No turn started and no move made on any client for this long: the match hangs.
+    double stallSeconds = 600;
 };
+
+// How a played match came out.
+enum class MatchOutcome {
+    Ended,           // every client's match is over, the boards agreed throughout
+    TurnCapReached,  // still running after the turn cap, the boards agreed throughout
+    Diverged,        // two clients' boards differed after a move
+    Hung,            // nothing happened any more, or the time limit passed
+};
+const char* OutcomeName(MatchOutcome outcome);
 
 struct ClientPortsFactory {
     std::function<std::unique_ptr<RoomClient>()> room;
@@ -67,9 +83,12 @@ public:
     // Runs one due callback, lets the local players act, compares boards. False when
     // nothing is pending any more.
     bool Step();
-    // Steps until every remaining client's match is over, the divergence check fails, or
-    // `maxSeconds` of clock time pass. True when every match ended without divergence.
-    bool PlayToEnd(double maxSeconds = 36000);
+    // Steps until every remaining client's match is over, the divergence check fails, the
+    // turn cap is passed, nothing happens for the stall time, or `maxSeconds` of clock time
+    // pass (by default the longest the turn cap allows).
+    MatchOutcome Play(std::optional<double> maxSeconds = std::nullopt);
+    // Play() == MatchOutcome::Ended; otherwise Error() says what happened.
+    bool PlayToEnd(std::optional<double> maxSeconds = std::nullopt);
     // Steps until `done` holds (or the limit); true when it held.
     bool RunUntil(const std::function<bool()>& done, double maxSeconds = 600);
 
@@ -80,9 +99,16 @@ public:
     // The first move (counted from 1) after which two boards differed, 0 when none did.
     int DivergedAtMove() const { return divergedAt_; }
     int MovesCompared() const { return lastCompared_; }
+    // The most turns any client started, and how many of them passed since the last move
+    // any client made.
+    int TurnsPlayed() const;
+    int TurnsWithoutMove() const { return TurnsPlayed() - turnsAtLastMove_; }
     const std::vector<std::string>& BotIds() const { return botIds_; }
     // Stops the local player of human `h` from acting (a player who has stopped tapping).
     void SetIdle(int h, bool idle);
+    // The client of human `h` stops answering: its match screen goes away (mid-move
+    // included) while its connection stays, so the others see no departure.
+    void Freeze(int h);
     // Human `h` leaves by the leave button.
     void Leave(int h);
     // Reads the stored user data of human `h` from the backend.
@@ -119,6 +145,8 @@ private:
     void Compare();
     bool Live(const Human& h) const { return h.gui && !h.gui->HasLeft(); }
     bool RunIdle(double seconds);
+    int MovesMade() const;
+    bool AllOver() const;
 
     ManualClock& clock_;
     ClientPortsFactory factory_;
@@ -131,6 +159,7 @@ private:
     std::string error_;
     int lastCompared_ = 0;
     int divergedAt_ = 0;
+    int turnsAtLastMove_ = 0;
 };
 
 }  // namespace tavorin

@@ -22,6 +22,7 @@ int RunMultiClient(const MultiClientOptions& options, std::ostream& out, std::os
     auto db = sql::OpenSqlite(":memory:");
     PlayerStore store(*db);
     RoomHub hub(clock, [&store](const std::string& p, const std::string& t) { return store.CheckToken(p, t); });
+    long long ended = 0, capped = 0, diverged = 0, hung = 0;
     for (long long g = 0; g < options.games; ++g) {
         TableOptions table;
         table.humans = options.clients;
@@ -40,18 +41,32 @@ int RunMultiClient(const MultiClientOptions& options, std::ostream& out, std::os
             return 1;
         }
         match.StartAll();
-        const bool ok = match.PlayToEnd();
-        if (match.DivergedAtMove() != 0) {
-            err << "match " << g + 1 << ": divergence at move " << match.DivergedAtMove() << "\n" << match.Error() << "\n";
-            return 1;
+        const MatchOutcome outcome = match.Play();
+        std::string problem;  // written to `err` once the match's line is out
+        out << "match " << g + 1 << ": ";
+        switch (outcome) {
+            case MatchOutcome::Ended: {
+                ++ended;
+                out << "placings";
+                for (const auto& seat : match.gui(0).playersFinished) out << " " << seat->name;
+                break;
+            }
+            case MatchOutcome::TurnCapReached:
+                ++capped;
+                out << "turn cap reached after " << table.turnCap << " turns, " << match.TurnsWithoutMove()
+                    << " without a move";
+                break;
+            case MatchOutcome::Diverged:
+                ++diverged;
+                out << "divergence at move " << match.DivergedAtMove();
+                problem = match.Error();
+                break;
+            case MatchOutcome::Hung:
+                ++hung;
+                out << "hung";
+                problem = match.Error();
+                break;
         }
-        if (!ok) {
-            err << "match " << g + 1 << ": " << match.Error() << "\n";
-            return 1;
-        }
-        GameGUIController& first = match.gui(0);
-        out << "match " << g + 1 << ": placings";
-        for (const auto& seat : first.playersFinished) out << " " << seat->name;
         for (int h = 0; h < match.HumanCount(); ++h) {
             int paid = 0;
             int won = 0;
@@ -61,9 +76,16 @@ int RunMultiClient(const MultiClientOptions& options, std::ostream& out, std::os
             }
             out << " | " << match.human(h).session.nameMy.value_or("?") << " paid " << paid << " won " << won;
         }
-        out << " | moves " << match.MovesCompared() << "\n";
+        out << " | turns " << match.TurnsPlayed() << " moves " << match.human(0).moves << " compared "
+            << match.MovesCompared() << "\n";
+        if (!problem.empty()) {
+            out.flush();
+            err << "match " << g + 1 << ": " << problem << "\n";
+        }
     }
-    return 0;
+    out << "summary: " << options.games << " matches, " << ended << " ended, " << capped << " turn cap reached, "
+        << diverged << " divergences, " << hung << " hung\n";
+    return diverged == 0 && hung == 0 ? 0 : 1;
 }
 
 }  // namespace tavorin::sim

@@ -19,8 +19,11 @@ struct MultiClientOptions {
     int fee = 10;
 };
 
-// One line per match: placings, and coins paid and won per human. Returns 0, or 1 at the
-// first divergence (with the move at which it happened) or a match that did not end.
+// One line per match: placings (or "turn cap reached" for a match the rules let run on
+// without end, or the divergence or hang), coins paid and won per human, turns and moves;
+// then a summary line with the counts. Returns 0, or 1 when a match diverged or hung (each
+// explained on `err`) or a table could not be gathered. A match stopped by the turn cap is
+// not a failure.
 int RunMultiClient(const MultiClientOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace tavorin::sim

@@ -12,8 +12,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <unistd.h>
+
+namespace tavorin {
+inline void PrintTo(MatchOutcome outcome, std::ostream* out) { *out << OutcomeName(outcome); }
+}  // namespace tavorin
 
 namespace tavorin::testing {
 
