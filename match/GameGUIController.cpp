@@ -168,20 +168,30 @@ void GameGUIController::BuildSeats() {
 
 void GameGUIController::PlaceSeats() {
     const int n = static_cast<int>(playerObjects.size());
-    const bool two = n == 2;
-    if (two) {
-        const std::array<int, 2> hidden = SecondPlayerOnDiagonal ? std::array<int, 2>{1, 3} : std::array<int, 2>{2, 3};
-        for (const int p : hidden) {
-            screen_.Image(PanelName(p)).SetVisible(false);
-            for (int i = 0; i < board::kPawnsPerSeat; ++i) board_->Pawn(p, i).picture().SetVisible(false);
-        }
-        panelsInUse_ = SecondPlayerOnDiagonal ? std::array<int, 4>{0, 2, 1, 3} : std::array<int, 4>{0, 1, 2, 3};
-    }
+    // A seat's path on the board starts at its screen position's start square, so every
+    // client must place any two seats the same number of quarter turns apart: seat s sits
+    // (s - myIndex) positions past the local player, in the direction of play. With two
+    // seats opposite, the opponent sits two positions away. Beside the local player, that
+    // puts the opponent on one side on the lower seat's client and on the other side on the
+    // higher seat's; with three seats one position stays empty.
+    const bool opposite = n == 2 && SecondPlayerOnDiagonal;
     positions_.assign(n, -1);
+    std::array<bool, board::kPositions> used{};
+    for (int s = 0; s < n; ++s) {
+        const int quarters = ((s - myIndex) % board::kPositions + board::kPositions) % board::kPositions;
+        positions_[s] = opposite ? (2 * quarters) % board::kPositions : quarters;
+        used[positions_[s]] = true;
+    }
+    for (int p = 0; p < board::kPositions; ++p) {
+        if (used[p]) continue;
+        screen_.Image(PanelName(p)).SetVisible(false);
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) board_->Pawn(p, i).picture().SetVisible(false);
+        screen_.Button("Dice" + std::to_string(p)).SetVisible(false);
+        screen_.Image("Dice" + std::to_string(p) + "Value").SetVisible(false);
+    }
     for (int k = 0; k < n; ++k) {
         const int s = (myIndex + k) % n;
-        const int position = two && SecondPlayerOnDiagonal && k == 1 ? 2 : k;
-        positions_[s] = position;
+        const int position = positions_[s];
         panels_[s].position = position;
         PlayerObject& seat = *playerObjects[s];
         for (int i = 0; i < board::kPawnsPerSeat; ++i) {
@@ -195,7 +205,7 @@ void GameGUIController::PlaceSeats() {
         seat.ChatBubble = &screen_.Animation("ChatBubble" + pos);
         seat.ChatBubbleText = &screen_.Text("ChatBubble" + pos + "Text");
         seat.ChatbubbleImage = &screen_.Image("ChatBubble" + pos + "Image");
-        seat.AvatarObject = &screen_.Image(PanelName(panelsInUse_[k]));
+        seat.AvatarObject = &screen_.Image(PanelName(position));
         const std::string panel = PanelName(position);
         screen_.Text(panel + "Name").SetText(seat.name);
         if (!seat.avatar.Empty()) screen_.Image(panel + "Avatar").SetImage(seat.avatar);

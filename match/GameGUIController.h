@@ -210,7 +210,6 @@ private:
     GameFinishWindowController finishWindow_;
     std::vector<PlayerAvatarController> panels_;
     std::vector<int> positions_;  // screen position per seat
-    std::array<int, board::kPositions> panelsInUse_{0, 1, 2, 3};
     Scheduler::Handle readyPoll_ = 0;
     bool started_ = false;
     bool leftGame_ = false;

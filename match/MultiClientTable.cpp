@@ -139,6 +139,7 @@ void MultiClientTable::StartMatch(int index) {
     ports.loadMenu = [&h] { h.menuOpened = true; };
     h.gui = std::make_unique<GameGUIController>(std::move(ports));
     h.gui->game().SetObserver(&h);
+    h.gui->SecondPlayerOnDiagonal = options_.secondPlayerOnDiagonal;
     h.gui->Start();
 }
 

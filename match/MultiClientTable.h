@@ -44,6 +44,7 @@ struct TableOptions {
     double maxThinkSeconds = 8.0;  // within the 20 s clock
     std::vector<int> botDiceValues;  // empty: drawn from the seed
     std::vector<float> botDelays;
+    bool secondPlayerOnDiagonal = true;  // the match screens' setting, the same on every client
     // A match whose turns pass this count is stopped as "turn cap reached": the rules allow
     // positions from which no seat can ever move again (every pawn held before its home
     // column by the home lock), and those matches never end. Generous: ten times the
