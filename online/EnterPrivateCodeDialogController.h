@@ -1,0 +1,35 @@
+#pragma once
+// The dialog that joins a private room by its code: the join button works from 8 characters
+// on; an unknown code (or an empty room list) shows the failure window.
+//
+// Screen elements: "EnterPrivateCodeDialog" (window), "privateCodeInput" (text entry),
+// "privateCodeJoinButton" (button), "confirmationText" (text: the hint under 8 characters),
+// "failedDialog" (window).
+
+#include <cstddef>
+
+namespace tavorin {
+
+class ElementSet;
+class GameConfigrationController;
+class PlayFabManager;
+
+class EnterPrivateCodeDialogController {
+public:
+    static constexpr std::size_t kCodeLength = 8;
+
+    EnterPrivateCodeDialogController(ElementSet& screen, PlayFabManager& manager, GameConfigrationController& table);
+
+    void Start();
+    void Show();
+    void Hide();
+    void onValueChanged();
+    void JoinByRoomID();
+
+private:
+    ElementSet& screen_;
+    PlayFabManager& manager_;
+    GameConfigrationController& GameConfiguration;
+};
+
+}  // namespace tavorin

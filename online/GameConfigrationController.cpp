@@ -1,0 +1,134 @@
+#include "online/GameConfigrationController.h"
+
+#include "online/EnterPrivateCodeDialogController.h"
+#include "online/PlayFabManager.h"
+#include "online/SetMyData.h"
+#include "platform/Screen.h"
+#include "rules/GameManager.h"
+#include "rules/StaticStrings.h"
+
+namespace tavorin {
+namespace {
+
+std::string ToggleName(int i) { return "Toggles" + std::to_string(i); }
+
+}  // namespace
+
+GameConfigrationController::GameConfigrationController(GameManager& session, ElementSet& screen,
+                                                       PlayFabManager& manager, SetMyData& myData)
+    : session_(session), screen_(screen), manager_(manager), myData_(myData) {}
+
+GameConfigrationController::~GameConfigrationController() {
+    if (registered_) manager_.SetTableScreen(nullptr);
+}
+
+void GameConfigrationController::Start() {
+    manager_.SetTableScreen([this] { screen_.Window("GameConfiguration").Show(); });
+    registered_ = true;
+    screen_.Button("MinusButton").SetOnClick([this] { DecreaseBid(); });
+    screen_.Button("PlusButton").SetOnClick([this] { IncreaseBid(); });
+    screen_.Button("startGameButton").SetOnClick([this] {
+        if (session_.type == MyGameType::Private) setCreatedProvateRoom();
+        startGame();
+    });
+    screen_.Button("PraticeButton").SetOnClick([this] { PraticeGame(); });
+    screen_.Button("privateRoomJoin").SetOnClick([this] {
+        if (codeDialog_) codeDialog_->Show();
+    });
+    screen_.Window("GameConfiguration").Hide();
+    screen_.Window("dialog").Hide();
+    screen_.Button("privateRoomJoin").SetVisible(false);
+}
+
+void GameConfigrationController::SelectTable(int index) {
+    if (index >= 0 && index <= 3) session_.type = static_cast<MyGameType>(index);
+    if (session_.type != MyGameType::Pratice) Show();
+}
+
+bool GameConfigrationController::IsShown() const {
+    const Element* window = screen_.Find("GameConfiguration");
+    return window && window->IsVisible();
+}
+
+void GameConfigrationController::Show() {
+    for (int i = 0; i < static_cast<int>(modes.size()); ++i) {
+        const MyGameMode mode = modes[i];
+        screen_.Toggle(ToggleName(i)).SetOnChanged([this, mode](bool on) { ChangeGameMode(on, mode); });
+    }
+    currentBidIndex = 0;
+    UpdateBid(true);
+    for (int i = 0; i < static_cast<int>(modes.size()); ++i) screen_.Toggle(ToggleName(i)).SetOn(i == 0);
+    session_.mode = MyGameMode::Classic;
+    switch (session_.type) {
+        case MyGameType::TwoPlayer: screen_.Text("TitleText").SetText("Two Players"); break;
+        case MyGameType::FourPlayer: screen_.Text("TitleText").SetText("Four Players"); break;
+        case MyGameType::Private:
+            screen_.Text("TitleText").SetText("Private Room");
+            screen_.Button("privateRoomJoin").SetVisible(true);
+            break;
+        case MyGameType::Pratice: break;
+    }
+    screen_.Window("GameConfiguration").Show();
+}
+
+void GameConfigrationController::HideThisScreen() {
+    for (int i = 0; i < static_cast<int>(modes.size()); ++i) screen_.Toggle(ToggleName(i)).SetOnChanged(nullptr);
+    screen_.Button("privateRoomJoin").SetVisible(false);
+    currentBidIndex = 0;
+    UpdateBid(false);
+    for (int i = 0; i < static_cast<int>(modes.size()); ++i) screen_.Toggle(ToggleName(i)).SetOn(i == 0);
+    screen_.Window("GameConfiguration").Hide();
+}
+
+void GameConfigrationController::IncreaseBid() {
+    if (currentBidIndex < static_cast<int>(StaticStrings::bidValues.size()) - 1) {
+        ++currentBidIndex;
+        UpdateBid(true);
+    }
+}
+
+void GameConfigrationController::DecreaseBid() {
+    if (currentBidIndex > 0) {
+        --currentBidIndex;
+        UpdateBid(true);
+    }
+}
+
+void GameConfigrationController::UpdateBid(bool changeBidInGM) {
+    const int last = static_cast<int>(StaticStrings::bidValues.size()) - 1;
+    screen_.Text("bidText").SetText(StaticStrings::bidValuesStrings[currentBidIndex]);
+    if (changeBidInGM) session_.payoutCoins = StaticStrings::bidValues[currentBidIndex];
+    screen_.Button("MinusButton").SetInteractable(currentBidIndex > 0);
+    screen_.Button("PlusButton").SetInteractable(currentBidIndex < last);
+}
+
+void GameConfigrationController::ChangeGameMode(bool isActive, MyGameMode mode) {
+    if (isActive) session_.mode = mode;
+}
+
+void GameConfigrationController::setCreatedProvateRoom() { session_.JoinedByID = false; }
+
+bool GameConfigrationController::CanPay() const {
+    const auto coins = session_.myPlayerData.GetCoins();
+    return coins && *coins != MyPlayerData::kNoCoins && *coins >= session_.payoutCoins;
+}
+
+void GameConfigrationController::startGame() {
+    if (!CanPay()) {
+        screen_.Window("dialog").Show();
+        return;
+    }
+    if (session_.type == MyGameType::Private) {
+        if (!session_.JoinedByID) manager_.CreatePrivateRoom();
+        myData_.MatchPlayer();
+        return;
+    }
+    manager_.startRandomGame();
+}
+
+void GameConfigrationController::PraticeGame() {
+    if (session_.type == MyGameType::Private) return;
+    manager_.startRandomGamepratice();
+}
+
+}  // namespace tavorin

@@ -1,0 +1,665 @@
+#include "online/PlayFabManager.h"
+
+#include "accounts/GuestAccount.h"
+#include "accounts/OpponentProfile.h"
+#include "accounts/PlayerDataService.h"
+#include "match/MatchEvents.h"
+#include "online/BotMoves.h"
+#include "online/ControlAvatars.h"
+#include "online/SetMyData.h"
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/SceneLoader.h"
+#include "platform/TextEscape.h"
+#include "rules/GameManager.h"
+#include "rules/MyPlayerData.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tavorin {
+namespace {
+
+constexpr std::string_view kBotTimer = "StartGameWithBots";
+constexpr std::string_view kAddBots = "AddBots";
+constexpr std::string_view kStartGameScene = "startGameScene";
+
+std::string Trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return std::string(text);
+}
+
+const std::string* TextProperty(const RoomProperties& properties, const std::string& key) {
+    const auto it = properties.find(key);
+    if (it == properties.end()) return nullptr;
+    return std::get_if<std::string>(&it->second);
+}
+
+}  // namespace
+
+std::string MatchmakingValue(MyGameMode mode, MyGameType type, int fee) {
+    return std::string(ToString(mode)) + ToString(type) + std::to_string(fee);
+}
+
+std::string MakePrivateRoomCode(Random& random, int digits) {
+    std::string code;
+    for (int i = 0; i < digits; ++i) code += static_cast<char>('0' + random.Range(0, 9));
+    return code;
+}
+
+PlayFabManager::PlayFabManager(OnlinePorts ports) : ports_(std::move(ports)) {
+    ports_.room.AddListener(*this);
+    ready_ = std::make_unique<ReadyCounter>(ports_.session, ports_.room, ports_.log);
+}
+
+PlayFabManager::~PlayFabManager() {
+    CancelRoomTimers();
+    ports_.scheduler.Cancel(readyPoll_);
+    ports_.scheduler.Cancel(menuPoll_);
+    ready_.reset();
+    ports_.room.RemoveListener(*this);
+}
+
+void PlayFabManager::Milestone(const std::string& text) {
+    if (timeline_) timeline_(text);
+}
+
+bool PlayFabManager::Gathering() const { return ports_.room.InRoom() && !ports_.session.gameSceneStarted; }
+
+// ---------------------------------------------------------------------------------------
+// Sign-in and connection.
+
+void PlayFabManager::Login() {
+    const std::string customId = DeviceCustomId(ports_.preferences, ports_.systemRandom);
+    std::weak_ptr<int> alive = alive_;
+    ports_.backend.LoginWithCustomID(
+        customId, true,
+        [this, alive](const LoginResult& result) {
+            if (!alive.lock()) return;
+            PlayFabId = result.PlayFabId;
+            MyPlayerData::Entries entries{{std::string(MyPlayerData::LoggedTypeKey), std::string(kGuestLoggedType)}};
+            if (result.NewlyCreated) {
+                ports_.playerData.setInitNewAccountData(false);
+                entries.emplace_back(std::string(MyPlayerData::PlayerName), MakeGuestName(ports_.random));
+            } else {
+                ports_.playerData.CheckIfFirstTitleLogin(PlayFabId, false);
+            }
+            ports_.backend.UpdateUserTitleDisplayName(
+                PlayFabId, [log = &ports_.log] { log->Write("Display name updated"); },
+                [log = &ports_.log](const std::string& message) { log->Write("Playfab Error: " + message); });
+            ports_.playerData.UpdateUserData(entries);
+            ports_.preferences.SetString(kLoggedTypeKey, kGuestLoggedType);
+            ports_.preferences.Save();
+            GetPhotonToken();
+        },
+        [this, alive](const std::string& message) {
+            if (!alive.lock()) return;
+            ports_.log.Write("Playfab Error: " + message);
+            if (ports_.showNoConnection) ports_.showNoConnection();
+        });
+}
+
+void PlayFabManager::GetPhotonToken() {
+    std::weak_ptr<int> alive = alive_;
+    ports_.backend.GetPhotonAuthenticationToken(
+        Trimmed(ports_.settings.PhotonAppID),
+        [this, alive](const std::string& token) {
+            if (!alive.lock()) return;
+            authToken = token;
+            ports_.room.SetNickname(PlayFabId);
+            ports_.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
+            if (const RoomRequest request =
+                    ports_.room.Connect({PlayFabId, PlayFabId, token}, std::string(kGameVersion));
+                !request) {
+                ports_.log.Write("Connect refused: " + request.refusal);
+            }
+            recordLoaded_ = false;
+            ports_.playerData.getPlayerDataRequest(PlayFabId, [this, alive] {
+                if (!alive.lock()) return;
+                recordLoaded_ = true;
+                ports_.scheduler.Cancel(menuPoll_);
+                menuPoll_ = ports_.scheduler.Every(kMenuPollSeconds, kMenuPollSeconds, [this] {
+                    if (!Ready()) return;
+                    ports_.scheduler.Cancel(menuPoll_);
+                    menuPoll_ = 0;
+                    if (menuShown_) return;
+                    menuShown_ = true;
+                    ports_.session.logged = true;
+                    ports_.scenes.Load(kMenuScene);
+                });
+            });
+        },
+        [this, alive](const std::string& message) {
+            if (alive.lock()) ports_.log.Write("Playfab Error: " + message);
+        });
+}
+
+void PlayFabManager::DisconnecteFromPhoton() { ports_.room.Disconnect(); }
+
+void PlayFabManager::switchUser() {
+    CancelRoomTimers();
+    CancelMatchmaking();
+    ports_.scheduler.Cancel(menuPoll_);
+    menuPoll_ = 0;
+    isInMaster = isInLobby = roomOwner = imReady = false;
+    menuShown_ = recordLoaded_ = false;
+    PlayFabId.clear();
+    authToken.clear();
+    ports_.session.avatarMy = {};
+    ports_.session.resetAllData();
+    if (controlAvatars_) controlAvatars_->Close();
+    ports_.scenes.Load(kSignInScene);
+}
+
+void PlayFabManager::OnConnectedToMaster() {
+    isInMaster = true;
+    ports_.room.JoinLobby();
+}
+
+void PlayFabManager::OnJoinedLobby() { isInLobby = true; }
+
+void PlayFabManager::OnLeftLobby() { isInMaster = isInLobby = false; }
+
+void PlayFabManager::OnDisconnected(DisconnectCause cause) {
+    ports_.log.Write(std::string("Disconnected: ") + DisconnectCauseText(cause));
+    switchUser();
+}
+
+// ---------------------------------------------------------------------------------------
+// Matchmaking.
+
+void PlayFabManager::WhenReady(std::function<void()> action) {
+    ports_.scheduler.Cancel(readyPoll_);
+    readyPoll_ = ports_.scheduler.Every(kPollSeconds, kPollSeconds, [this, action = std::move(action)] {
+        if (!Ready()) return;
+        ports_.scheduler.Cancel(readyPoll_);
+        readyPoll_ = 0;
+        action();
+    });
+}
+
+void PlayFabManager::CancelMatchmaking() {
+    ports_.scheduler.Cancel(readyPoll_);
+    readyPoll_ = 0;
+    creating_ = Creating::None;
+}
+
+void PlayFabManager::startRandomGame() {
+    if (setMyData_) {
+        setMyData_->MatchPlayer();
+        setMyData_->setBackButton(true);
+    }
+    JoinRoomAndStartGame();
+}
+
+void PlayFabManager::startRandomGamepratice() {
+    if (setMyData_) {
+        setMyData_->MatchPlayer();
+        setMyData_->setBackButton(true);
+    }
+    JoinRoomAndStartGamePratice();
+}
+
+void PlayFabManager::JoinRoomAndStartGame() {
+    const GameManager& s = ports_.session;
+    TryToJoinRandomRoom({{"m", MatchmakingValue(s.mode, s.type, s.payoutCoins)}});
+}
+
+void PlayFabManager::JoinRoomAndStartGamePratice() {
+    TryToJoinRandomRoom({{"m", MatchmakingValue(MyGameMode::Classic, ports_.session.type, 0)}});
+}
+
+void PlayFabManager::TryToJoinRandomRoom(const RoomProperties& filter) {
+    imReady = true;
+    createAttempts_ = 0;
+    WhenReady([this, filter] { ports_.room.JoinRandomRoom(filter); });
+}
+
+void PlayFabManager::OnJoinRandomFailed(const std::string& message) {
+    ports_.log.Write("Join random failed: " + message);
+    if (!imReady) return;  // the search was cancelled meanwhile
+    CreatePublicRoom();
+}
+
+void PlayFabManager::CreatePublicRoom() {
+    const GameManager& s = ports_.session;
+    RoomOptions options;
+    options.maxPlayers = s.requiredPlayers;
+    options.lobbyProperties = {"m", "v"};
+    options.customProperties["m"] = MatchmakingValue(s.mode, s.type, s.payoutCoins);
+    options.customProperties["bt"] = generateBotMoves(ports_.random, GameManager::playerTime);
+    options.customProperties["fp"] = static_cast<std::int32_t>(ports_.random.Range(0, std::max(1, s.requiredPlayers) - 1));
+    creating_ = Creating::Public;
+    WhenReady([this, options] { ports_.room.CreateRoom(std::nullopt, options); });
+}
+
+void PlayFabManager::CreatePrivateRoom() {
+    ports_.session.JoinedByID = false;
+    imReady = true;
+    createAttempts_ = 0;
+    RequestPrivateRoom();
+}
+
+void PlayFabManager::RequestPrivateRoom() {
+    RoomOptions options;
+    options.maxPlayers = kPrivateMaxPlayers;
+    options.lobbyProperties = {"pc"};
+    options.customProperties["pc"] = std::to_string(ports_.session.payoutCoins);
+    creating_ = Creating::Private;
+    const std::string code = MakePrivateRoomCode(ports_.systemRandom);
+    ports_.room.CreateRoom(code, options);
+}
+
+void PlayFabManager::OnCreateRoomFailed(const std::string& message) {
+    ports_.log.Write("Create room failed: " + message);
+    RetryCreation(message);
+}
+
+void PlayFabManager::RetryCreation(const std::string& message) {
+    const Creating what = creating_;
+    if (what == Creating::None || !imReady) return;
+    if (++createAttempts_ >= kMaxCreateAttempts) {
+        creating_ = Creating::None;
+        FailJoin(message);
+        return;
+    }
+    // A retry waits for the lobby, so a client that lost its way there does not spin.
+    if (what == Creating::Private) {
+        WhenReady([this] { RequestPrivateRoom(); });
+    } else {
+        CreatePublicRoom();
+    }
+}
+
+PlayFabManager::CodeJoin PlayFabManager::JoinPrivateRoom(const std::string& code) {
+    GameManager& s = ports_.session;
+    s.JoinedByID = true;
+    s.payoutCoins = 0;
+    const std::vector<RoomInfo>& rooms = ports_.room.RoomList();
+    CodeJoin result = CodeJoin::NoSuchRoom;
+    for (const RoomInfo& info : rooms) {
+        if (info.name != code) continue;
+        int fee = kUnaffordableFee;
+        if (const std::string* pc = TextProperty(info.properties, "pc")) {
+            if (const auto parsed = ParseInt32(*pc); parsed && *parsed >= 0) fee = *parsed;
+        }
+        s.payoutCoins = fee;
+        const auto coins = s.myPlayerData.GetCoins();
+        if (coins && *coins >= fee && fee != kUnaffordableFee) {
+            imReady = true;
+            creating_ = Creating::None;
+            ports_.room.JoinRoom(info.name);
+            result = CodeJoin::Joining;
+        } else {
+            result = CodeJoin::Unaffordable;
+        }
+        break;
+    }
+    return result;
+}
+
+void PlayFabManager::OnJoinRoomFailed(const std::string& message) {
+    ports_.log.Write("Join room failed: " + message);
+    if (ports_.session.type != MyGameType::Private) {
+        startRandomGame();
+        return;
+    }
+    FailJoin(message);
+}
+
+void PlayFabManager::LeaveRoomToTables() {
+    CancelMatchmaking();
+    imReady = false;
+    if (ports_.room.InRoom()) ports_.room.LeaveRoom();
+    if (controlAvatars_) controlAvatars_->Close();
+    BackToTables();
+}
+
+void PlayFabManager::BackToTables() {
+    if (showTables_) showTables_();
+}
+
+void PlayFabManager::FailJoin(const std::string& reason) {
+    ports_.log.Write("Failed to join the room: " + reason);
+    CancelMatchmaking();
+    imReady = false;
+    if (ports_.room.InRoom()) ports_.room.LeaveRoom();
+    if (controlAvatars_) {
+        controlAvatars_->Close();
+        controlAvatars_->ShowJoinFailed(reason);
+    }
+    BackToTables();
+}
+
+void PlayFabManager::CloseRoom() {
+    ports_.room.SetRoomOpen(false);
+    ports_.room.SetRoomVisible(false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Room notifications.
+
+void PlayFabManager::OnCreatedRoom() {
+    creating_ = Creating::None;
+    roomOwner = true;
+    ports_.session.roomOwner = true;
+    ports_.session.currentPlayersCount = 1;
+    createdThisRoom_ = true;
+    const RoomSnapshot* room = ports_.room.CurrentRoom();
+    const std::string name = room ? room->name : std::string();
+    Milestone("room created " + name);
+    if (ports_.session.type == MyGameType::Private && controlAvatars_) controlAvatars_->updateRoomID(name);
+}
+
+void PlayFabManager::OnJoinedRoom() {
+    ++roomEpoch_;
+    creating_ = Creating::None;
+    CancelMatchmaking();
+    GameManager& s = ports_.session;
+    const RoomSnapshot* room = ports_.room.CurrentRoom();
+    if (!room) return;
+    Milestone("joined room " + room->name + " as " + PlayFabId);
+
+    const bool isPublic = s.type != MyGameType::Private;
+    if (const std::string* bt = TextProperty(room->properties, "bt")) {
+        auto moves = extractBotMoves(*bt);
+        if (!moves || moves->diceValues.empty()) {
+            ports_.log.Write("The room's bot list is malformed");
+            FailJoin(std::string(kJoinFailedText));
+            return;
+        }
+        s.botDiceValues = std::move(moves->diceValues);
+        s.botDelays = std::move(moves->delays);
+    } else if (isPublic) {
+        ports_.log.Write("The room has no bot list");
+        FailJoin(std::string(kJoinFailedText));
+        return;
+    }
+    s.firstPlayerInGame = 0;
+    if (const auto it = room->properties.find("fp"); it != room->properties.end()) {
+        const auto* fp = std::get_if<std::int32_t>(&it->second);
+        if (fp && *fp >= 0 && *fp < std::max(1, s.requiredPlayers)) s.firstPlayerInGame = *fp;
+    }
+
+    s.avatarOpponent = {};
+    s.currentPlayersCount = 1;
+    if (controlAvatars_) controlAvatars_->setCancelButton();
+
+    if (room->PlayerCount() == 1) {
+        s.roomOwner = true;
+        WaitForNewPlayer();
+    } else if (room->PlayerCount() >= s.requiredPlayers) {
+        CloseRoom();
+    }
+    if (createdThisRoom_) return;
+    if (setMyData_) setMyData_->setBackButton(false);
+    for (const RoomPlayer& player : room->players) {
+        if (player.actorNumber == ports_.room.LocalActorNumber()) continue;
+        const int slot = GetFirstFreeSlot();
+        s.opponentsIDs[slot] = player.userId;
+        RequestProfile(slot, player.userId);
+    }
+}
+
+void PlayFabManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
+    if (!Gathering()) return;
+    ports_.scheduler.CancelInvoke(kBotTimer);
+    GameManager& s = ports_.session;
+    if (const RoomSnapshot* room = ports_.room.CurrentRoom(); room && room->PlayerCount() >= s.requiredPlayers) {
+        CloseRoom();
+    }
+    if (controlAvatars_) controlAvatars_->EnablePrivateStart(true);
+    const int slot = GetFirstFreeSlot();
+    s.opponentsIDs[slot] = player.userId;
+    RequestProfile(slot, player.userId);
+}
+
+void PlayFabManager::OnPlayerLeftRoom(const RoomPlayer& player) {
+    GameManager& s = ports_.session;
+    s.opponentDisconnected = true;
+    s.invitationID.clear();
+    if (!Gathering() || !controlAvatars_) return;
+    const RoomSnapshot* room = ports_.room.CurrentRoom();
+    controlAvatars_->EnablePrivateStart(room && room->PlayerCount() > 1);
+    const auto it = std::find(s.opponentsIDs.begin(), s.opponentsIDs.end(), player.userId);
+    if (it == s.opponentsIDs.end() || player.userId.empty()) return;
+    controlAvatars_->PlayerDisconnected(static_cast<int>(it - s.opponentsIDs.begin()));
+}
+
+void PlayFabManager::OnMasterClientSwitched(const RoomPlayer& newMaster) {
+    if (!Gathering()) return;
+    if (ports_.session.type == MyGameType::Private) {
+        FailJoin(std::string(kRoomClosedText));
+        return;
+    }
+    if (newMaster.actorNumber == ports_.room.LocalActorNumber()) {
+        ports_.log.Write("Im new master client");
+        WaitForNewPlayer();
+    }
+}
+
+void PlayFabManager::OnLeftRoom() {
+    ++roomEpoch_;
+    CancelRoomTimers();
+    roomOwner = false;
+    createdThisRoom_ = false;
+    ports_.session.roomOwner = false;
+    ports_.session.resetAllData();
+}
+
+void PlayFabManager::OnEvent(std::uint8_t code, const RoomProperty& content, int senderActorNumber) {
+    const bool start = code == Code(EnumPhoton::StartGame) || code == Code(EnumPhoton::BeginPrivateGame);
+    const bool bots = code == Code(EnumPhoton::StartWithBots);
+    if (!start && !bots) return;  // 179 is counted by the ready counter
+    ports_.log.Write("OnEvent: " + std::to_string(code) + " sender: " + std::to_string(senderActorNumber));
+    if (!DecodeNoContent(content) || !Gathering()) return;
+    if (senderActorNumber != ports_.room.MasterClientActorNumber() ||
+        senderActorNumber == ports_.room.LocalActorNumber()) {
+        ports_.log.Write("Ignored: not sent by the master client");
+        return;
+    }
+    if (start) {
+        LoadGameScene();
+    } else {
+        LoadBots();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Bots at the table.
+
+void PlayFabManager::WaitForNewPlayer() {
+    if (!ports_.room.IsMasterClient() || ports_.session.type == MyGameType::Private || !Gathering()) return;
+    Milestone("bot timer armed");
+    ports_.scheduler.Invoke(kBotTimer, StaticStrings::WaitTimeUntilStartWithBots, [this] { StartGameWithBots(); });
+}
+
+void PlayFabManager::StartGameWithBots() {
+    Milestone("bot timer fired");
+    if (!ports_.room.IsMasterClient()) {
+        ports_.log.Write("Not Master client");
+        return;
+    }
+    const RoomSnapshot* room = ports_.room.CurrentRoom();
+    if (room && room->PlayerCount() < ports_.session.requiredPlayers) LoadBots();
+}
+
+void PlayFabManager::LoadBots() {
+    CloseRoom();
+    if (ports_.room.IsMasterClient()) {
+        ports_.scheduler.Invoke(kAddBots, kAddBotsDelay, [this] { AddBots(); });
+    } else {
+        AddBots();
+    }
+}
+
+void PlayFabManager::AddBots() {
+    const RoomSnapshot* room = ports_.room.CurrentRoom();
+    if (!room || !Gathering()) return;
+    const GameManager& s = ports_.session;
+    if (room->PlayerCount() >= s.requiredPlayers) return;
+    if (ports_.room.IsMasterClient()) ports_.room.RaiseEvent(Code(EnumPhoton::StartWithBots), RoomProperty{});
+    const int last = std::min(s.requiredPlayers - 2, GameManager::kOpponentSlots - 1);
+    for (int slot = 0; slot <= last; ++slot) {
+        if (s.opponentsIDs[slot].empty() && pendingBots_[slot] == 0) AddBot(slot);
+    }
+}
+
+void PlayFabManager::AddBot(int slot) {
+    if (slot < 0 || slot >= GameManager::kOpponentSlots) return;
+    const double wait = slot + ports_.random.Unit() * kBotStaggerRandom;
+    ports_.scheduler.Cancel(pendingBots_[slot]);
+    pendingBots_[slot] = ports_.scheduler.After(wait, [this, slot] {
+        pendingBots_[slot] = 0;
+        PlaceBot(slot);
+    });
+}
+
+void PlayFabManager::PlaceBot(int slot) {
+    GameManager& s = ports_.session;
+    if (!s.opponentsIDs[slot].empty()) return;
+    const std::string id = std::string(PlayerObject::kBotMarker) + std::to_string(slot);
+    const auto& names = BotNames();
+    s.opponentsAvatars[slot] = AvatarPicture(ports_.random.Range(0, kAvatarCount - 2));
+    s.opponentsIDs[slot] = id;
+    s.opponentsNames[slot] = names[ports_.random.Range(0, static_cast<int>(names.size()) - 2)];
+    Milestone("bot added " + id + " " + s.opponentsNames[slot]);
+    if (controlAvatars_) {
+        controlAvatars_->PlayerJoined(slot, id);
+    } else {
+        ++s.currentPlayersCount;
+    }
+}
+
+void PlayFabManager::CancelRoomTimers() {
+    ports_.scheduler.CancelInvoke(kBotTimer);
+    ports_.scheduler.CancelInvoke(kAddBots);
+    ports_.scheduler.CancelInvoke(kStartGameScene);
+    for (Scheduler::Handle& handle : pendingBots_) {
+        ports_.scheduler.Cancel(handle);
+        handle = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Starting the match.
+
+void PlayFabManager::StartGame() {
+    CloseRoom();
+    ports_.scheduler.CancelInvoke(kBotTimer);
+    ports_.scheduler.Invoke(kStartGameScene, kStartDelay, [this] { startGameScene(); });
+}
+
+void PlayFabManager::startGameScene() {
+    if (!Gathering()) return;
+    const GameManager& s = ports_.session;
+    const bool isPrivate = s.type == MyGameType::Private;
+    if (s.currentPlayersCount >= s.requiredPlayers || isPrivate) {
+        LoadGameScene();
+        ports_.room.RaiseEvent(Code(isPrivate ? EnumPhoton::BeginPrivateGame : EnumPhoton::StartGame), RoomProperty{});
+    } else if (ports_.room.IsMasterClient()) {
+        WaitForNewPlayer();
+    }
+}
+
+void PlayFabManager::LoadGameScene() {
+    GameManager& s = ports_.session;
+    s.GameScene = std::string(kGameScene);
+    if (s.gameSceneStarted) return;
+    // A bot still on its way takes its seat now, so every client opens the same seat list.
+    for (int slot = 0; slot < GameManager::kOpponentSlots; ++slot) {
+        if (pendingBots_[slot] == 0) continue;
+        ports_.scheduler.Cancel(pendingBots_[slot]);
+        pendingBots_[slot] = 0;
+        PlaceBot(slot);
+    }
+    CancelRoomTimers();
+    s.gameSceneStarted = true;
+    if (controlAvatars_) controlAvatars_->Close();
+    Milestone("match screen opened");
+    ports_.scenes.Load(kGameScene);
+}
+
+int PlayFabManager::GetFirstFreeSlot() const {
+    const auto& ids = ports_.session.opponentsIDs;
+    for (int slot = 0; slot < GameManager::kOpponentSlots; ++slot) {
+        if (ids[slot].empty()) return slot;
+    }
+    return 0;
+}
+
+bool PlayFabManager::addCoinsRequest(int count) {
+    const auto coins = ports_.session.myPlayerData.GetCoins();
+    if (!coins || *coins == MyPlayerData::kNoCoins) {
+        ports_.log.Write("Coins not changed: the player data has no balance");
+        return false;
+    }
+    if (ports_.walletChangeCoins) return ports_.walletChangeCoins(count);
+    ports_.playerData.UpdateUserData(
+        {{std::string(MyPlayerData::CoinsKey), std::to_string(static_cast<std::int64_t>(*coins) + count)}});
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Opponent profiles.
+
+void PlayFabManager::RequestProfile(int slot, const std::string& id) {
+    const std::uint64_t epoch = roomEpoch_;
+    std::weak_ptr<int> alive = alive_;
+    ports_.backend.GetUserData(
+        id,
+        [this, alive, epoch, slot, id](const UserDataRecords& data) {
+            if (alive.lock()) OnProfile(epoch, slot, id, data);
+        },
+        [this, alive, epoch, slot, id](const std::string& message) {
+            if (!alive.lock()) return;
+            ports_.log.Write("Get user data error: " + message);
+            // The player is in the room all the same: counted, with the default look.
+            if (epoch == roomEpoch_ && ports_.session.opponentsIDs[slot] == id) {
+                ports_.session.opponentsNames[slot] = std::string(kDefaultOpponentName);
+                ports_.session.opponentsAvatars[slot] = AvatarPicture(0);
+            }
+            ReportSeat(epoch, slot, id);
+        });
+}
+
+void PlayFabManager::OnProfile(std::uint64_t epoch, int slot, const std::string& id, const UserDataRecords& data) {
+    if (epoch != roomEpoch_) return;
+    const OpponentProfile profile = ReadOpponentProfile(data);
+    if (!profile.problem.empty()) ports_.log.Write("ERROR: profile of " + id + ": " + profile.problem);
+    GameManager& s = ports_.session;
+    const bool holds = s.opponentsIDs[slot] == id;
+    if (holds) s.opponentsNames[slot] = profile.name;
+    if (!profile.pictureUrl || !ports_.http) {
+        if (holds) s.opponentsAvatars[slot] = AvatarPicture(profile.pictureUrl ? 0 : profile.avatarIndex);
+        ReportSeat(epoch, slot, id);
+        return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    ports_.http->Get(*profile.pictureUrl, [this, alive, epoch, slot, id](const HttpResponse& response) {
+        if (!alive.lock() || epoch != roomEpoch_) return;
+        GameManager& session = ports_.session;
+        if (session.opponentsIDs[slot] == id) {
+            const bool usable = response.ok && !response.body.empty() && response.body.size() <= kMaxPictureBytes;
+            if (!usable) ports_.log.Write("Picture download failed for " + id);
+            session.opponentsAvatars[slot] =
+                usable ? Picture{"", std::make_shared<const std::string>(response.body)} : AvatarPicture(0);
+        }
+        ReportSeat(epoch, slot, id);
+    });
+}
+
+void PlayFabManager::ReportSeat(std::uint64_t epoch, int slot, const std::string& id) {
+    if (epoch != roomEpoch_ || !Gathering()) return;
+    Milestone("player joined " + id + " slot " + std::to_string(slot));
+    if (controlAvatars_) {
+        controlAvatars_->PlayerJoined(slot, id);
+    } else {
+        ++ports_.session.currentPlayersCount;
+    }
+}
+
+}  // namespace tavorin

@@ -1,0 +1,217 @@
+#pragma once
+// The online session manager of one client: guest sign-in, the realtime token and the
+// room-service connection, the default lobby, random matchmaking by the "m" property, public
+// and private room creation, joining a private room by its code, the room notifications while
+// the lobby screen counts the seats, the bots that complete a public table, the opponents'
+// profiles, the start of the match on every client, and the ready notices of the match.
+//
+// Rules kept beyond the plain flow, because the room's content and its events are outside
+// input and the clients must agree:
+//   - opponents are known by their authenticated user id, never by the nickname they chose;
+//   - StartGame, BeginPrivateGame and StartWithBots are obeyed only when the room's master
+//     client sent them, and only while the room is still gathering;
+//   - a public room whose "bt" text is missing or malformed is left at once: the player is
+//     told the room could not be joined and is back at the table screen;
+//   - every opponent's profile reply reports the seat exactly once, also when the record is
+//     incomplete (then with the default name and avatar), so a present player is always
+//     counted and a table never waits for a seat nobody will report;
+//   - a profile reply writes its slot only while that slot still holds the same player;
+//   - a failed public room creation creates a public room again, never a private one; room
+//     creation retries wait until the client is in the lobby and stop after a bounded number
+//     of attempts with the join-failed notice;
+//   - the bot timer, the 3-second starts and the bots being added belong to one room: leaving
+//     it cancels them, and opening the match screen places any bot still on its way at once.
+//
+// Named delayed calls: "StartGameWithBots" (the bot timer), "AddBots", "startGameScene".
+
+#include "match/ReadyCounter.h"
+#include "platform/PlayerBackend.h"
+#include "platform/RoomClient.h"
+#include "platform/Scheduler.h"
+#include "rules/GameTypes.h"
+#include "rules/StaticStrings.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavorin {
+
+class ControlAvatars;
+class GameManager;
+class HttpClient;
+class Log;
+class PlayerBackend;
+class PlayerDataService;
+class Preferences;
+class Random;
+class SceneLoader;
+class SetMyData;
+
+struct OnlinePorts {
+    GameManager& session;
+    Scheduler& scheduler;
+    RoomClient& room;
+    PlayerBackend& backend;
+    PlayerDataService& playerData;
+    Preferences& preferences;
+    SceneLoader& scenes;
+    Log& log;
+    Random& random;        // bot lists, first seat, bot names and pictures, guest names
+    Random& systemRandom;  // the device id and the private room codes
+    const DeploymentSettings& settings;
+    HttpClient* http = nullptr;  // opponents' own pictures; none: avatar 0
+    // The wallet's change of the balance in both stores (Database_Handler::ChangeCoins);
+    // none: the player data record only.
+    std::function<bool(std::int64_t)> walletChangeCoins;
+    std::function<void()> showNoConnection;  // the no-connection dialog
+};
+
+class PlayFabManager final : public RoomListener {
+public:
+    static constexpr std::string_view kGameVersion = "1.4";
+    static constexpr std::string_view kGameScene = "GameScene";
+    static constexpr std::string_view kMenuScene = "MenuScene";
+    static constexpr std::string_view kSignInScene = "StartScene";
+    static constexpr double kPollSeconds = 0.05;
+    static constexpr double kMenuPollSeconds = 0.1;
+    static constexpr double kStartDelay = 3.0;    // StartGame → startGameScene
+    static constexpr double kAddBotsDelay = 3.0;  // LoadBots → AddBots on the master
+    static constexpr double kBotStaggerRandom = 0.9;
+    static constexpr int kPrivateCodeDigits = 8;
+    static constexpr int kPrivateMaxPlayers = 4;
+    static constexpr int kUnaffordableFee = 2147483647;
+    static constexpr int kMaxCreateAttempts = 20;
+    static constexpr std::string_view kJoinFailedText = "The room could not be joined";
+    static constexpr std::string_view kRoomClosedText = "Room closed";
+
+    explicit PlayFabManager(OnlinePorts ports);
+    ~PlayFabManager() override;
+    PlayFabManager(const PlayFabManager&) = delete;
+    PlayFabManager& operator=(const PlayFabManager&) = delete;
+
+    // Sign-in and connection.
+    void Login();
+    void GetPhotonToken();
+    void DisconnecteFromPhoton();
+    void switchUser();
+
+    // Matchmaking.
+    void startRandomGame();  // the lobby screen with its back button, then JoinRoomAndStartGame
+    void startRandomGamepratice();
+    void JoinRoomAndStartGame();
+    void JoinRoomAndStartGamePratice();
+    void TryToJoinRandomRoom(const RoomProperties& filter);
+    void CreatePrivateRoom();
+    enum class CodeJoin { Joining, Unaffordable, NoSuchRoom };
+    // Looks the code up in the lobby's room list; joins when the player can pay its "pc".
+    CodeJoin JoinPrivateRoom(const std::string& code);
+    // Stops a search that has not reached a room yet, or leaves the room; back to the tables.
+    void LeaveRoomToTables();
+    void CancelMatchmaking();
+
+    // Bots at the table.
+    void WaitForNewPlayer();
+    void StartGameWithBots();
+    void LoadBots();
+    void AddBots();
+    void AddBot(int slot);
+
+    // Starting the match.
+    void StartGame();
+    void startGameScene();
+    void LoadGameScene();
+    int GetFirstFreeSlot() const;
+
+    // Adds (or, negative, spends) coins in both stores; false while no balance is loaded.
+    bool addCoinsRequest(int count);
+
+    // The lobby screen, the own-player panel and the table screen register themselves.
+    void SetLobbyScreen(ControlAvatars* lobby) { controlAvatars_ = lobby; }
+    void SetMyDataScreen(SetMyData* myData) { setMyData_ = myData; }
+    void SetTableScreen(std::function<void()> showTables) { showTables_ = std::move(showTables); }
+    ControlAvatars* controlAvatars() const { return controlAvatars_; }
+
+    // Milestones of a table (the simulator prints them): room created, player joined, bot
+    // timer armed and fired, bot added, match screen opened.
+    void SetTimeline(std::function<void(const std::string&)> timeline) { timeline_ = std::move(timeline); }
+
+    ReadyCounter& readyCounter() { return *ready_; }
+    bool Gathering() const;  // in a room whose match screen has not opened
+    bool SignedIn() const { return menuShown_; }
+
+    // RoomListener.
+    void OnConnectedToMaster() override;
+    void OnJoinedLobby() override;
+    void OnLeftLobby() override;
+    void OnJoinRandomFailed(const std::string& message) override;
+    void OnCreatedRoom() override;
+    void OnCreateRoomFailed(const std::string& message) override;
+    void OnJoinedRoom() override;
+    void OnJoinRoomFailed(const std::string& message) override;
+    void OnPlayerEnteredRoom(const RoomPlayer& player) override;
+    void OnPlayerLeftRoom(const RoomPlayer& player) override;
+    void OnMasterClientSwitched(const RoomPlayer& newMaster) override;
+    void OnLeftRoom() override;
+    void OnDisconnected(DisconnectCause cause) override;
+    void OnEvent(std::uint8_t code, const RoomProperty& content, int senderActorNumber) override;
+
+    // Sign-in and connection state.
+    std::string PlayFabId;
+    std::string authToken;
+    bool isInMaster = false;
+    bool isInLobby = false;
+    bool roomOwner = false;
+    bool imReady = false;
+
+private:
+    enum class Creating { None, Public, Private };
+
+    bool Ready() const { return isInMaster && isInLobby; }
+    // Runs `action` as soon as the client is in the lobby, polling every kPollSeconds.
+    void WhenReady(std::function<void()> action);
+    void CreatePublicRoom();
+    void RequestPrivateRoom();
+    void RetryCreation(const std::string& message);
+    void CloseRoom();
+    void FailJoin(const std::string& reason);
+    void BackToTables();
+    void CancelRoomTimers();
+    void Milestone(const std::string& text);
+
+    // Opponent profiles.
+    void RequestProfile(int slot, const std::string& id);
+    void OnProfile(std::uint64_t epoch, int slot, const std::string& id, const UserDataRecords& data);
+    void ReportSeat(std::uint64_t epoch, int slot, const std::string& id);
+    void PlaceBot(int slot);
+
+    OnlinePorts ports_;
+    std::unique_ptr<ReadyCounter> ready_;
+    ControlAvatars* controlAvatars_ = nullptr;
+    SetMyData* setMyData_ = nullptr;
+    std::function<void()> showTables_;
+    std::function<void(const std::string&)> timeline_;
+
+    Scheduler::Handle readyPoll_ = 0;
+    Scheduler::Handle menuPoll_ = 0;
+    Creating creating_ = Creating::None;
+    int createAttempts_ = 0;
+    bool createdThisRoom_ = false;
+    bool menuShown_ = false;
+    bool recordLoaded_ = false;
+    // Grows with every room joined or left, so a late reply of an earlier room changes nothing.
+    std::uint64_t roomEpoch_ = 0;
+    std::array<Scheduler::Handle, 3> pendingBots_{};
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+// The "m" matchmaking value: mode name, table type name and fee, with nothing between.
+std::string MatchmakingValue(MyGameMode mode, MyGameType type, int fee);
+// A private room code: `digits` decimal digits, each uniform from 0 to 9 (leading zeros too).
+std::string MakePrivateRoomCode(Random& random, int digits = PlayFabManager::kPrivateCodeDigits);
+
+}  // namespace tavorin

@@ -1,0 +1,90 @@
+#pragma once
+// One in-process room hub and player store on a manual clock, with complete online clients.
+// The player backend can hold back the profile replies of chosen players until released.
+
+#include "online/OnlineTable.h"
+#include "platform/local/LocalPlayerBackend.h"
+#include "platform/local/LocalRoomClient.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sql/SqliteConnection.h"
+#include "services/PlayerStore.h"
+#include "services/RoomHub.h"
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace tavorin::testing {
+
+// Forwards to the store's backend; GetUserData of a held player id answers only when released.
+class HoldingBackend final : public PlayerBackend {
+public:
+    HoldingBackend(PlayerStore& store, Scheduler& clock, std::set<std::string>& held,
+                   std::deque<std::function<void()>>& releases)
+        : inner_(store, clock), held_(held), releases_(releases) {}
+    void LoginWithCustomID(const std::string& id, bool create, LoginCallback ok, ErrorCallback err) override {
+        inner_.LoginWithCustomID(id, create, std::move(ok), std::move(err));
+    }
+    void UpdateUserTitleDisplayName(const std::string& name, DoneCallback ok, ErrorCallback err) override {
+        inner_.UpdateUserTitleDisplayName(name, std::move(ok), std::move(err));
+    }
+    void GetUserData(const std::string& id, UserDataCallback ok, ErrorCallback err) override {
+        if (!held_.count(id)) return inner_.GetUserData(id, std::move(ok), std::move(err));
+        auto alive = alive_;
+        releases_.push_back([this, alive, id, ok = std::move(ok), err = std::move(err)] {
+            if (alive.use_count() > 1) inner_.GetUserData(id, ok, err);
+        });
+    }
+    void UpdateUserData(const UserDataEntries& e, UserDataPermission p, DoneCallback ok, ErrorCallback err) override {
+        inner_.UpdateUserData(e, p, std::move(ok), std::move(err));
+    }
+    void GetPhotonAuthenticationToken(const std::string& app, TokenCallback ok, ErrorCallback err) override {
+        inner_.GetPhotonAuthenticationToken(app, std::move(ok), std::move(err));
+    }
+
+private:
+    LocalPlayerBackend inner_;
+    std::set<std::string>& held_;
+    std::deque<std::function<void()>>& releases_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+struct Services {
+    ManualClock clock{1.0 / 20.0};
+    std::unique_ptr<sql::SqlConnection> db = sql::OpenSqlite(":memory:");
+    PlayerStore store{*db};
+    RoomHub hub{clock, [this](const std::string& p, const std::string& t) { return store.CheckToken(p, t); }};
+    std::set<std::string> held;
+    std::deque<std::function<void()>> releases;
+    OnlineTable table{clock,
+                      {[this] { return std::unique_ptr<RoomClient>(std::make_unique<LocalRoomClient>(hub, clock)); },
+                       [this] {
+                           return std::unique_ptr<PlayerBackend>(
+                               std::make_unique<HoldingBackend>(store, clock, held, releases));
+                       }},
+                      7};
+
+    // A signed-in client with `coins` coins.
+    OnlineClient& Player(int coins = 1000) {
+        OnlineClient& c = table.AddClient();
+        if (!table.SignIn(c)) throw std::runtime_error("sign-in did not finish");
+        table.SetCoins(c, coins);
+        return c;
+    }
+    void ReleaseOne() {
+        auto release = std::move(releases.front());
+        releases.pop_front();
+        release();
+    }
+};
+
+inline int CountOf(const OnlineTable& table, int client, std::string_view prefix) {
+    int n = 0;
+    for (const TimelineEntry& e : table.Timeline()) {
+        if (e.client == client && std::string_view(e.text).starts_with(prefix)) ++n;
+    }
+    return n;
+}
+
+}  // namespace tavorin::testing

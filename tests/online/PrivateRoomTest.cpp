@@ -1,0 +1,159 @@
+#include "OnlineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace tavorin {
+namespace {
+
+using testing::CountOf;
+using testing::Services;
+
+// The creator opens a private room at `fee`; answers the code shown on its lobby screen.
+std::string CreatePrivate(Services& s, OnlineClient& owner, int fee) {
+    s.table.ChooseTable(owner, MyGameType::Private, MyGameMode::Classic, fee);
+    s.table.RunFor(1);
+    return owner.menu->Text("RoomIDText").Text();
+}
+
+void TypeCode(OnlineClient& c, const std::string& code) {
+    c.tables->SelectTable(static_cast<int>(MyGameType::Private));
+    c.menu->Button("privateRoomJoin").Click();
+    c.menu->Entry("privateCodeInput").UserType(code);
+    c.menu->Button("privateCodeJoinButton").Click();
+}
+
+bool IsDigits(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+TEST(OnlinePrivateRoom, AFriendJoinsByTheCodeAndTheOwnerStartsTheMatch) {
+    Services s;
+    OnlineClient& owner = s.Player();
+    OnlineClient& guest = s.Player();
+    const std::string code = CreatePrivate(s, owner, 100);
+    ASSERT_EQ(code.size(), 8u);
+    EXPECT_TRUE(IsDigits(code));
+    EXPECT_EQ(owner.session.privateRoomID, code);
+    EXPECT_TRUE(owner.menu->Window("RoomIDObject").IsVisible());
+    EXPECT_FALSE(owner.menu->Button("startButtonPrivate").IsInteractable());
+    EXPECT_EQ(owner.room->CurrentRoom()->Property("pc"), RoomProperty(std::string("100")));
+
+    TypeCode(guest, code);
+    s.table.RunFor(1);
+    ASSERT_TRUE(guest.room->InRoom());
+    EXPECT_EQ(guest.session.payoutCoins, 100);
+    EXPECT_TRUE(guest.session.JoinedByID);
+    EXPECT_FALSE(guest.menu->Window("RoomIDObject").IsVisible());
+    for (int slot = 0; slot < 3; ++slot) {
+        EXPECT_FALSE(guest.menu->Button("InviteToJoinButtons" + std::to_string(slot)).IsVisible()) << slot;
+    }
+    EXPECT_TRUE(owner.menu->Button("startButtonPrivate").IsInteractable());
+    EXPECT_TRUE(owner.menu->Image("OppoAvatar0").IsVisible());
+
+    owner.menu->Button("startButtonPrivate").Click();
+    ASSERT_TRUE(s.table.RunUntil([&] { return owner.InMatch() && guest.InMatch(); }, 10));
+    EXPECT_EQ(owner.gui->playerObjects.size(), 2u);
+    EXPECT_EQ(CountOf(s.table, 0, "bot"), 0);
+    ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
+}
+
+TEST(OnlinePrivateRoom, JoiningNeedsCoinsThatCoverTheRoomsFee) {
+    struct Case {
+        int fee;
+        int guestCoins;
+        bool joins;
+    };
+    for (const Case c : {Case{100, 100, true}, Case{100, 99, false}, Case{10, 5, false}}) {
+        Services s;
+        OnlineClient& owner = s.Player();
+        OnlineClient& guest = s.Player(c.guestCoins);
+        const std::string code = CreatePrivate(s, owner, c.fee);
+        TypeCode(guest, code);
+        s.table.RunFor(1);
+        EXPECT_EQ(guest.room->InRoom(), c.joins) << c.guestCoins;
+        EXPECT_EQ(guest.menu->Window("dialog").IsVisible(), !c.joins) << c.guestCoins;
+        EXPECT_EQ(guest.menu->Window("matchPlayersCanvas").IsVisible(), c.joins) << c.guestCoins;
+        EXPECT_EQ(owner.room->CurrentRoom()->PlayerCount(), c.joins ? 2 : 1);
+    }
+}
+
+TEST(OnlinePrivateRoom, ARoomWithoutFeeCannotBeJoinedByCode) {
+    Services s;
+    OnlineClient& other = s.Player();
+    OnlineClient& guest = s.Player(1000000);
+    other.session.type = MyGameType::Private;
+    RoomOptions options;
+    options.maxPlayers = 4;
+    other.room->CreateRoom(std::string("12345678"), options);
+    s.table.RunFor(1);
+    TypeCode(guest, "12345678");
+    s.table.RunFor(1);
+    EXPECT_EQ(guest.session.payoutCoins, PlayFabManager::kUnaffordableFee);
+    EXPECT_FALSE(guest.room->InRoom());
+    EXPECT_TRUE(guest.menu->Window("dialog").IsVisible());
+}
+
+TEST(OnlinePrivateRoom, ACodeMustHaveEightCharactersAndMatchAListedRoom) {
+    Services s;
+    OnlineClient& owner = s.Player();
+    OnlineClient& guest = s.Player();
+    const std::string code = CreatePrivate(s, owner, 10);
+    guest.tables->SelectTable(static_cast<int>(MyGameType::Private));
+    guest.menu->Button("privateRoomJoin").Click();
+    guest.menu->Entry("privateCodeInput").UserType(code.substr(0, 7));
+    EXPECT_FALSE(guest.menu->Button("privateCodeJoinButton").IsInteractable());
+    EXPECT_TRUE(guest.menu->Text("confirmationText").IsVisible());
+    EXPECT_FALSE(guest.menu->Button("privateCodeJoinButton").Click());
+    guest.menu->Entry("privateCodeInput").UserType(code + "0");
+    EXPECT_TRUE(guest.menu->Button("privateCodeJoinButton").IsInteractable());
+    EXPECT_TRUE(guest.menu->Button("privateCodeJoinButton").Click());
+    EXPECT_TRUE(guest.menu->Window("failedDialog").IsVisible());
+    s.table.RunFor(1);
+    EXPECT_FALSE(guest.room->InRoom());
+}
+
+TEST(OnlinePrivateRoom, TheOwnerLeavingSendsEveryoneElseBackWithRoomClosed) {
+    Services s;
+    OnlineClient& owner = s.Player();
+    OnlineClient& g1 = s.Player();
+    OnlineClient& g2 = s.Player();
+    const std::string code = CreatePrivate(s, owner, 10);
+    TypeCode(g1, code);
+    s.table.RunFor(0.5);
+    TypeCode(g2, code);
+    s.table.RunFor(1);
+    ASSERT_EQ(owner.room->CurrentRoom()->PlayerCount(), 3);
+    owner.menu->Button("CancelButton").Click();
+    s.table.RunFor(1);
+    for (OnlineClient* g : {&g1, &g2}) {
+        EXPECT_FALSE(g->room->InRoom());
+        EXPECT_TRUE(g->menu->Window("FailedToJoinRoomWindow").IsVisible());
+        EXPECT_EQ(g->menu->Text("FailedToJoinRoomText").Text(), "Room closed");
+        EXPECT_FALSE(g->menu->Window("matchPlayersCanvas").IsVisible());
+        EXPECT_TRUE(g->menu->Window("GameConfiguration").IsVisible());
+        EXPECT_FALSE(g->InMatch());
+    }
+}
+
+TEST(OnlinePrivateRoom, APrivateRoomNeverGetsBots) {
+    Services s;
+    OnlineClient& owner = s.Player();
+    CreatePrivate(s, owner, 10);
+    s.table.RunFor(60);
+    EXPECT_EQ(CountOf(s.table, 0, "bot"), 0);
+    EXPECT_FALSE(owner.InMatch());
+    EXPECT_TRUE(owner.room->CurrentRoom()->isOpen);
+}
+
+TEST(OnlinePrivateRoom, TheSharedTextHoldsTheCodeAsShown) {
+    Services s;
+    OnlineClient& owner = s.Player();
+    const std::string code = CreatePrivate(s, owner, 10);
+    owner.menu->Button("ShareCodeButton").Click();
+    ASSERT_EQ(owner.shared.size(), 1u);
+    EXPECT_TRUE(owner.shared[0].starts_with("Join me in Tavorin. My PRIVATE ROOM CODE is: " + code + "\n\n"));
+    EXPECT_NE(owner.shared[0].find("Download Tavorin from:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavorin
