@@ -188,22 +188,26 @@ void DeclareTopBar(QtScreen& screen, QBoxLayout& bar) {
     Put<ButtonElement>(screen, "LeaveButton", &bar).SetLabel("Leave");
 }
 
-void DeclareChatWindow(QtScreen& screen, QBoxLayout& column) {
-    QFrame* frame = WindowFrame(screen, "ChatWindow", &column);
-    frame->setFixedWidth(MatchScreenLayout::kPanelWidth + 60);
+void DeclareChatWindow(QtScreen& screen, QBoxLayout& place) {
+    QFrame* frame = WindowFrame(screen, "ChatWindow", &place);
+    frame->setFixedSize(320, 420);
     auto* layout = static_cast<QVBoxLayout*>(frame->layout());
     const auto list = [&](const char* name, const QString& caption, std::vector<ListElement::TemplateEntry> row) {
         layout->addWidget(Caption(caption, frame, true));
         auto* scroll = new QScrollArea(frame);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setStyleSheet("background: transparent; border: none;");
+        scroll->setStyleSheet("QScrollArea { background: transparent; border: none; }");
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* inner = new QWidget;
         auto* innerLayout = new QVBoxLayout(inner);
         innerLayout->setContentsMargins(0, 0, 0, 0);
         auto& element = Put<ListElement>(screen, name, innerLayout);
         element.SetRowTemplate(std::move(row));
         scroll->setWidget(inner);
+        // Over the window's own background, not the scroll area's.
+        scroll->viewport()->setAutoFillBackground(false);
+        inner->setAutoFillBackground(false);
         layout->addWidget(scroll, 1);
         auto* widget = static_cast<ListWidget*>(screen.WidgetOf(name));
         widget->SetOnRowBuilt([](ListRow& built, QWidget&) { built.Button("Button").SetLabel("Send"); });
@@ -275,6 +279,7 @@ void DeclareWindowsOverBoard(QtScreen& screen, BoardView& view) {
     auto* over = new QVBoxLayout(&view);
     over->setAlignment(Qt::AlignCenter);
     DeclareFinishWindow(screen, *over);
+    DeclareChatWindow(screen, *over);
     DeclareNotice(screen, *over, "TIPObject", "You have finished. Watch the others play on, or leave.");
     DeclarePlayerInfo(screen, *over);
     DeclareNotice(screen, *over, "AddedFriendWindow", "Friend request sent.");
@@ -336,7 +341,6 @@ BoardView& MatchScreenLayout::Build(QtScreen& screen) {
     BoardView& view = MatchLayout::BuildInto(screen, *centre, true);
 
     DeclareSeatPanel(screen, 2, *right);
-    DeclareChatWindow(screen, *right);
     right->addStretch(1);
     DeclareSeatPanel(screen, 3, *right);
 
