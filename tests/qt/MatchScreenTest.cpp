@@ -265,6 +265,34 @@ TEST(QtMatchScreen, AChatPhraseOrEmojiClickedShowsInTheLocalBubbleAndTheBubbleGo
     EXPECT_EQ(screen.Elements().MissingElements(), std::vector<std::string>{});
 }
 
+TEST(QtMatchScreen, ASeatThatLeavesShowsItsMarkerOnAShrunkPanelAndNoLongerOpensItsInformation) {
+    MatchScreen screen(11, MyGameMode::Classic);
+    GameGUIController& gui = screen.Gui();
+    screen.Clock().Advance(0.2);
+    const int seat = (gui.myIndex + 1) % 4;
+    ASSERT_EQ(gui.PositionOfSeat(seat), 1);
+    QApplication::processEvents();
+    const QRect before = screen.Widget("Player1Avatar")->geometry();
+    EXPECT_FALSE(screen.Widget("Player1LeftRoom")->isVisible());
+
+    gui.OnPlayerLeftRoom(RoomPlayer{2, gui.playerObjects[seat]->id, gui.playerObjects[seat]->id});
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.Widget("Player1LeftRoom")->isVisible());
+    EXPECT_TRUE(screen.Label("Player1Name").isEmpty());
+    EXPECT_EQ(screen.Elements().Sound("Player1LeftRoomAudio").PlayCount(), 1);
+    // The panel's body is drawn at 0.8: its avatar moves inwards, keeping its size.
+    const QRect after = screen.Widget("Player1Avatar")->geometry();
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_GT(after.left(), before.left());
+    EXPECT_GT(after.top(), before.top());
+    const QImage marker = screen.Grab("Player1LeftRoom");
+    EXPECT_GT(marker.pixelColor(marker.width() / 2 + 4, marker.height() / 2 + 4).red(), 200);
+
+    screen.PushButton("Player1AvatarButton")->click();
+    EXPECT_FALSE(screen.Widget("PlayerInfoWindow")->isVisible());
+    EXPECT_EQ(screen.Elements().MissingElements(), std::vector<std::string>{});
+}
+
 TEST(QtMatchScreen, ASeatsProfileButtonOpensItsInformationAndAddingABotShowsTheNotice) {
     MatchScreen screen(10, MyGameMode::Classic);
     GameGUIController& gui = screen.Gui();
