@@ -20,9 +20,14 @@ namespace tavorin::testing {
 // Forwards to the store's backend; GetUserData of a held player id answers only when released.
 class HoldingBackend final : public PlayerBackend {
 public:
-    HoldingBackend(PlayerStore& store, Scheduler& clock, std::set<std::string>& held,
-                   std::deque<std::function<void()>>& releases)
-        : inner_(store, clock), held_(held), releases_(releases) {}
+    struct Held {
+        const PlayerBackend* asker;
+        std::string id;
+        std::function<void()> release;
+    };
+    HoldingBackend(PlayerStore& store, Scheduler& clock, std::set<std::string>& held, std::deque<Held>& releases,
+                   std::vector<std::string>& asked)
+        : inner_(store, clock), held_(held), releases_(releases), asked_(asked) {}
     void LoginWithCustomID(const std::string& id, bool create, LoginCallback ok, ErrorCallback err) override {
         inner_.LoginWithCustomID(id, create, std::move(ok), std::move(err));
     }
@@ -30,11 +35,12 @@ public:
         inner_.UpdateUserTitleDisplayName(name, std::move(ok), std::move(err));
     }
     void GetUserData(const std::string& id, UserDataCallback ok, ErrorCallback err) override {
+        asked_.push_back(id);
         if (!held_.count(id)) return inner_.GetUserData(id, std::move(ok), std::move(err));
-        auto alive = alive_;
-        releases_.push_back([this, alive, id, ok = std::move(ok), err = std::move(err)] {
-            if (alive.use_count() > 1) inner_.GetUserData(id, ok, err);
-        });
+        std::weak_ptr<int> alive = alive_;
+        releases_.push_back({this, id, [this, alive, id, ok = std::move(ok), err = std::move(err)] {
+                                 if (alive.lock()) inner_.GetUserData(id, ok, err);
+                             }});
     }
     void UpdateUserData(const UserDataEntries& e, UserDataPermission p, DoneCallback ok, ErrorCallback err) override {
         inner_.UpdateUserData(e, p, std::move(ok), std::move(err));
@@ -46,7 +52,8 @@ public:
 private:
     LocalPlayerBackend inner_;
     std::set<std::string>& held_;
-    std::deque<std::function<void()>>& releases_;
+    std::deque<Held>& releases_;
+    std::vector<std::string>& asked_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
@@ -56,12 +63,13 @@ struct Services {
     PlayerStore store{*db};
     RoomHub hub{clock, [this](const std::string& p, const std::string& t) { return store.CheckToken(p, t); }};
     std::set<std::string> held;
-    std::deque<std::function<void()>> releases;
+    std::deque<HoldingBackend::Held> releases;
+    std::vector<std::string> asked;  // every player id whose data was asked for
     OnlineTable table{clock,
                       {[this] { return std::unique_ptr<RoomClient>(std::make_unique<LocalRoomClient>(hub, clock)); },
                        [this] {
                            return std::unique_ptr<PlayerBackend>(
-                               std::make_unique<HoldingBackend>(store, clock, held, releases));
+                               std::make_unique<HoldingBackend>(store, clock, held, releases, asked));
                        }},
                       7};
 
@@ -73,9 +81,20 @@ struct Services {
         return c;
     }
     void ReleaseOne() {
-        auto release = std::move(releases.front());
+        auto held = std::move(releases.front());
         releases.pop_front();
-        release();
+        held.release();
+    }
+    // Releases the held request of client `asker` for player `id`; false when none is held.
+    bool Release(const OnlineClient& asker, const std::string& id) {
+        for (auto it = releases.begin(); it != releases.end(); ++it) {
+            if (it->asker != asker.backend.get() || it->id != id) continue;
+            auto release = std::move(it->release);
+            releases.erase(it);
+            release();
+            return true;
+        }
+        return false;
     }
 };
 

@@ -1,0 +1,246 @@
+#include "OnlineTestSupport.h"
+
+#include "match/MatchEvents.h"
+#include "online/SelectedTabluButtonClicked.h"
+
+#include <gtest/gtest.h>
+
+namespace tavorin {
+namespace {
+
+using testing::CountOf;
+using testing::Services;
+
+TEST(OnlineLobby, SearchingSeatsFollowTheTable) {
+    struct Case {
+        MyGameType type;
+        int required;
+        std::array<bool, 3> searching;
+        float keepAlive;
+    };
+    for (const Case c : {Case{MyGameType::TwoPlayer, 2, {true, false, false}, StaticStrings::photonDisconnectTimeout},
+                         Case{MyGameType::FourPlayer, 4, {true, true, true}, StaticStrings::photonDisconnectTimeout}}) {
+        Services s;
+        OnlineClient& a = s.Player();
+        s.table.ChooseTable(a, c.type, MyGameMode::Classic, 10, false);
+        a.menu->Button("startGameButton").Click();
+        EXPECT_TRUE(a.menu->Window("matchPlayersCanvas").IsVisible());
+        EXPECT_EQ(a.session.requiredPlayers, c.required);
+        for (int slot = 0; slot < 3; ++slot) {
+            EXPECT_EQ(a.menu->Image("OppoProgressBar" + std::to_string(slot)).IsVisible(), c.searching[slot]) << slot;
+            EXPECT_FALSE(a.menu->Image("OppoAvatar" + std::to_string(slot)).IsVisible());
+        }
+        EXPECT_TRUE(a.menu->Button("BackButton").IsVisible());
+        EXPECT_FALSE(a.menu->Window("RoomIDObject").IsVisible());
+    }
+}
+
+TEST(OnlineLobby, APlayerLeavingBeforeTheirProfileArrivesIsNeverShownAndTheCountComesRight) {
+    Services s;
+    OnlineClient& a = s.Player();
+    OnlineClient& b = s.Player();
+    OnlineClient& c = s.Player();
+    s.held.insert(b.manager->PlayFabId);
+    s.table.ChooseTable(a, MyGameType::FourPlayer, MyGameMode::Classic, 10);
+    s.table.RunFor(0.5);
+    s.table.ChooseTable(b, MyGameType::FourPlayer, MyGameMode::Classic, 10);
+    s.table.RunFor(0.5);
+    ASSERT_EQ(s.releases.size(), 1u);  // a's request for b's profile
+    EXPECT_EQ(a.session.currentPlayersCount, 1);
+    b.menu->Button("BackButton").SetVisible(true);
+    b.menu->Button("BackButton").Click();
+    s.table.RunFor(0.5);
+    EXPECT_EQ(a.session.currentPlayersCount, 0);
+    EXPECT_TRUE(a.session.opponentsIDs[0].empty());
+    s.ReleaseOne();
+    s.table.RunFor(0.5);
+    EXPECT_EQ(a.session.currentPlayersCount, 1);
+    EXPECT_FALSE(a.menu->Image("OppoAvatar0").IsVisible());
+    EXPECT_EQ(a.menu->Sound("playerJoin").PlayCount(), 0);
+    // The table goes on: another player takes the free seat and is counted.
+    s.table.ChooseTable(c, MyGameType::FourPlayer, MyGameMode::Classic, 10);
+    s.table.RunFor(0.5);
+    EXPECT_EQ(a.session.currentPlayersCount, 2);
+    EXPECT_EQ(a.session.opponentsIDs[0], c.manager->PlayFabId);
+    EXPECT_TRUE(a.menu->Image("OppoAvatar0").IsVisible());
+    ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch() && c.InMatch(); }, 60));
+    EXPECT_EQ(a.gui->playerObjects.size(), 4u);
+    EXPECT_EQ(c.gui->playerObjects.size(), 4u);
+}
+
+TEST(OnlineLobby, AMalformedBotListFailsTheJoinCleanly) {
+    for (const char* bt : {"1,2,3", "1,2;x,y", "7;2.0", ";", "1,2;2.0"}) {
+        Services s;
+        OnlineClient& maker = s.Player();
+        OnlineClient& a = s.Player();
+        // A room that looks like the table but carries a broken bot list, made by a bare
+        // room client of the maker's account.
+        LocalRoomClient raw(s.hub, s.clock);
+        raw.Connect({maker.manager->PlayFabId, maker.manager->PlayFabId, maker.manager->authToken}, "1.4");
+        s.table.RunFor(0.2);
+        RoomOptions options;
+        options.maxPlayers = 2;
+        options.lobbyProperties = {"m", "v"};
+        options.customProperties["m"] = std::string("ClassicTwoPlayer10");
+        options.customProperties["bt"] = std::string(bt);
+        raw.CreateRoom(std::nullopt, options);
+        s.table.RunFor(0.5);
+        s.table.ChooseTable(a, MyGameType::TwoPlayer, MyGameMode::Classic, 10);
+        s.table.RunFor(0.5);
+        EXPECT_FALSE(a.room->InRoom()) << bt;
+        EXPECT_TRUE(a.menu->Window("FailedToJoinRoomWindow").IsVisible()) << bt;
+        EXPECT_EQ(a.menu->Text("FailedToJoinRoomText").Text(), PlayFabManager::kJoinFailedText) << bt;
+        EXPECT_FALSE(a.menu->Window("matchPlayersCanvas").IsVisible()) << bt;
+        EXPECT_TRUE(a.menu->Window("GameConfiguration").IsVisible()) << bt;
+        s.table.RunFor(20);
+        EXPECT_FALSE(a.InMatch()) << bt;
+        EXPECT_EQ(raw.CurrentRoom()->PlayerCount(), 1) << bt;
+    }
+}
+
+TEST(OnlineLobby, CancellingWhileAloneLeavesAndCancellingAfterSomeoneJoinedDoesNothing) {
+    Services s;
+    OnlineClient& a = s.Player();
+    OnlineClient& b = s.Player();
+    s.table.ChooseTable(a, MyGameType::FourPlayer, MyGameMode::Classic, 10);
+    s.table.RunFor(0.5);
+    a.menu->Button("cancelGameButton").Click();
+    s.table.ChooseTable(b, MyGameType::FourPlayer, MyGameMode::Classic, 10);
+    s.table.RunFor(3.5);
+    EXPECT_TRUE(a.room->InRoom());
+    EXPECT_EQ(a.room->CurrentRoom()->PlayerCount(), 2);
+
+    Services t;
+    OnlineClient& lone = t.Player();
+    t.table.ChooseTable(lone, MyGameType::FourPlayer, MyGameMode::Classic, 10);
+    t.table.RunFor(0.5);
+    lone.menu->Button("cancelGameButton").Click();
+    t.table.RunFor(3.5);
+    EXPECT_FALSE(lone.room->InRoom());
+    EXPECT_FALSE(lone.menu->Window("matchPlayersCanvas").IsVisible());
+    t.table.RunFor(20);
+    EXPECT_FALSE(lone.InMatch());
+    EXPECT_EQ(CountOf(t.table, 0, "bot added"), 0);
+}
+
+TEST(OnlineTableScreen, TheFeeStepsThroughTheTableAndReopeningStartsOver) {
+    Services s;
+    OnlineClient& a = s.Player();
+    a.tables->SelectTable(1);
+    EXPECT_EQ(a.menu->Text("TitleText").Text(), "Four Players");
+    a.menu->Button("MinusButton").Click();
+    EXPECT_EQ(a.session.payoutCoins, 10);
+    EXPECT_FALSE(a.menu->Button("MinusButton").IsInteractable());
+    for (int i = 0; i < 5; ++i) a.menu->Button("PlusButton").Click();
+    EXPECT_EQ(a.menu->Text("bidText").Text(), "500");
+    EXPECT_EQ(a.session.payoutCoins, 500);
+    EXPECT_FALSE(a.menu->Button("PlusButton").IsInteractable());
+    a.menu->Toggle("Toggles2").UserSet(true);
+    EXPECT_EQ(a.session.mode, MyGameMode::Master);
+    a.tables->HideThisScreen();
+    a.tables->SelectTable(2);
+    EXPECT_EQ(a.menu->Text("TitleText").Text(), "Private Room");
+    EXPECT_TRUE(a.menu->Button("privateRoomJoin").IsVisible());
+    EXPECT_EQ(a.session.payoutCoins, 10);
+    EXPECT_EQ(a.session.mode, MyGameMode::Classic);
+    EXPECT_TRUE(a.menu->Toggle("Toggles0").IsOn());
+    a.menu->Button("PraticeButton").Click();
+    s.table.RunFor(1);
+    EXPECT_FALSE(a.room->InRoom());
+}
+
+TEST(OnlineTableScreen, AStartNeedsCoinsThatCoverTheFee) {
+    for (const int coins : {49, 50}) {
+        Services s;
+        OnlineClient& a = s.Player(coins);
+        s.table.ChooseTable(a, MyGameType::TwoPlayer, MyGameMode::Classic, 50);
+        s.table.RunFor(0.5);
+        EXPECT_EQ(a.menu->Window("dialog").IsVisible(), coins < 50) << coins;
+        EXPECT_EQ(a.room->InRoom(), coins >= 50) << coins;
+    }
+}
+
+TEST(OnlineTableScreen, TheOlderTableButtonStartsAPublicTableAtItsFee) {
+    Services s;
+    OnlineClient& a = s.Player(100);
+    SelectedTabluButtonClicked button(a.session, *a.menu, *a.manager, a.scenes(), "Table250", 2, 250);
+    a.menu->Button("Table250").Click();
+    EXPECT_TRUE(a.menu->Window("dialog").IsVisible());
+    SelectedTabluButtonClicked cheap(a.session, *a.menu, *a.manager, a.scenes(), "Table20", 2, 20);
+    a.session.type = MyGameType::TwoPlayer;
+    a.menu->Button("Table20").Click();
+    s.table.RunFor(0.5);
+    ASSERT_TRUE(a.room->InRoom());
+    EXPECT_EQ(a.room->CurrentRoom()->Property("m"), RoomProperty(std::string("ClassicTwoPlayer20")));
+}
+
+TEST(OnlineTableScreen, APracticeSearchUsesClassicAndNoFeeButTheRoomCarriesTheTable) {
+    Services s;
+    OnlineClient& a = s.Player();
+    a.tables->SelectTable(1);
+    a.menu->Toggle("Toggles1").UserSet(true);
+    a.menu->Button("PlusButton").Click();
+    a.session.type = MyGameType::Pratice;
+    a.menu->Button("PraticeButton").Click();
+    s.table.RunFor(0.5);
+    ASSERT_TRUE(a.room->InRoom());
+    EXPECT_EQ(a.room->CurrentRoom()->Property("m"), RoomProperty(std::string("QuickPratice20")));
+    // A second practice player searches for "ClassicPratice0" and does not meet it.
+    OnlineClient& b = s.Player();
+    b.session.type = MyGameType::Pratice;
+    b.manager->startRandomGamepratice();
+    s.table.RunFor(0.5);
+    ASSERT_TRUE(b.room->InRoom());
+    EXPECT_NE(b.room->CurrentRoom()->name, a.room->CurrentRoom()->name);
+}
+
+TEST(OnlineSession, GetFirstFreeSlotAndLoadGameSceneOnce) {
+    Services s;
+    OnlineClient& a = s.Player();
+    a.session.opponentsIDs = {"X", "", "Z"};
+    EXPECT_EQ(a.manager->GetFirstFreeSlot(), 1);
+    a.session.opponentsIDs = {"X", "Y", "Z"};
+    EXPECT_EQ(a.manager->GetFirstFreeSlot(), 0);
+    a.session.opponentsIDs = {};
+    a.manager->LoadGameScene();
+    a.manager->LoadGameScene();
+    EXPECT_EQ(std::count(a.Loaded().begin(), a.Loaded().end(), "GameScene"), 1);
+}
+
+TEST(OnlineSession, AddCoinsGoesThroughTheWalletAndNeedsALoadedBalance) {
+    Services s;
+    OnlineClient& a = s.Player(5000);
+    std::vector<std::int64_t> changes;
+    a.wallet = [&](std::int64_t change) {
+        changes.push_back(change);
+        return true;
+    };
+    EXPECT_TRUE(a.manager->addCoinsRequest(-1000));
+    EXPECT_EQ(changes, (std::vector<std::int64_t>{-1000}));
+    a.session.myPlayerData = MyPlayerData();
+    EXPECT_FALSE(a.manager->addCoinsRequest(10));
+    EXPECT_EQ(changes.size(), 1u);
+}
+
+TEST(OnlineSession, StartEventsFromAnyoneButTheMasterAreIgnored) {
+    Services s;
+    OnlineClient& a = s.Player();
+    OnlineClient& b = s.Player();
+    OnlineClient& c = s.Player();
+    for (OnlineClient* p : {&a, &b, &c}) {
+        s.table.ChooseTable(*p, MyGameType::FourPlayer, MyGameMode::Classic, 10);
+        s.table.RunFor(0.5);
+    }
+    // c is not the master: its start and bot events change nothing on the others.
+    c.room->RaiseEvent(Code(EnumPhoton::StartGame), RoomProperty{});
+    c.room->RaiseEvent(Code(EnumPhoton::StartWithBots), RoomProperty{});
+    s.table.RunFor(0.5);
+    EXPECT_FALSE(b.InMatch());
+    EXPECT_FALSE(a.InMatch());
+    EXPECT_EQ(CountOf(s.table, 1, "bot added"), 0);
+    ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch() && b.InMatch() && c.InMatch(); }, 60));
+    EXPECT_EQ(CountOf(s.table, 1, "bot added _BOT2"), 1);
+}
+
+}  // namespace
+}  // namespace tavorin
