@@ -50,4 +50,18 @@ public:
     virtual void ShowFriendRequest(const std::string& senderId, const std::string& displayName) = 0;
 };
 
+// Keeps every request shown (tests, the simulator).
+class RecordingFriendRequestDialog final : public FriendRequestDialog {
+public:
+    struct Request {
+        std::string senderId;
+        std::string displayName;
+        bool operator==(const Request&) const = default;
+    };
+    void ShowFriendRequest(const std::string& senderId, const std::string& displayName) override {
+        shown.push_back({senderId, displayName});
+    }
+    std::vector<Request> shown;
+};
+
 }  // namespace tavorin

@@ -36,6 +36,7 @@ MultiClientTable::~MultiClientTable() {
     for (auto& h : humans_) {
         h->tweener.reset();
         h->gui.reset();
+        h->friends.reset();
         h->ready.reset();
     }
 }
@@ -136,6 +137,9 @@ void MultiClientTable::StartMatch(int index) {
     ports.ready = h.ready.get();
     ports.playerData = h.data.get();
     ports.wallet = &h.wallet;
+    if (!h.friends) h.friends = std::make_unique<ScheduledFriendBackend>(clock_);
+    ports.friends = h.friends.get();
+    ports.friendDialog = &h.friendRequests;
     ports.loadMenu = [&h] { h.menuOpened = true; };
     h.gui = std::make_unique<GameGUIController>(std::move(ports));
     h.gui->game().SetObserver(&h);
@@ -226,6 +230,23 @@ bool MultiClientTable::RunUntil(const std::function<bool()>& done, double maxSec
         if (clock_.Now() > end || !Step()) return done();
     }
     return true;
+}
+
+ScheduledFriendBackend::~ScheduledFriendBackend() {
+    for (const Scheduler::Handle h : pending_) scheduler_.Cancel(h);
+}
+
+void ScheduledFriendBackend::AddFriend(const std::string& friendPlayerId, std::function<void()> onSuccess,
+                                       std::function<void(const std::string& errorCode)> onError) {
+    asked.push_back(friendPlayerId);
+    const std::string error = failWith;
+    pending_.push_back(scheduler_.After(0.0, [error, onSuccess = std::move(onSuccess), onError = std::move(onError)] {
+        if (error.empty()) {
+            onSuccess();
+        } else {
+            onError(error);
+        }
+    }));
 }
 
 const char* OutcomeName(MatchOutcome outcome) {

@@ -17,6 +17,7 @@
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/RoomClient.h"
+#include "platform/Scheduler.h"
 #include "platform/Screen.h"
 #include "platform/Tweener.h"
 #include "rules/GameManager.h"
@@ -66,6 +67,22 @@ const char* OutcomeName(MatchOutcome outcome);
 struct ClientPortsFactory {
     std::function<std::unique_ptr<RoomClient>()> room;
     std::function<std::unique_ptr<PlayerBackend>()> backend;
+};
+
+// A friends backend that keeps every request and answers it on a later step, with success
+// or, when `failWith` is set, with that error code.
+class ScheduledFriendBackend final : public FriendBackend {
+public:
+    explicit ScheduledFriendBackend(Scheduler& scheduler) : scheduler_(scheduler) {}
+    ~ScheduledFriendBackend() override;
+    void AddFriend(const std::string& friendPlayerId, std::function<void()> onSuccess,
+                   std::function<void(const std::string& errorCode)> onError) override;
+    std::vector<std::string> asked;
+    std::string failWith;
+
+private:
+    Scheduler& scheduler_;
+    std::vector<Scheduler::Handle> pending_;
 };
 
 class MultiClientTable final {
@@ -127,6 +144,8 @@ public:
         std::unique_ptr<PlayerDataService> data;
         std::unique_ptr<ReadyCounter> ready;
         RecordingCoinWallet wallet;
+        RecordingFriendRequestDialog friendRequests;
+        std::unique_ptr<ScheduledFriendBackend> friends;
         std::unique_ptr<Screen> screen;
         std::unique_ptr<Tweener> tweener;
         std::unique_ptr<GameGUIController> gui;
