@@ -1,6 +1,7 @@
 // tavorin-sim: headless matches through the real game code on a manual clock.
 #include "app/ProgramOptions.h"
 #include "app/sim/MultiClient.h"
+#include "app/sim/OnlineSim.h"
 #include "app/sim/SimRunner.h"
 
 #include <cstdio>
@@ -20,7 +21,11 @@ int main(int argc, char** argv) {
                             {"--replay FILE", "play a scenario file and print the board after every move"},
                             {"--bench", "print games per second of four-seat all-bot matches"},
                             {"--clients N", "with --games: N complete clients over the in-process hub (with --bots B)"},
-                            {"--bots B", "with --clients: bot seats beside the clients (default 0)"}}};
+                            {"--bots B", "with --clients: bot seats beside the clients (default 0)"},
+                            {"--online", "guests through the real matchmaking (with --people, --table, --mode, --fee)"},
+                            {"--people P", "with --online: people at the table (default 1)"},
+                            {"--table two|four|private", "with --online: the table (default four)"},
+                            {"--fee F", "with --online: the entry fee (default 10)"}}};
     CommandLine command;
     if (const auto exit = ParseCommandLine(argc, argv, info, command)) return *exit;
     ArgumentReader reader(command.arguments);
@@ -34,6 +39,10 @@ int main(int argc, char** argv) {
     const bool bench = reader.Flag("--bench");
     const auto clients = reader.Number("--clients", 1, 4);
     const auto bots = reader.Number("--bots", 0, 3);
+    const bool online = reader.Flag("--online");
+    const auto people = reader.Number("--people", 1, 4);
+    const auto tableName = reader.Value("--table");
+    const auto fee = reader.Number("--fee", 1, 1000000);
     if (!reader.Error().empty()) {
         std::fprintf(stderr, "tavorin-sim: %s (see --help)\n", reader.Error().c_str());
         return 2;
@@ -44,6 +53,21 @@ int main(int argc, char** argv) {
     }
     if (replay) return sim::RunReplay(*replay, std::cout, std::cerr);
     if (bench) return sim::RunBench(1.0, std::cout);
+    if (online) {
+        sim::OnlineOptions options;
+        if (people) options.people = static_cast<int>(*people);
+        if (tableName && !sim::ParseTable(*tableName, options.table)) {
+            std::fprintf(stderr, "tavorin-sim: --table is two, four or private\n");
+            return 2;
+        }
+        if (mode && !sim::ParseMode(*mode, options.mode)) {
+            std::fprintf(stderr, "tavorin-sim: --mode is classic, master or quick\n");
+            return 2;
+        }
+        if (fee) options.fee = static_cast<int>(*fee);
+        if (seed) options.seed = static_cast<std::uint64_t>(*seed);
+        return sim::RunOnline(options, std::cout, std::cerr);
+    }
     if (clients) {
         sim::MultiClientOptions options;
         options.clients = static_cast<int>(*clients);

@@ -55,14 +55,6 @@ void OnlineClient::Load(std::string_view name) {
     clock.After(0, [self] { self->table.StartMatch(*self); });
 }
 
-void OnlineClient::OnRollPlayed(int seat, int value, rules::RollVerdict, int) {
-    if (firstRollSeen || !gui) return;
-    firstRollSeen = true;
-    const auto& seats = gui->playerObjects;
-    const std::string who = seat >= 0 && seat < static_cast<int>(seats.size()) ? seats[seat]->id : "?";
-    table.Note(index, "first turn: seat " + std::to_string(seat) + " (" + who + ") rolls " + std::to_string(value));
-}
-
 OnlineTable::OnlineTable(ManualClock& clock, OnlinePortsFactory factory, std::uint64_t seed)
     : clock_(clock), factory_(std::move(factory)), seed_(seed) {}
 
@@ -173,8 +165,20 @@ void OnlineTable::Compare() {
     }
 }
 
+void OnlineTable::NoteFirstTurn(OnlineClient& c) {
+    if (c.firstTurnNoted || !c.gui || !c.gui->AllPlayersReady) return;
+    c.firstTurnNoted = true;
+    const int seat = c.gui->currentPlayerIndex;
+    const auto& seats = c.gui->playerObjects;
+    const std::string who = seat >= 0 && seat < static_cast<int>(seats.size()) ? seats[seat]->id : "?";
+    Note(c.index, "first turn: seat " + std::to_string(seat) + " (" + who + ")");
+}
+
 bool OnlineTable::Step() {
-    for (auto& c : clients_) Act(*c);
+    for (auto& c : clients_) {
+        NoteFirstTurn(*c);
+        Act(*c);
+    }
     if (!clock_.RunNext()) return false;
     const auto next = clock_.NextTimerDue();
     if (!next || *next > clock_.Now()) Compare();

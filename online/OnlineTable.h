@@ -110,14 +110,13 @@ struct OnlineClient final : private LudoObserver, private SceneLoader {
     bool idle = false;
     bool tapPending = false;
     bool menuOpened = false;
-    bool firstRollSeen = false;
+    bool firstTurnNoted = false;
     std::vector<std::string> loaded;
 
 private:
     friend class OnlineTable;
     void Load(std::string_view name) override;
     void OnMoveStarted(int seat, int pawnIndex, int steps) override { ++moves; }
-    void OnRollPlayed(int seat, int value, rules::RollVerdict verdict, int movableCount) override;
 };
 
 class OnlineTable final {
@@ -156,6 +155,7 @@ private:
     friend struct OnlineClient;
     void StartMatch(OnlineClient& c);
     void Act(OnlineClient& c);
+    void NoteFirstTurn(OnlineClient& c);
     void Compare();
     static bool Live(const OnlineClient& c) { return c.gui && !c.gui->HasLeft(); }
 
