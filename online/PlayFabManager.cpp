@@ -44,11 +44,7 @@ std::string MatchmakingValue(MyGameMode mode, MyGameType type, int fee) {
     return std::string(ToString(mode)) + ToString(type) + std::to_string(fee);
 }
 
-std::string MakePrivateRoomCode(Random& random, int digits) {
-    std::string code;
-    for (int i = 0; i < digits; ++i) code += static_cast<char>('0' + random.Range(0, 9));
-    return code;
-}
+std::string MakePrivateRoomCode(Random& random, int digits) { return MakeDigits(random, digits); }
 
 PlayFabManager::PlayFabManager(OnlinePorts ports) : ports_(std::move(ports)) {
     ports_.room.AddListener(*this);

@@ -54,7 +54,7 @@ std::string MakeUuidV4(Random& random) {
 
 std::string MakeDigits(Random& random, int length) {
     std::string out;
-    for (int i = 0; i < length; ++i) out += static_cast<char>('0' + random.Range(i == 0 ? 1 : 0, 9));
+    for (int i = 0; i < length; ++i) out += static_cast<char>('0' + random.Range(0, 9));
     return out;
 }
 

@@ -38,7 +38,7 @@ public:
 
 // A version-4 UUID in its 36-character hyphenated lower-case hexadecimal form.
 std::string MakeUuidV4(Random& random);
-// `length` decimal digits, the first one not 0 (room codes).
+// `length` decimal digits, each drawn uniformly, leading zeros allowed (room codes).
 std::string MakeDigits(Random& random, int length);
 // `bytes` random bytes as lower-case hexadecimal (tokens).
 std::string MakeHexToken(Random& random, int bytes);

@@ -74,6 +74,7 @@ std::string DeploymentSettings::PrivateRoomShareText(std::string_view roomCode) 
     text += roomCode;
     text += "\n\n";
     text += StaticStrings::SharePrivateLinkMessage2;
+    text += ' ';
     text += storeAddress;
     return text;
 }

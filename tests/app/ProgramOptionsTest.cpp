@@ -64,7 +64,7 @@ TEST(DeploymentSettings, SharedTextsAreComposedFromTheirParts) {
     settings.storeAddress = "https://store.invalid/tavorin";
     settings.webAddress = "https://tavorin.invalid";
     EXPECT_EQ(settings.PrivateRoomShareText("12345678"),
-              "Join me in Tavorin. My PRIVATE ROOM CODE is: 12345678\n\nDownload Tavorin from:"
+              "Join me in Tavorin. My PRIVATE ROOM CODE is: 12345678\n\nDownload Tavorin from: "
               "https://store.invalid/tavorin");
     EXPECT_EQ(settings.ScreenShotShareText(),
               "I finished game in Tavorin. It's my score :-) Join me and download Tavorin: https://tavorin.invalid");

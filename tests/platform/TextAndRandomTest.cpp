@@ -67,7 +67,7 @@ TEST(Random, UuidsAreVersionFourInTheHyphenatedForm) {
 TEST(Random, CodesAndTokensHaveTheirLengthAndAlphabet) {
     SystemRandom random;
     const std::string code = MakeDigits(random, 8);
-    EXPECT_TRUE(std::regex_match(code, std::regex("[1-9][0-9]{7}"))) << code;
+    EXPECT_TRUE(std::regex_match(code, std::regex("[0-9]{8}"))) << code;
     const std::string token = MakeHexToken(random, 16);
     EXPECT_TRUE(std::regex_match(token, std::regex("[0-9a-f]{32}"))) << token;
 }
