@@ -1,5 +1,6 @@
 // The match controller over the Qt match screen, in the client's offline practice game:
 // presses on the board view and clicks on the real widgets, on a manual clock.
+#include "BoardPress.h"
 #include "app/Client.h"
 #include "app/sim/PracticeTable.h"
 #include "match/ConnectionLostController.h"
@@ -63,15 +64,7 @@ public:
     int Leaves() const { return leaves_; }
 
     // A left-button press on the board view at a point in board units.
-    void Press(Vec2 boardUnits) {
-        const QPointF pixels = view_->ToPixels(boardUnits);
-        QMouseEvent press(QEvent::MouseButtonPress, pixels, view_->mapToGlobal(pixels), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view_, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, pixels, view_->mapToGlobal(pixels), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view_, &release);
-    }
+    void Press(Vec2 boardUnits) { testing::PressBoard(*view_, boardUnits); }
     bool MayRoll() { return Elements().Button("Dice0").IsVisible() && Elements().Button("Dice0").IsInteractable(); }
     // The first pawn of the local player that is highlighted and pressable, -1 if none.
     int HighlightedPawn() {

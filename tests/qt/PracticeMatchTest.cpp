@@ -1,5 +1,6 @@
 // The practice game on the Qt match screen, driven through the board view as a player
 // drives it: real mouse presses on the dice and the pawns, on a manual clock.
+#include "BoardPress.h"
 #include "app/Client.h"
 #include "app/sim/LocalTable.h"
 #include "app/sim/PracticeTable.h"
@@ -56,15 +57,7 @@ public:
     sim::PracticeTable& Table() { return *table_; }
 
     // A left-button press on the board view at a point in board units.
-    void Press(Vec2 boardUnits) {
-        const QPointF pixels = view_->ToPixels(boardUnits);
-        QMouseEvent press(QEvent::MouseButtonPress, pixels, view_->mapToGlobal(pixels), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view_, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, pixels, view_->mapToGlobal(pixels), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view_, &release);
-    }
+    void Press(Vec2 boardUnits) { testing::PressBoard(*view_, boardUnits); }
     void PressDice() { Press(MatchLayout::DicePlace(0)); }
     void PressPawn(int position, int index) { Press(Pawn(position, index).Position()); }
 
