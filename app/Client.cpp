@@ -1,14 +1,52 @@
 #include "app/Client.h"
 
+#include "accounts/PlayerDataService.h"
+#include "online/PlayFabManager.h"
+#include "wallet/Database_Handler.h"
+
+#include <chrono>
+#include <stdexcept>
+
 namespace tavorin {
+
+namespace {
+
+// The record's time stamps count 100-nanosecond ticks from the year 1.
+std::int64_t TicksNow() {
+    constexpr std::int64_t kTicksAtUnixEpoch = 621355968000000000;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return kTicksAtUnixEpoch + std::chrono::duration_cast<std::chrono::microseconds>(since).count() * 10;
+}
+
+}  // namespace
 
 Client::Client(ClientPorts ports, DeploymentSettings settings) : ports_(ports), settings_(std::move(settings)) {}
 
-Client::~Client() = default;
+Client::~Client() {
+    // The session manager uses the wallet and the player data; they use the session record.
+    manager_.reset();
+    wallet_.reset();
+    playerData_.reset();
+}
 
 GameManager& Client::gameManager() {
     if (!gameManager_) gameManager_ = std::make_unique<GameManager>();
     return *gameManager_;
+}
+
+void Client::StartOnline(OnlineServices services) {
+    if (manager_) throw std::logic_error("the client is online already");
+    GameManager& session = gameManager();
+    playerData_ = std::make_unique<PlayerDataService>(session, services.backend, log(), TicksNow);
+    wallet_ = std::make_unique<Database_Handler>(Database_Handler::Ports{
+        services.walletDatabase, services.walletQueue, scheduler(), session, *playerData_, log(), systemRandom()});
+    OnlinePorts ports{session, scheduler(),  services.room,  services.backend, *playerData_, preferences(),
+                      services.scenes, log(), random(), systemRandom(), settings_};
+    ports.http = services.http;
+    Database_Handler* wallet = wallet_.get();
+    ports.walletChangeCoins = [wallet](std::int64_t change) { return wallet->ChangeCoins(change); };
+    ports.showNoConnection = std::move(services.showNoConnection);
+    manager_ = std::make_unique<PlayFabManager>(std::move(ports));
 }
 
 }  // namespace tavorin

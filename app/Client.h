@@ -1,16 +1,29 @@
 #pragma once
 // One complete client: the ports it talks through, its deployment settings, and the
-// long-lived objects that live once per client (the session record first; the online
-// session manager, the wallet component and the picture holder join it). Nothing here is a
-// process-wide singleton, so tests and the simulator run several clients in one process.
+// long-lived objects that live once per client: the session record, and once the client
+// goes online the player data service, the wallet component and the online session manager.
+// Nothing here is a process-wide singleton, so tests and the simulator run several clients
+// in one process.
 
 #include "rules/GameManager.h"
 #include "rules/StaticStrings.h"
 
+#include <functional>
 #include <memory>
 
 namespace tavorin {
 
+class Database_Handler;
+class HttpClient;
+class PlayFabManager;
+class PlayerBackend;
+class PlayerDataService;
+class RoomClient;
+class SceneLoader;
+class WorkQueue;
+namespace wallet {
+class WalletDatabase;
+}
 class Log;
 class Preferences;
 class Random;
@@ -24,6 +37,17 @@ struct ClientPorts {
     Random& systemRandom;  // codes, identifiers and tokens: always the operating system's
 };
 
+// What the online objects talk through; all of it outlives the client's online objects.
+struct OnlineServices {
+    PlayerBackend& backend;
+    RoomClient& room;
+    SceneLoader& scenes;
+    WorkQueue& walletQueue;            // the wallet's statements, off the main thread
+    wallet::WalletDatabase& walletDatabase;
+    HttpClient* http = nullptr;        // opponents' own pictures; none: avatar 0
+    std::function<void()> showNoConnection;
+};
+
 class Client {
 public:
     Client(ClientPorts ports, DeploymentSettings settings);
@@ -34,6 +58,13 @@ public:
     // The session record, created on first access.
     GameManager& gameManager();
     bool HasGameManager() const { return gameManager_ != nullptr; }
+
+    // Builds the player data service, the wallet component and the session manager, once.
+    void StartOnline(OnlineServices services);
+    bool Online() const { return manager_ != nullptr; }
+    PlayFabManager& playFabManager() const { return *manager_; }
+    Database_Handler& wallet() const { return *wallet_; }
+    PlayerDataService& playerData() const { return *playerData_; }
 
     const DeploymentSettings& settings() const { return settings_; }
     Scheduler& scheduler() const { return ports_.scheduler; }
@@ -46,6 +77,10 @@ private:
     ClientPorts ports_;
     const DeploymentSettings settings_;
     std::unique_ptr<GameManager> gameManager_;
+    // Declared after the session record, so they go first.
+    std::unique_ptr<PlayerDataService> playerData_;
+    std::unique_ptr<Database_Handler> wallet_;
+    std::unique_ptr<PlayFabManager> manager_;
 };
 
 }  // namespace tavorin

@@ -1,33 +1,39 @@
-// tavorin: the desktop client. Until the menu exists the window opens on a practice game:
-// the match controller, offline, the local player at the bottom against three bots on the
-// match screen, with a bar above it that shows the placings at the end and starts a new
-// practice game.
+// tavorin: the desktop client. One client with the hosted services inside the process (the
+// player store on an SQLite file in the user's data folder, the room hub, the payment and
+// policy pages on a loopback port) and the wallet of the deployment's wallet setting. The
+// window opens on the start screen; --autoplay, --screenshot and --practice-mode open the
+// offline practice game directly, as before the menu existed.
 #include "app/Client.h"
+#include "app/ClientApp.h"
+#include "app/InProcessServices.h"
 #include "app/ProgramOptions.h"
+#include "app/WalletConnection.h"
 #include "app/sim/PracticeTable.h"
 #include "app/sim/SimRunner.h"
+#include "match/GameGUIController.h"
+#include "online/GameConfigrationController.h"
+#include "online/PlayFabManager.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/SettingsFile.h"
-#include "platform/qt/BoardView.h"
+#include "platform/WorkQueue.h"
 #include "platform/qt/MatchLayout.h"
 #include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/QtScheduler.h"
-#include "platform/qt/QtScreen.h"
-#include "rules/GameDiceController.h"
+#include "platform/qt/QtScreenStack.h"
+#include "platform/qt/web/QtWebView.h"
+#include "rules/GameManager.h"
 #include "rules/LudoBoard.h"
-#include "rules/LudoPawnController.h"
+#include "services/server/LocalWebServices.h"
+#include "wallet/WalletDatabase.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QPixmap>
-#include <QVBoxLayout>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -43,13 +49,26 @@ constexpr int kFramesBeforeScreenshot = 3;
 // How long the automatic local player waits before each tap.
 constexpr double kAutoplayPause = 0.6;
 
+// Where the window starts.
+enum class Opening { Start, Menu, Four, Web, Practice };
+
 struct Options {
     std::optional<long long> quitAfter;  // seconds
     std::optional<std::string> screenshot;
     std::optional<long long> screenshotAfter;  // seconds of play
     MyGameMode mode = MyGameMode::Classic;
     bool autoplay = false;
+    Opening opening = Opening::Start;
 };
+
+std::optional<Opening> ParseOpening(const std::string& text) {
+    if (text == "start") return Opening::Start;
+    if (text == "menu") return Opening::Menu;
+    if (text == "four") return Opening::Four;
+    if (text == "web") return Opening::Web;
+    if (text == "practice") return Opening::Practice;
+    return std::nullopt;
+}
 
 // Reads the program's own options; an exit code when they are wrong.
 std::optional<int> ReadOptions(const CommandLine& command, Options& out) {
@@ -58,123 +77,58 @@ std::optional<int> ReadOptions(const CommandLine& command, Options& out) {
     out.screenshot = reader.Value("--screenshot");
     out.screenshotAfter = reader.Number("--screenshot-after", 0, 60 * 60);
     const std::optional<std::string> mode = reader.Value("--practice-mode");
+    const std::optional<std::string> opening = reader.Value("--open");
     out.autoplay = reader.Flag("--autoplay");
     std::string error = reader.Error();
     if (error.empty() && mode && !sim::ParseMode(*mode, out.mode)) {
         error = "--practice-mode must be classic, master or quick";
     }
     if (error.empty() && out.screenshotAfter && !out.screenshot) error = "--screenshot-after needs --screenshot";
+    if (error.empty() && opening) {
+        if (const auto parsed = ParseOpening(*opening)) {
+            out.opening = *parsed;
+        } else {
+            error = "--open must be start, menu, four, web or practice";
+        }
+    }
+    // The scripts of the practice game keep working: these open it unless told otherwise.
+    if (error.empty() && !opening && (mode || out.autoplay || out.screenshot)) out.opening = Opening::Practice;
     if (error.empty()) error = reader.Leftovers();
     if (error.empty()) return std::nullopt;
     std::fprintf(stderr, "tavorin: %s\n", error.c_str());
     return 2;
 }
 
-// The temporary practice entry: the bar (a status line and a "New practice game" button)
-// and the match screen under it, made afresh for every game. The match controller plays
-// it offline against three bots; leaving the match starts a new one, until the menu
-// exists.
-class PracticeWindow {
-public:
-    PracticeWindow(Client& client, MyGameMode mode) : client_(client), mode_(mode), bar_("PracticeBar", client.scheduler()) {
-        window_.setWindowTitle("Tavorin");
-        auto* central = new QWidget;
-        column_ = new QVBoxLayout(central);
-        column_->setContentsMargins(0, 0, 0, 0);
-        column_->setSpacing(0);
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(8, 4, 8, 4);
-        status_ = &bar_.Declare<TextElement>("PracticeResult", row);
-        status_->SetColor(Color{30, 30, 30, 255});
-        auto& button = bar_.Declare<ButtonElement>("PracticeNewGame", row);
-        button.SetLabel("New practice game");
-        button.SetOnClick([this] { NewGameLater(); });
-        bar_.PageLayout()->setContentsMargins(0, 0, 0, 0);
-        bar_.PageLayout()->addLayout(row);
-        column_->addWidget(bar_.Page());
-        window_.setCentralWidget(central);
-        window_.resize(960, 700);
-        watch_ = client_.scheduler().Every(kWatchSeconds, kWatchSeconds, [this] { Watch(); });
+// The local player's taps, made automatically: roll, then the first highlighted pawn.
+void Autoplay(ClientApp& app, Client& client) {
+    GameGUIController* gui = app.Match();
+    Screen* screen = app.CurrentScreen();
+    if (gui == nullptr || screen == nullptr) return;
+    if (gui->FinishWindowActive || gui->HasLeft() || gui->currentPlayerIndex != gui->myIndex ||
+        !client.gameManager().isMyTurn) {
+        return;
     }
-
-    ~PracticeWindow() {
-        client_.scheduler().Cancel(watch_);
-        EndGame();
+    if (screen->Button(MatchLayout::DiceName(0)).Click()) return;
+    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+        if (!gui->board().Pawn(0, i).IsHighlighted()) continue;
+        if (screen->Button(LudoBoard::PawnElementName(0, i) + "Button").Click()) return;
     }
+}
 
-    void Show() {
-        window_.show();
-        NewGame();
-    }
-
-    QMainWindow& Window() { return window_; }
-
-    // The local player's taps, made automatically: roll, then the first highlighted pawn.
-    void Autoplay() {
-        if (!match_ || !match_->LocalTurn()) return;
-        ElementSet& elements = screen_->Elements();
-        if (elements.Button(MatchLayout::DiceName(0)).Click()) return;
-        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
-            if (!match_->Controller().board().Pawn(0, i).IsHighlighted()) continue;
-            if (elements.Button(LudoBoard::PawnElementName(0, i) + "Button").Click()) return;
+// The scripted openings: sign in as a guest, then go on once the menu is up.
+void OpenWhenSignedIn(Scheduler& scheduler, ClientApp& app, Client& client, Opening opening) {
+    client.playFabManager().Login();
+    auto next = std::make_shared<Scheduler::Handle>(0);
+    *next = scheduler.Every(0.2, 0.2, [&scheduler, &app, opening, next] {
+        if (app.SceneName() != ClientApp::kMenuScene || app.Tables() == nullptr) return;
+        scheduler.Cancel(*next);
+        if (opening == Opening::Four) {
+            app.Tables()->SelectTable(static_cast<int>(MyGameType::FourPlayer));
+            app.CurrentScreen()->Button("startGameButton").Click();
         }
-    }
-
-private:
-    static constexpr double kWatchSeconds = 0.25;
-
-    void EndGame() {
-        // The match first, then its screen, in one step: nothing runs in between.
-        match_.reset();
-        screen_.reset();
-        reported_ = false;
-    }
-
-    // A click replaces the match screen on a later step, outside the button's own call.
-    void NewGameLater() {
-        client_.scheduler().After(0, [this] { NewGame(); });
-    }
-
-    void NewGame() {
-        EndGame();
-        screen_ = std::make_unique<QtScreen>(MatchLayout::kScreenName, client_.scheduler());
-        MatchScreenLayout::Build(*screen_);
-        column_->addWidget(screen_->Page(), 1);
-        column_->activate();
-        sim::PracticeMatchOptions options;
-        options.mode = mode_;
-        options.onLeave = [this] { NewGameLater(); };
-        options.share = [this](const std::string& text) {
-            QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-            status_->SetText("The share text is on the clipboard.");
-        };
-        match_ = std::make_unique<sim::PracticeMatch>(client_, screen_->Elements(), options);
-        for (int p = 0; p < board::kPositions; ++p) {
-            match_->Controller().timer(p).SetOnFill(MatchScreenLayout::ClockFollower(screen_->Elements(), p));
-        }
-        status_->SetText("Practice: you play at the bottom left against three bots. Tap the dice to roll.");
-        match_->Start();
-    }
-
-    void Watch() {
-        if (!match_ || reported_ || !match_->Over()) return;
-        reported_ = true;
-        std::string placings = match_->PlacingsText();
-        std::replace(placings.begin(), placings.end(), '\n', ' ');
-        status_->SetText("Match over. " + placings + "   Start a new practice game?");
-    }
-
-    Client& client_;
-    MyGameMode mode_;
-    QMainWindow window_;
-    QVBoxLayout* column_ = nullptr;
-    QtScreen bar_;
-    TextElement* status_ = nullptr;
-    std::unique_ptr<QtScreen> screen_;
-    std::unique_ptr<sim::PracticeMatch> match_;
-    Scheduler::Handle watch_ = 0;
-    bool reported_ = false;
-};
+        if (opening == Opening::Web) app.CurrentScreen()->Button("Buy50").Click();
+    });
+}
 
 }  // namespace
 
@@ -182,9 +136,12 @@ int main(int argc, char** argv) {
     const ProgramInfo info{"tavorin",
                            "The Tavorin Ludo client.",
                            "[options]",
-                           {{"--quit-after SECONDS", "close the window after SECONDS seconds"},
+                           {{"--open start|menu|four|web|practice",
+                             "the first screen: start (default), menu, a four-player table or the payment page "
+                             "after a guest sign-in, or the offline practice game"},
+                            {"--quit-after SECONDS", "close the window after SECONDS seconds"},
                             {"--screenshot FILE", "save a PNG picture of the window once drawn, then quit"},
-                            {"--screenshot-after SECONDS", "with --screenshot: take it after SECONDS seconds of play"},
+                            {"--screenshot-after SECONDS", "with --screenshot: take it after SECONDS seconds"},
                             {"--practice-mode classic|master|quick", "rule set of the practice game (default classic)"},
                             {"--autoplay", "the local player's taps are made automatically"}}};
     CommandLine command;
@@ -192,7 +149,21 @@ int main(int argc, char** argv) {
     Options options;
     if (const auto exit = ReadOptions(command, options)) return *exit;
 
+    DeploymentSettings settings = command.settings;
+    std::string error;
+    const WalletConnectionFactory connect = WalletConnections(settings, error);
+    if (!connect) {
+        std::fprintf(stderr, "tavorin: %s\n", error.c_str());
+        return 2;
+    }
+    // The payment and policy pages, when the settings ask for the in-process ones; without
+    // them the client still plays, the payment page is then unreachable.
+    const std::unique_ptr<server::LocalWebServices> webServices =
+        server::StartInProcessWebServices(settings, connect, error);
+    if (!error.empty()) std::fprintf(stderr, "tavorin: the web pages are not available: %s\n", error.c_str());
+
     // After the command line, so --help and --version work without a display.
+    PrepareWebEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Tavorin");
 
@@ -201,12 +172,55 @@ int main(int argc, char** argv) {
     StderrLog log;
     SystemRandom random;
     SystemRandom systemRandom;
-    Client client(ClientPorts{scheduler, preferences, log, random, systemRandom}, command.settings);
+    SystemRandom walletKeys;
+    wallet::WalletDatabase walletDatabase(connect, walletKeys);
+    std::unique_ptr<InProcessServices> services;
+    try {
+        services = std::make_unique<InProcessServices>(scheduler, InProcessServices::DefaultPlayersPath());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tavorin: the player store cannot be opened: %s\n", e.what());
+        return 1;
+    }
+    const std::unique_ptr<PlayerBackend> backend = services->NewBackend();
+    const std::unique_ptr<RoomClient> room = services->NewRoomClient();
+    Client client(ClientPorts{scheduler, preferences, log, random, systemRandom}, settings);
+    ThreadWorkQueue walletQueue(scheduler);
+    // The schema first: the queue runs jobs in order, so every later statement finds it.
+    walletQueue.Post([&walletDatabase] { walletDatabase.ApplySchema(); },
+                     [&log](std::exception_ptr failure) {
+                         if (failure) log.Write("The wallet schema could not be applied");
+                     });
 
-    PracticeWindow practice(client, options.mode);
-    practice.Show();
-    QMainWindow& window = practice.Window();
-    if (options.autoplay) scheduler.Every(kAutoplayPause, kAutoplayPause, [&practice] { practice.Autoplay(); });
+    QMainWindow window;
+    window.setWindowTitle("Tavorin");
+    QtScreenStack stack(scheduler);
+    window.setCentralWidget(stack.Widget());
+    window.resize(960, 720);
+
+    ClientApp app(ClientAppPorts{
+        client,
+        *backend,
+        *room,
+        nullptr,
+        walletQueue,
+        walletDatabase,
+        [&stack](std::string_view name) -> Screen& { return stack.Open(name); },
+        [](Screen& screen, int position) { return MatchScreenLayout::ClockFollower(screen, position); },
+        [&stack](WebView::Notifications notifications) -> std::unique_ptr<WebView> {
+            return std::make_unique<QtWebView>(stack.Current()->Page(), std::move(notifications));
+        },
+        [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); },
+        SampleWebView::Folders{UserDataDirectory() + "/assets", UserDataDirectory() + "/pages"},
+        sim::PracticeMatchMaker(client, options.mode)});
+
+    window.show();
+    if (options.opening == Opening::Practice) {
+        app.StartPractice();
+    } else {
+        app.Load(ClientApp::kStartScene);
+        if (options.opening != Opening::Start) OpenWhenSignedIn(scheduler, app, client, options.opening);
+    }
+    if (options.autoplay) scheduler.Every(kAutoplayPause, kAutoplayPause, [&app, &client] { Autoplay(app, client); });
 
     int exitCode = 0;
     if (options.quitAfter) {

@@ -99,6 +99,16 @@ std::string PracticeMatch::PlacingsText() const {
     return text;
 }
 
+OfflineMatchMaker PracticeMatchMaker(Client& client, MyGameMode mode) {
+    return [&client, mode](Screen& screen, std::function<void()> onLeave, std::function<void(const std::string&)> share) {
+        PracticeMatchOptions options;
+        options.mode = mode;
+        options.onLeave = std::move(onLeave);
+        options.share = std::move(share);
+        return std::unique_ptr<OfflineMatch>(std::make_unique<PracticeMatch>(client, screen, std::move(options)));
+    };
+}
+
 PracticeTable::PracticeTable(Client& client, ElementSet& screen, PracticeOptions options)
     : tweener_(std::make_unique<Tweener>(client.scheduler())) {
     TableSetup setup = PracticeSetup(client, options);

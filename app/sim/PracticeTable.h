@@ -10,6 +10,7 @@
 // must outlive the practice game.
 
 #include "app/Client.h"
+#include "app/ClientApp.h"
 #include "app/sim/Match.h"
 #include "app/sim/TableDriver.h"
 #include "match/GameGUIController.h"
@@ -28,20 +29,20 @@ struct PracticeMatchOptions {
     std::function<void(const std::string&)> share;   // the share button, with its text
 };
 
-class PracticeMatch {
+class PracticeMatch final : public OfflineMatch {
 public:
     static constexpr const char* kLocalId = "LOCAL";  // sorts before the bots: seat 0
     static constexpr int kBots = 3;
 
     // Sets the client's session up for the practice table and builds the controller.
     PracticeMatch(Client& client, Screen& screen, PracticeMatchOptions options = {});
-    ~PracticeMatch();
+    ~PracticeMatch() override;
     PracticeMatch(const PracticeMatch&) = delete;
     PracticeMatch& operator=(const PracticeMatch&) = delete;
 
     // The match screen starts; the board's colours follow the controller's orientation.
-    void Start();
-    GameGUIController& Controller() { return *gui_; }
+    void Start() override;
+    GameGUIController& Controller() override { return *gui_; }
     const GameGUIController& Controller() const { return *gui_; }
     bool Over() const { return gui_->FinishWindowActive; }
     // The board's quarter turns, as the controller chose them (0..3).
@@ -57,6 +58,9 @@ private:
     std::unique_ptr<Tweener> tweener_;
     std::unique_ptr<GameGUIController> gui_;
 };
+
+// The client app's practice game: a PracticeMatch of `mode` on the client.
+OfflineMatchMaker PracticeMatchMaker(Client& client, MyGameMode mode);
 
 struct PracticeOptions {
     MyGameMode mode = MyGameMode::Classic;

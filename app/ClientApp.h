@@ -1,0 +1,165 @@
+#pragma once
+// The screens of one client and the way between them. The components ask for a screen by
+// name (SceneLoader); the change happens on a later scheduler step, never inside the click
+// that asked: the old screen's components go, the platform shows the new screen's layout,
+// and the new screen's components are built on it.
+//
+//   "StartScene"  the start screen: "Play as guest" signs in (PlayFabManager::Login)
+//   "MenuScene"   the menu until the main menu exists: the player's name and coins, the
+//                 table buttons, the private table, join by code, practice, adding and
+//                 refreshing coins; the table screen, the code dialog and the lobby are
+//                 windows of this screen
+//   "GameScene"   the match screen: online through the session manager's room, or the
+//                 offline practice game
+//   "Webvieew"    the web view screen (payment page, policy pages) with its back button
+//
+// The web view's way back to sign-in ("LoginSplash") opens the start screen.
+//
+// Element names of the screens this class adds (the components' own are in their headers):
+//   start   "startTitle" text, "startStatus" text, "GuestLoginButton" button
+//   menu    "MenuPanel" window, "nameMy" text, "coinsText" text, "menuNotice" text,
+//           buttons "TwoPlayersButton", "FourPlayersButton", "PrivateTableButton",
+//           "JoinByCodeButton", "PracticeButton", "AddCoinsButton", "RefreshCoinsButton",
+//           window "AddCoinsWindow" with buttons "Buy10", "Buy50", "Buy100",
+//           "AddCoinsCloseButton"; "failedDialogOkButton" (code dialog), "ShareNotice"
+//           text (lobby)
+//   web     "WebHeaderText" text, "WebBackButton" button
+
+#include "app/Client.h"
+#include "platform/SceneLoader.h"
+#include "platform/Scheduler.h"
+#include "platform/Screen.h"
+#include "platform/WebView.h"
+#include "wallet/SampleWebView.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tavorin {
+
+class Adding_Money;
+class ControlAvatars;
+class EnterPrivateCodeDialogController;
+class GameConfigrationController;
+class GameGUIController;
+class MatchCoinWallet;
+class PaymentCheck;
+class HttpClient;
+class PlayerBackend;
+class RoomClient;
+class SeatPlayerDataSource;
+class SetMyData;
+class Tweener;
+class WorkQueue;
+class backtomenu;
+namespace wallet {
+class WalletDatabase;
+}
+
+// The offline practice game on the match screen (the app's simulator library makes it).
+class OfflineMatch {
+public:
+    virtual ~OfflineMatch() = default;
+    virtual void Start() = 0;
+    virtual GameGUIController& Controller() = 0;
+};
+using OfflineMatchMaker = std::function<std::unique_ptr<OfflineMatch>(
+    Screen& screen, std::function<void()> onLeave, std::function<void(const std::string&)> share)>;
+
+struct ClientAppPorts {
+    Client& client;
+    PlayerBackend& backend;
+    RoomClient& room;
+    HttpClient* http = nullptr;
+    WorkQueue& walletQueue;
+    wallet::WalletDatabase& walletDatabase;
+    // Replaces the shown screen with a fresh layout of the screen `name`, deleting the old
+    // one, and gives its elements.
+    std::function<Screen&(std::string_view name)> openScreen;
+    // Keeps the ring of match screen position `position` in step with its clock.
+    std::function<std::function<void(float)>(Screen&, int position)> clockFollower;
+    WebViewMaker webViews;
+    std::function<void(const std::string&)> copyText;  // the clipboard
+    SampleWebView::Folders webFolders;
+    OfflineMatchMaker practice;
+};
+
+class ClientApp final : public SceneLoader {
+public:
+    static constexpr std::string_view kStartScene = "StartScene";
+    static constexpr std::string_view kMenuScene = "MenuScene";
+    static constexpr std::string_view kGameScene = "GameScene";
+    static constexpr std::string_view kWebViewScene = "Webvieew";
+    static constexpr std::string_view kSignInScene = "LoginSplash";
+    static constexpr std::array<int, 3> kBuyAmounts{10, 50, 100};
+    static constexpr double kNoticeSeconds = 3.0;
+    static constexpr const char* kCopiedNotice = "Copied to the clipboard.";
+
+    // Takes the client online, with this object as its scene loader; shows nothing yet.
+    explicit ClientApp(ClientAppPorts ports);
+    ~ClientApp() override;
+    ClientApp(const ClientApp&) = delete;
+    ClientApp& operator=(const ClientApp&) = delete;
+
+    // SceneLoader: the screen changes on a later step.
+    void Load(std::string_view name) override;
+    // The offline practice game opens on a later step.
+    void StartPractice();
+
+    // What is shown now ("" before the first screen).
+    const std::string& SceneName() const { return scene_; }
+    Screen* CurrentScreen() const { return screen_; }
+    GameGUIController* Match() const;
+    GameConfigrationController* Tables() const { return tables_.get(); }
+    Adding_Money& AddingMoney() const { return *addingMoney_; }
+    PaymentCheck& Payments() const { return *paymentCheck_; }
+    SampleWebView* WebViewScreen() const { return webView_.get(); }
+
+private:
+    void Switch(std::string name);
+    void TearDown();
+    void BuildStart(Screen& screen);
+    void BuildMenu(Screen& screen);
+    void BuildGame(Screen& screen);
+    void BuildWebView(Screen& screen);
+    void MenuFrame();
+    void ShowNotice(TextElement& text, const std::string& notice);
+    void BindWalletIdentity();
+    void LeaveMatch();
+
+    ClientAppPorts ports_;
+    Client& client_;
+    std::string scene_;
+    Screen* screen_ = nullptr;
+    bool offlinePractice_ = false;
+    bool walletStarted_ = false;
+    std::string walletPlayer_;
+
+    // For the whole run: their answers may come back on any screen.
+    std::unique_ptr<PaymentCheck> paymentCheck_;
+    std::unique_ptr<Adding_Money> addingMoney_;
+    std::unique_ptr<backtomenu> backToMenu_;
+    std::unique_ptr<SeatPlayerDataSource> seatData_;
+    std::unique_ptr<MatchCoinWallet> matchWallet_;
+
+    // The menu screen's components.
+    std::unique_ptr<ControlAvatars> lobby_;
+    std::unique_ptr<SetMyData> myData_;
+    std::unique_ptr<GameConfigrationController> tables_;
+    std::unique_ptr<EnterPrivateCodeDialogController> codeDialog_;
+    Scheduler::Handle menuFrame_ = 0;
+    Scheduler::Handle notice_ = 0;
+    // The match screen's.
+    std::unique_ptr<Tweener> tweener_;
+    std::unique_ptr<GameGUIController> gui_;
+    std::unique_ptr<OfflineMatch> practice_;
+    // The web view screen's.
+    std::unique_ptr<SampleWebView> webView_;
+
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace tavorin

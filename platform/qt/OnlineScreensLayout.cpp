@@ -1,0 +1,246 @@
+#include "platform/qt/OnlineScreensLayout.h"
+
+#include "platform/qt/QtScreen.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <string>
+
+namespace tavorin {
+
+namespace {
+
+constexpr Color kLightText{223, 234, 240, 255};
+constexpr int kSeatSide = 72;
+
+const char* const kWindowStyle =
+    "background: rgba(12, 34, 48, 238); border: 1px solid rgba(150, 190, 210, 160); border-radius: 10px;";
+const char* const kTextStyle = "color: #dfeaf0; background: transparent; border: none;";
+
+void PaintPage(QtScreen& screen) {
+    QWidget* page = screen.Page();
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, QColor(22, 58, 74));
+    palette.setColor(QPalette::WindowText, QColor(223, 234, 240));
+    page->setPalette(palette);
+    screen.PageLayout()->setContentsMargins(12, 12, 12, 12);
+    screen.PageLayout()->setSpacing(10);
+}
+
+TextElement& Text(QtScreen& screen, const std::string& name, QLayout* place, const char* text = "",
+                  bool heading = false) {
+    auto& element = screen.Declare<TextElement>(name, place);
+    element.SetText(text);
+    element.SetColor(kLightText);
+    QWidget* label = screen.WidgetOf(name);
+    label->setStyleSheet(QString(kTextStyle) + (heading ? " font-weight: bold; font-size: 18px;" : ""));
+    static_cast<QLabel*>(label)->setWordWrap(true);
+    return element;
+}
+
+ButtonElement& Button(QtScreen& screen, const std::string& name, QLayout* place, const char* label) {
+    auto& button = screen.Declare<ButtonElement>(name, place);
+    button.SetLabel(label);
+    screen.WidgetOf(name)->setMinimumHeight(34);
+    return button;
+}
+
+// A framed window whose layout holds its own elements.
+QBoxLayout* Window(QtScreen& screen, const std::string& name, QLayout* place) {
+    screen.Declare<WindowElement>(name, place);
+    auto* frame = static_cast<QFrame*>(screen.WidgetOf(name));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { %2 }").arg(QString::fromStdString(name), kWindowStyle));
+    auto* layout = static_cast<QBoxLayout*>(frame->layout());
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(8);
+    return layout;
+}
+
+// A plain button that closes a window through its element, so the components see it closed.
+void CloseButton(QtScreen& screen, const std::string& window, QLayout* place, const QString& label) {
+    auto* button = new QPushButton(label, place->parentWidget());
+    place->addWidget(button);
+    Element* element = screen.Elements().Find(window);
+    QObject::connect(button, &QPushButton::clicked, button, [element] { element->SetVisible(false); });
+}
+
+PictureElement& Picture(QtScreen& screen, const std::string& name, QLayout* place, const char* image, int side) {
+    auto& picture = screen.Declare<PictureElement>(name, place);
+    picture.SetImage(tavorin::Picture{image, nullptr});
+    screen.WidgetOf(name)->setFixedSize(side, side);
+    return picture;
+}
+
+void DeclareMenuPanel(QtScreen& screen, QLayout* place) {
+    QBoxLayout* panel = Window(screen, "MenuPanel", place);
+    auto* who = new QHBoxLayout;
+    panel->addLayout(who);
+    Text(screen, "nameMy", who, "", true);
+    who->addStretch(1);
+    Text(screen, "coinsText", who, "", true);
+    auto* grid = new QGridLayout;
+    panel->addLayout(grid);
+    const char* const buttons[][2] = {{"TwoPlayersButton", "Two players"},   {"FourPlayersButton", "Four players"},
+                                      {"PrivateTableButton", "Private table"}, {"JoinByCodeButton", "Join by code"},
+                                      {"PracticeButton", "Practice"},         {"AddCoinsButton", "Add coins"},
+                                      {"RefreshCoinsButton", "Refresh coins"}};
+    int i = 0;
+    for (const auto& [name, label] : buttons) {
+        auto* cell = new QVBoxLayout;
+        grid->addLayout(cell, i / 2, i % 2);
+        Button(screen, name, cell, label);
+        ++i;
+    }
+    Text(screen, "menuNotice", panel);
+
+    QBoxLayout* coins = Window(screen, "AddCoinsWindow", panel);
+    Text(screen, "AddCoinsTitle", coins, "Buy coins on the payment page (18 % tax added):");
+    auto* row = new QHBoxLayout;
+    coins->addLayout(row);
+    Button(screen, "Buy10", row, "10 coins");
+    Button(screen, "Buy50", row, "50 coins");
+    Button(screen, "Buy100", row, "100 coins");
+    Button(screen, "AddCoinsCloseButton", coins, "Close");
+}
+
+void DeclareTables(QtScreen& screen, QLayout* place) {
+    QBoxLayout* tables = Window(screen, "GameConfiguration", place);
+    Text(screen, "TitleText", tables, "", true);
+    Text(screen, "ModeCaption", tables, "Rule set:");
+    auto* modes = new QHBoxLayout;
+    tables->addLayout(modes);
+    const char* const modeNames[] = {"Classic", "Quick", "Master"};
+    for (int m = 0; m < 3; ++m) {
+        const std::string name = "Toggles" + std::to_string(m);
+        screen.Declare<ToggleElement>(name, modes);
+        static_cast<QWidget*>(screen.WidgetOf(name))->setStyleSheet(kTextStyle);
+        screen.WidgetOf(name)->setProperty("text", modeNames[m]);
+    }
+    Text(screen, "FeeCaption", tables, "Entry fee:");
+    auto* fee = new QHBoxLayout;
+    tables->addLayout(fee);
+    Button(screen, "MinusButton", fee, "−");
+    Text(screen, "bidText", fee, "", true);
+    Button(screen, "PlusButton", fee, "+");
+    auto* actions = new QHBoxLayout;
+    tables->addLayout(actions);
+    Button(screen, "startGameButton", actions, "Start");
+    Button(screen, "PraticeButton", actions, "Practice table");
+    Button(screen, "privateRoomJoin", actions, "Join with a code");
+    CloseButton(screen, "GameConfiguration", tables, "Back to the menu");
+
+    QBoxLayout* dialog = Window(screen, "dialog", tables);
+    Text(screen, "dialogText", dialog, "You do not have enough coins for this table.");
+    CloseButton(screen, "dialog", dialog, "OK");
+}
+
+void DeclareCodeDialog(QtScreen& screen, QLayout* place) {
+    QBoxLayout* dialog = Window(screen, "EnterPrivateCodeDialog", place);
+    Text(screen, "codeCaption", dialog, "The private table's code:", true);
+    screen.Declare<TextEntryElement>("privateCodeInput", dialog);
+    Text(screen, "confirmationText", dialog);
+    auto* row = new QHBoxLayout;
+    dialog->addLayout(row);
+    Button(screen, "privateCodeJoinButton", row, "Join");
+    CloseButton(screen, "EnterPrivateCodeDialog", row, "Cancel");
+
+    QBoxLayout* failed = Window(screen, "failedDialog", place);
+    Text(screen, "failedText", failed, "No open table has this code.");
+    Button(screen, "failedDialogOkButton", failed, "OK");
+}
+
+void DeclareLobby(QtScreen& screen, QLayout* place) {
+    QBoxLayout* lobby = Window(screen, "matchPlayersCanvas", place);
+    Text(screen, "lobbyTitle", lobby, "Finding players", true);
+    auto* seats = new QHBoxLayout;
+    lobby->addLayout(seats);
+    auto* mine = new QVBoxLayout;
+    seats->addLayout(mine);
+    Picture(screen, "avatarMy", mine, "avatar/0", kSeatSide);
+    Text(screen, "youCaption", mine, "You");
+    for (int i = 0; i < 3; ++i) {
+        const std::string slot = std::to_string(i);
+        auto* seat = new QVBoxLayout;
+        seats->addLayout(seat);
+        Picture(screen, "OppoProgressBar" + slot, seat, "clock/750", kSeatSide);
+        Picture(screen, "OppoAvatar" + slot, seat, "ring", kSeatSide);
+        auto* inner = new QVBoxLayout(screen.WidgetOf("OppoAvatar" + slot));
+        inner->setContentsMargins(6, 6, 6, 6);
+        Picture(screen, "OppoAvatarImage" + slot, inner, "avatar/1", kSeatSide - 12);
+        Button(screen, "InviteToJoinButtons" + slot, seat, "Invite");
+    }
+    QBoxLayout* code = Window(screen, "RoomIDObject", lobby);
+    auto* codeRow = new QHBoxLayout;
+    code->addLayout(codeRow);
+    Text(screen, "codeLabel", codeRow, "Code:");
+    Text(screen, "RoomIDText", codeRow, "", true);
+    Button(screen, "ShareCodeButton", codeRow, "Share");
+    Text(screen, "ShareNotice", code);
+    auto* buttons = new QHBoxLayout;
+    lobby->addLayout(buttons);
+    Button(screen, "startButtonPrivate", buttons, "Start");
+    Button(screen, "cancelGameButton", buttons, "Cancel");
+    Button(screen, "CancelButton", buttons, "Leave the table");
+    Button(screen, "BackButton", buttons, "Back");
+
+    QBoxLayout* failed = Window(screen, "FailedToJoinRoomWindow", lobby);
+    Text(screen, "FailedToJoinRoomText", failed);
+    Button(screen, "FailedToJoinRoomOkButton", failed, "OK");
+    QBoxLayout* wait = Window(screen, "longTimeMessage", lobby);
+    Text(screen, "longTimeText", wait, "Finding players takes longer than usual…");
+    QBoxLayout* cant = Window(screen, "cantPlayNowOppo", lobby);
+    Text(screen, "cantPlayText", cant, "The other player cannot play now.");
+    CloseButton(screen, "cantPlayNowOppo", cant, "OK");
+    screen.Declare<SoundElement>("playerJoin", nullptr);
+    screen.Declare<SoundElement>("playerLeft", nullptr);
+}
+
+}  // namespace
+
+void OnlineScreensLayout::BuildStart(QtScreen& screen) {
+    PaintPage(screen);
+    QVBoxLayout* page = screen.PageLayout();
+    page->addStretch(1);
+    QBoxLayout* box = Window(screen, "StartPanel", page);
+    Text(screen, "startTitle", box, "", true);
+    Text(screen, "startStatus", box);
+    Button(screen, "GuestLoginButton", box, "Play as guest");
+    page->addStretch(2);
+}
+
+void OnlineScreensLayout::BuildMenu(QtScreen& screen) {
+    PaintPage(screen);
+    QVBoxLayout* page = screen.PageLayout();
+    DeclareMenuPanel(screen, page);
+    DeclareTables(screen, page);
+    DeclareCodeDialog(screen, page);
+    DeclareLobby(screen, page);
+    page->addStretch(1);
+}
+
+void OnlineScreensLayout::BuildWebView(QtScreen& screen) {
+    PaintPage(screen);
+    QVBoxLayout* page = screen.PageLayout();
+    page->setContentsMargins(5, 5, 5, 5);
+    auto* header = new QWidget(screen.Page());
+    header->setFixedHeight(kWebHeaderHeight - 10);
+    page->addWidget(header);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(8, 0, 8, 0);
+    Button(screen, "WebBackButton", row, "Back");
+    auto* texts = new QVBoxLayout;
+    row->addLayout(texts, 1);
+    Text(screen, "WebHeaderText", texts, "", true);
+    Text(screen, "StatusText", texts);
+    screen.Declare<AnimationElement>("StatusTextAnimation", nullptr);
+    page->addStretch(1);
+}
+
+}  // namespace tavorin
