@@ -136,6 +136,7 @@ private:
     Screen* screen_ = nullptr;
     bool offlinePractice_ = false;
     bool walletStarted_ = false;
+    bool paymentPageOpening_ = false;
     std::string walletPlayer_;
 
     // For the whole run: their answers may come back on any screen.

@@ -161,6 +161,8 @@ void DeclareLobby(QtScreen& screen, QLayout* place) {
     Text(screen, "lobbyTitle", lobby, "Finding players", true);
     auto* seats = new QHBoxLayout;
     lobby->addLayout(seats);
+    seats->setSpacing(24);
+    seats->addStretch(1);
     auto* mine = new QVBoxLayout;
     seats->addLayout(mine);
     Picture(screen, "avatarMy", mine, "avatar/0", kSeatSide);
@@ -176,6 +178,7 @@ void DeclareLobby(QtScreen& screen, QLayout* place) {
         Picture(screen, "OppoAvatarImage" + slot, inner, "avatar/1", kSeatSide - 12);
         Button(screen, "InviteToJoinButtons" + slot, seat, "Invite");
     }
+    seats->addStretch(1);
     QBoxLayout* code = Window(screen, "RoomIDObject", lobby);
     auto* codeRow = new QHBoxLayout;
     code->addLayout(codeRow);
@@ -219,9 +222,9 @@ void OnlineScreensLayout::BuildMenu(QtScreen& screen) {
     PaintPage(screen);
     QVBoxLayout* page = screen.PageLayout();
     DeclareMenuPanel(screen, page);
+    DeclareLobby(screen, page);
     DeclareTables(screen, page);
     DeclareCodeDialog(screen, page);
-    DeclareLobby(screen, page);
     page->addStretch(1);
 }
 

@@ -1,0 +1,272 @@
+// The client program's screens on their real Qt layouts (offscreen), over the in-process
+// services on SQLite files in a temporary folder, one manual clock, the wallet queue inline
+// and the headless web view.
+#include "app/Client.h"
+#include "app/ClientApp.h"
+#include "app/InProcessServices.h"
+#include "app/sim/PracticeTable.h"
+#include "match/GameGUIController.h"
+#include "online/PlayFabManager.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/WorkQueue.h"
+#include "platform/qt/MatchScreenLayout.h"
+#include "platform/qt/QtScreenStack.h"
+#include "platform/sim/HeadlessWebView.h"
+#include "platform/sim/ManualClock.h"
+#include "platform/sql/SqliteConnection.h"
+#include "rules/GameManager.h"
+#include "tests/qt/QtTestApplication.h"
+#include "wallet/Database_Handler.h"
+#include "wallet/PaymentCheck.h"
+#include "wallet/WalletDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPaymentHost = "http://127.0.0.1:9";
+
+DeploymentSettings TestSettings() {
+    DeploymentSettings settings;
+    settings.paymentHost = kPaymentHost;
+    return settings;
+}
+
+struct TempFolder {
+    TempFolder() {
+        path = fs::temp_directory_path() / ("tavorin-client-" + std::to_string(SystemRandom().Range(0, 1 << 30)));
+        fs::create_directories(path);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+class ClientAppTest : public ::testing::Test {
+protected:
+    ClientAppTest()
+        : services(clock, (folder.path / "players.sqlite").string()),
+          walletDatabase([path = (folder.path / "wallet.sqlite").string()] { return sql::OpenSqlite(path); }, keys),
+          client(ClientPorts{clock, preferences, log, random, systemRandom}, TestSettings()),
+          stack(clock) {
+        walletDatabase.ApplySchema();
+        ClientAppPorts ports{client,
+                             *backend,
+                             *room,
+                             nullptr,
+                             queue,
+                             walletDatabase,
+                             [this](std::string_view name) -> Screen& { return Open(name); },
+                             [](Screen& screen, int position) { return MatchScreenLayout::ClockFollower(screen, position); },
+                             [this](WebView::Notifications notifications) -> std::unique_ptr<WebView> {
+                                 auto view = std::make_unique<HeadlessWebView>(std::move(notifications));
+                                 webView = view.get();
+                                 return view;
+                             },
+                             [this](const std::string& text) { clipboard.push_back(text); },
+                             {(folder.path / "assets").string(), (folder.path / "pages").string()},
+                             sim::PracticeMatchMaker(client, MyGameMode::Classic)};
+        app = std::make_unique<ClientApp>(std::move(ports));
+    }
+
+    ~ClientAppTest() override {
+        app.reset();
+    }
+
+    // Every screen the client leaves reports the names its layout lacked.
+    Screen& Open(std::string_view name) {
+        NoteMissing();
+        Screen& screen = stack.Open(name);
+        opened.emplace_back(name);
+        return screen;
+    }
+
+    void NoteMissing() {
+        if (QtScreen* current = stack.Current()) {
+            for (const std::string& name : current->Elements().MissingElements()) {
+                missing.push_back(current->Name() + ": " + name);
+            }
+        }
+    }
+
+    bool RunUntil(const std::function<bool()>& done, double maxSeconds = 60) {
+        const double end = clock.Now() + maxSeconds;
+        while (!done() && clock.Now() < end) clock.Advance(0.05);
+        return done();
+    }
+
+    bool On(std::string_view scene) const { return app->SceneName() == scene; }
+    Screen& screen() const { return *app->CurrentScreen(); }
+
+    void SignIn() {
+        app->Load(ClientApp::kStartScene);
+        ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kStartScene); }));
+        screen().Button("GuestLoginButton").Click();
+        ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kMenuScene); }));
+    }
+
+    testing::ApplicationFirst application;
+    TempFolder folder;
+    ManualClock clock{1.0 / 20.0};
+    MemoryPreferences preferences;
+    MemoryLog log;
+    SeededRandom random{7};
+    SystemRandom systemRandom;
+    SystemRandom keys;
+    InProcessServices services;
+    std::unique_ptr<PlayerBackend> backend = services.NewBackend();
+    std::unique_ptr<RoomClient> room = services.NewRoomClient();
+    wallet::WalletDatabase walletDatabase;
+    Client client;
+    InlineWorkQueue queue;
+    QtScreenStack stack;
+    std::unique_ptr<ClientApp> app;
+    HeadlessWebView* webView = nullptr;
+    std::vector<std::string> clipboard;
+    std::vector<std::string> opened;
+    std::vector<std::string> missing;
+};
+
+TEST_F(ClientAppTest, GuestSignsInFromTheStartScreenReachesTheMenuAndGetsAWalletRow) {
+    app->Load(ClientApp::kStartScene);
+    EXPECT_EQ(app->SceneName(), "");  // never inside the call that asked
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kStartScene); }));
+    screen().Button("GuestLoginButton").Click();
+    EXPECT_FALSE(screen().Button("GuestLoginButton").IsInteractable());
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kMenuScene); }));
+    clock.Advance(1);
+
+    const std::string id = client.playFabManager().PlayFabId;
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(screen().Text("nameMy").Text(), client.gameManager().nameMy.value_or("?"));
+    const auto coins = client.gameManager().myPlayerData.GetCoins();
+    ASSERT_TRUE(coins.has_value());
+    EXPECT_EQ(screen().Text("coinsText").Text(), std::to_string(*coins) + " coins");
+    // The guest's wallet row holds the record's balance, and the reconciliation found it.
+    EXPECT_EQ(walletDatabase.SumCoins(id), *coins);
+    EXPECT_EQ(client.wallet().Player_Playfab_id, id);
+    EXPECT_TRUE(client.wallet().CrossCheckedDB);
+    NoteMissing();
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+TEST_F(ClientAppTest, AFourPlayerTableWithOneHumanGetsThreeBotsOpensTheMatchAndLeavingReturnsToTheMenu) {
+    SignIn();
+    screen().Button("FourPlayersButton").Click();
+    EXPECT_TRUE(screen().Window("GameConfiguration").IsVisible());
+    clock.Advance(0.2);
+    EXPECT_FALSE(screen().Window("MenuPanel").IsVisible());  // steps aside for the table screen
+    screen().Button("startGameButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return screen().Window("matchPlayersCanvas").IsVisible(); }, 5));
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kGameScene) && app->Match() != nullptr; }, 60));
+
+    const GameGUIController& gui = *app->Match();
+    ASSERT_EQ(gui.playerObjects.size(), 4u);
+    int bots = 0;
+    for (const auto& seat : gui.playerObjects) bots += seat->id.find("_BOT") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(bots, 3);
+    clock.Advance(2);
+    EXPECT_TRUE(gui.AllPlayersReady);
+
+    screen().Button("LeaveButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kMenuScene); }, 10));
+    NoteMissing();
+    EXPECT_EQ(opened, (std::vector<std::string>{"StartScene", "MenuScene", "GameScene", "MenuScene"}));
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+TEST_F(ClientAppTest, JoinByCodeRefusesAnUnknownCodeWithItsFailureWindow) {
+    SignIn();
+    screen().Button("JoinByCodeButton").Click();
+    ASSERT_TRUE(screen().Window("EnterPrivateCodeDialog").IsVisible());
+    screen().Entry("privateCodeInput").UserType("12345678");
+    screen().Button("privateCodeJoinButton").Click();
+    clock.Advance(1);
+    EXPECT_TRUE(screen().Window("failedDialog").IsVisible());
+    EXPECT_FALSE(screen().Window("matchPlayersCanvas").IsVisible());
+    EXPECT_FALSE(client.playFabManager().Gathering());
+    screen().Button("failedDialogOkButton").Click();
+    EXPECT_FALSE(screen().Window("failedDialog").IsVisible());
+    EXPECT_TRUE(On(ClientApp::kMenuScene));
+    NoteMissing();
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+TEST_F(ClientAppTest, ThePrivateTableCodeIsSharedToTheClipboardWithANotice) {
+    SignIn();
+    screen().Button("PrivateTableButton").Click();
+    screen().Button("startGameButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return client.gameManager().privateRoomID.has_value(); }, 10));
+    EXPECT_TRUE(screen().Window("RoomIDObject").IsVisible());
+    const std::string code = screen().Text("RoomIDText").Text();
+    ASSERT_EQ(code, *client.gameManager().privateRoomID);
+    ASSERT_EQ(code.size(), 8u);
+    screen().Button("ShareCodeButton").Click();
+    ASSERT_EQ(clipboard.size(), 1u);
+    EXPECT_NE(clipboard[0].find(code), std::string::npos);
+    EXPECT_EQ(screen().Text("ShareNotice").Text(), ClientApp::kCopiedNotice);
+    clock.Advance(ClientApp::kNoticeSeconds + 0.1);
+    EXPECT_EQ(screen().Text("ShareNotice").Text(), "");
+}
+
+TEST_F(ClientAppTest, AddCoinsOpensThePaymentPageAndBackAtTheMenuThePaymentIsCredited) {
+    SignIn();
+    clock.Advance(1);
+    const std::string id = client.playFabManager().PlayFabId;
+    const std::int64_t before = *client.gameManager().myPlayerData.GetCoins();
+    client.wallet().Player_Mobile_number = "98 76&x=1";  // reaches the address encoded
+
+    screen().Button("AddCoinsButton").Click();
+    ASSERT_TRUE(screen().Window("AddCoinsWindow").IsVisible());
+    screen().Button("Buy50").Click();
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kWebViewScene) && webView != nullptr; }, 5));
+    ASSERT_EQ(webView->Opened().size(), 1u);
+    EXPECT_EQ(webView->Opened()[0],
+              std::string(kPaymentHost) + "/lib/index.php?user_id=98%2076%26x%3D1&amount=59&game_id=" + id);
+
+    walletDatabase.RecordPayment(id, 50);  // what the payment page does
+    screen().Button("WebBackButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kMenuScene); }, 5));
+    ASSERT_TRUE(RunUntil([this] { return app->Payments().LastCredited() == 50; }, 5)) << [this] {
+        std::string all;
+        for (const auto& line : log.Lines()) all += line + "\n";
+        return all + " status " + std::to_string(preferences.GetInt(PaymentCheck::kStatusKey));
+    }();
+    EXPECT_EQ(preferences.GetInt(PaymentCheck::kStatusKey), 0);
+
+    screen().Button("RefreshCoinsButton").Click();
+    clock.Advance(1);
+    EXPECT_EQ(client.gameManager().myPlayerData.GetCoins(), before + 50);
+    EXPECT_EQ(screen().Text("coinsText").Text(), std::to_string(before + 50) + " coins");
+    NoteMissing();
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+TEST_F(ClientAppTest, ThePracticeButtonOpensTheOfflineMatchAndLeavingReturnsToTheMenu) {
+    SignIn();
+    screen().Button("PracticeButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kGameScene) && app->Match() != nullptr; }, 2));
+    EXPECT_TRUE(client.gameManager().offlineMode);
+    EXPECT_EQ(app->Match()->playerObjects.size(), 4u);
+    screen().Button("LeaveButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kMenuScene); }, 5));
+    NoteMissing();
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tavorin
