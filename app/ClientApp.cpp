@@ -109,15 +109,17 @@ void ClientApp::BuildStart(Screen& screen) {
 void ClientApp::BindWalletIdentity() {
     PlayFabManager& manager = client_.playFabManager();
     Database_Handler& wallet = client_.wallet();
-    if (manager.PlayFabId.empty() || walletPlayer_ == manager.PlayFabId) return;
-    walletPlayer_ = manager.PlayFabId;
     GameManager& session = client_.gameManager();
+    const auto coins = session.myPlayerData.GetCoins();
+    // Without a loaded balance a new row would start at 0 and the reconciliation would then
+    // take the player's coins away: wait for the next menu.
+    if (manager.PlayFabId.empty() || walletPlayer_ == manager.PlayFabId || !coins) return;
+    walletPlayer_ = manager.PlayFabId;
     wallet.Player_Playfab_id = manager.PlayFabId;
     if (wallet.Player_NickName.empty()) wallet.Player_NickName = session.nameMy.value_or("");
-    const auto coins = session.myPlayerData.GetCoins();
     const wallet::WalletIdentity identity{wallet.Player_Playfab_id, wallet.Player_NickName, wallet.Player_Email,
                                           wallet.Player_Mobile_number};
-    const std::int64_t balance = coins ? *coins : 0;
+    const std::int64_t balance = *coins;
     wallet::WalletDatabase& database = ports_.walletDatabase;
     Log& log = client_.log();
     ports_.walletQueue.Post(
