@@ -18,6 +18,7 @@
 #include "wallet/PaymentCheck.h"
 #include "wallet/WalletDatabase.h"
 #include "wallet/backtomenu.h"
+#include "wallet/trmandcondition.h"
 
 namespace tavorin {
 
@@ -35,6 +36,7 @@ ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(p
         Adding_Money::Ports{client_.wallet(), client_.preferences(), client_.scheduler(), *this, client_.log()},
         client_.settings().paymentHost);
     backToMenu_ = std::make_unique<backtomenu>(client_.preferences(), *this);
+    policies_ = std::make_unique<trmandcondition>(client_.preferences(), *this, client_.settings().webServiceHost);
     seatData_ = std::make_unique<SeatPlayerDataSource>(ports_.backend, client_.log());
     matchWallet_ = std::make_unique<MatchCoinWallet>(client_.wallet());
 }
@@ -102,6 +104,8 @@ void ClientApp::BuildStart(Screen& screen) {
         screen.Text("startStatus").SetText("Signing in…");
         client_.playFabManager().Login();
     });
+    screen.Button("PrivacyButton").SetOnClick([this] { policies_->OpenPrivecy(); });
+    screen.Button("TermsButton").SetOnClick([this] { policies_->OpenPolocy(); });
 }
 
 // The guest's wallet identity is the account id; a guest without a wallet row gets one

@@ -16,7 +16,8 @@
 // The web view's way back to sign-in ("LoginSplash") opens the start screen.
 //
 // Element names of the screens this class adds (the components' own are in their headers):
-//   start   "startTitle" text, "startStatus" text, "GuestLoginButton" button
+//   start   "startTitle" text, "startStatus" text, "GuestLoginButton" button, the policy
+//           links "PrivacyButton" and "TermsButton"
 //   menu    "MenuPanel" window, "nameMy" text, "coinsText" text, "menuNotice" text,
 //           buttons "TwoPlayersButton", "FourPlayersButton", "PrivateTableButton",
 //           "JoinByCodeButton", "PracticeButton", "AddCoinsButton", "RefreshCoinsButton",
@@ -55,6 +56,7 @@ class SetMyData;
 class Tweener;
 class WorkQueue;
 class backtomenu;
+class trmandcondition;
 namespace wallet {
 class WalletDatabase;
 }
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<PaymentCheck> paymentCheck_;
     std::unique_ptr<Adding_Money> addingMoney_;
     std::unique_ptr<backtomenu> backToMenu_;
+    std::unique_ptr<trmandcondition> policies_;
     std::unique_ptr<SeatPlayerDataSource> seatData_;
     std::unique_ptr<MatchCoinWallet> matchWallet_;
 

@@ -215,6 +215,10 @@ void OnlineScreensLayout::BuildStart(QtScreen& screen) {
     Text(screen, "startTitle", box, "", true);
     Text(screen, "startStatus", box);
     Button(screen, "GuestLoginButton", box, "Play as guest");
+    auto* links = new QHBoxLayout;
+    box->addLayout(links);
+    Button(screen, "PrivacyButton", links, "Privacy policy");
+    Button(screen, "TermsButton", links, "Terms and conditions");
     page->addStretch(2);
 }
 

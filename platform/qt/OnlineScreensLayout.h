@@ -5,7 +5,8 @@
 // declared here under its name; the look follows the match screen's (dark teal page, dark
 // framed windows, light text).
 //
-// Start screen:  "startTitle", "startStatus" texts; "GuestLoginButton".
+// Start screen:  "startTitle", "startStatus" texts; "GuestLoginButton", "PrivacyButton",
+//                "TermsButton".
 // Menu screen:
 //   the menu     "MenuPanel" window: "nameMy", "coinsText", "menuNotice" texts; buttons
 //                "TwoPlayersButton", "FourPlayersButton", "PrivateTableButton",

@@ -21,6 +21,7 @@
 #include "wallet/Database_Handler.h"
 #include "wallet/PaymentCheck.h"
 #include "wallet/WalletDatabase.h"
+#include "wallet/backtomenu.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +253,20 @@ TEST_F(ClientAppTest, AddCoinsOpensThePaymentPageAndBackAtTheMenuThePaymentIsCre
     clock.Advance(1);
     EXPECT_EQ(client.gameManager().myPlayerData.GetCoins(), before + 50);
     EXPECT_EQ(screen().Text("coinsText").Text(), std::to_string(before + 50) + " coins");
+    NoteMissing();
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+TEST_F(ClientAppTest, APolicyPageFromTheStartScreenGoesBackToTheStartScreen) {
+    app->Load(ClientApp::kStartScene);
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kStartScene); }));
+    screen().Button("TermsButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kWebViewScene) && webView != nullptr; }, 5));
+    ASSERT_EQ(webView->Opened().size(), 1u);
+    EXPECT_NE(webView->Opened()[0].find("/images/Sample_Terms_and_Conditions.html"), std::string::npos);
+    screen().Button("WebBackButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kStartScene); }, 5));
+    EXPECT_EQ(preferences.GetInt(backtomenu::kFromSignInKey), 0);
     NoteMissing();
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
