@@ -149,7 +149,6 @@ void ClientApp::BuildMenu(Screen& screen) {
     GameManager& session = client_.gameManager();
     BindWalletIdentity();
     offlinePractice_ = false;
-    paymentPageOpening_ = false;
 
     LobbyPorts lobbyPorts{session, screen, ports_.room, manager, client_.scheduler(), client_.settings(),
                           [this, &screen](const std::string&, const std::string& text) {
@@ -183,7 +182,6 @@ void ClientApp::BuildMenu(Screen& screen) {
     screen.Button("AddCoinsCloseButton").SetOnClick([&screen] { screen.Window("AddCoinsWindow").Hide(); });
     for (const int amount : kBuyAmounts) {
         screen.Button("Buy" + std::to_string(amount)).SetOnClick([this, amount] {
-            paymentPageOpening_ = true;
             addingMoney_->addcoin(amount);
         });
     }
@@ -199,9 +197,7 @@ void ClientApp::MenuFrame() {
     if (!screen_ || scene_ != kMenuScene) return;
     Screen& screen = *screen_;
     GameManager& session = client_.gameManager();
-    // The buy button asks for the check on the way back; run now, in the second before the
-    // payment page opens, it would find nothing and clear the request.
-    if (!paymentPageOpening_) paymentCheck_->MenuFrame();
+    paymentCheck_->MenuFrame();
     screen.Text("nameMy").SetText(session.nameMy.value_or("Guest"));
     const auto coins = session.myPlayerData.GetCoins();
     screen.Text("coinsText").SetText(coins ? std::to_string(*coins) + " coins" : "coins loading…");

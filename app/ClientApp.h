@@ -138,7 +138,6 @@ private:
     Screen* screen_ = nullptr;
     bool offlinePractice_ = false;
     bool walletStarted_ = false;
-    bool paymentPageOpening_ = false;
     std::string walletPlayer_;
 
     // For the whole run: their answers may come back on any screen.

@@ -14,6 +14,11 @@ void backtomenu::ChangeToMenu() {
         scenes_.Load(kSignInScene);
         return;
     }
+    // Back from a payment page: the menu must look at the payment table now. The buy button
+    // asked for that too, but the menu keeps running for the second before the web view opens
+    // and its check, finding nothing paid yet, has already cleared the request by now.
+    preferences_.SetInt(kPaymentCheckKey, 1);
+    preferences_.Save();
     scenes_.Load(kMenuScene);
 }
 

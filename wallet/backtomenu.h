@@ -1,6 +1,6 @@
 #pragma once
 // The web view screen's back button: back to sign-in when the web view was opened from
-// there (a policy page), otherwise to the main menu, whose payment check then runs.
+// there (a policy page), otherwise to the main menu, asking it to check the payment table.
 
 namespace tavorin {
 
@@ -12,6 +12,7 @@ public:
     static constexpr const char* kFromSignInKey = "privecy";
     static constexpr const char* kSignInScene = "LoginSplash";
     static constexpr const char* kMenuScene = "MenuScene";
+    static constexpr const char* kPaymentCheckKey = "status";
 
     backtomenu(Preferences& preferences, SceneLoader& scenes);
 

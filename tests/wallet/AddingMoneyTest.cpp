@@ -126,6 +126,8 @@ TEST_F(WebViewFlow, BackFromAPaymentGoesToTheMainMenuWithThePaymentCheckAskedFor
     links.OpenPrivecy();
     back.ChangeToMenu();
     buttons.addcoin(100);
+    // The menu's own check runs in the second before the web view opens and clears the request.
+    preferences.SetInt("status", 0);
     clock.Advance(1.0);
     back.ChangeToMenu();
     EXPECT_EQ(scenes.Loaded(), (std::vector<std::string>{"Webvieew", "LoginSplash", "Webvieew", "MenuScene"}));
