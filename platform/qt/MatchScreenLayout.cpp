@@ -1,5 +1,7 @@
 #include "platform/qt/MatchScreenLayout.h"
 
+#include "platform/qt/WindowStyle.h"
+
 #include "platform/qt/BoardView.h"
 #include "platform/qt/ListWidget.h"
 #include "platform/qt/MatchLayout.h"
@@ -29,8 +31,6 @@ namespace {
 constexpr Color kDarkText{25, 35, 45, 255};
 constexpr int kBadgeSide = 28;
 
-const char* const kWindowStyle =
-    "background: rgba(12, 34, 48, 238); border: 1px solid rgba(150, 190, 210, 160); border-radius: 10px;";
 const char* const kBubbleStyle = "background: white; border: 1px solid #9ab; border-radius: 12px;";
 
 std::string PanelName(int position) { return "Player" + std::to_string(position); }
@@ -81,10 +81,7 @@ L* Holder(QtScreen& screen, const std::string& name, QLayout* place, const char*
 
 QFrame* WindowFrame(QtScreen& screen, const std::string& name, QLayout* place) {
     Put<WindowElement>(screen, name, place);
-    auto* frame = static_cast<QFrame*>(screen.WidgetOf(name));
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { %2 }").arg(QString::fromStdString(name), kWindowStyle));
-    frame->layout()->setContentsMargins(14, 12, 14, 12);
-    return frame;
+    return StyleAsWindow(screen, name);
 }
 
 // A plain button that closes a window through its element, so the game sees it closed.

@@ -1,5 +1,7 @@
 #include "platform/qt/OnlineScreensLayout.h"
 
+#include "platform/qt/WindowStyle.h"
+
 #include "platform/qt/QtScreen.h"
 
 #include <QFrame>
@@ -19,8 +21,6 @@ namespace {
 constexpr Color kLightText{223, 234, 240, 255};
 constexpr int kSeatSide = 72;
 
-const char* const kWindowStyle =
-    "background: rgba(12, 34, 48, 238); border: 1px solid rgba(150, 190, 210, 160); border-radius: 10px;";
 const char* const kTextStyle = "color: #dfeaf0; background: transparent; border: none;";
 
 void PaintPage(QtScreen& screen) {
@@ -55,10 +55,7 @@ ButtonElement& Button(QtScreen& screen, const std::string& name, QLayout* place,
 // A framed window whose layout holds its own elements.
 QBoxLayout* Window(QtScreen& screen, const std::string& name, QLayout* place) {
     screen.Declare<WindowElement>(name, place);
-    auto* frame = static_cast<QFrame*>(screen.WidgetOf(name));
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { %2 }").arg(QString::fromStdString(name), kWindowStyle));
-    auto* layout = static_cast<QBoxLayout*>(frame->layout());
-    layout->setContentsMargins(14, 12, 14, 12);
+    auto* layout = static_cast<QBoxLayout*>(StyleAsWindow(screen, name)->layout());
     layout->setSpacing(8);
     return layout;
 }
