@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 #include "platform/SceneLoader.h"
 #include "wallet/Database_Handler.h"
+#include "wallet/PaymentCheck.h"
 
 namespace tavorin {
 
@@ -40,7 +41,7 @@ void Adding_Money::addcoin(int amount) {
     ulrweb = paymentHost_ + kPaymentPath + "?user_id=" + PercentEncode(ports_.wallet.Player_Mobile_number) +
              "&amount=" + std::to_string(Amount) + "&game_id=" + PercentEncode(ports_.wallet.Player_Playfab_id);
     ports_.preferences.SetString(kUrlKey, ulrweb);
-    ports_.preferences.SetInt(kStatusKey, 1);
+    ports_.preferences.SetInt(PaymentCheck::kStatusKey, 1);
     ports_.preferences.Save();
     ports_.scheduler.Cancel(open_);
     open_ = ports_.scheduler.After(kOpenDelay, [this] {

@@ -23,7 +23,6 @@ std::string PercentEncode(std::string_view text);
 class Adding_Money {
 public:
     static constexpr const char* kUrlKey = "url12";
-    static constexpr const char* kStatusKey = "status";
     static constexpr const char* kWebViewScene = "Webvieew";
     static constexpr const char* kPaymentPath = "/lib/index.php";
     static constexpr double kOpenDelay = 1.0;

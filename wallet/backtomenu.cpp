@@ -2,6 +2,7 @@
 
 #include "platform/Preferences.h"
 #include "platform/SceneLoader.h"
+#include "wallet/PaymentCheck.h"
 
 namespace tavorin {
 
@@ -17,7 +18,7 @@ void backtomenu::ChangeToMenu() {
     // Back from a payment page: the menu must look at the payment table now. The buy button
     // asked for that too, but the menu keeps running for the second before the web view opens
     // and its check, finding nothing paid yet, has already cleared the request by now.
-    preferences_.SetInt(kPaymentCheckKey, 1);
+    preferences_.SetInt(PaymentCheck::kStatusKey, 1);
     preferences_.Save();
     scenes_.Load(kMenuScene);
 }

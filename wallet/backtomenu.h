@@ -12,7 +12,6 @@ public:
     static constexpr const char* kFromSignInKey = "privecy";
     static constexpr const char* kSignInScene = "LoginSplash";
     static constexpr const char* kMenuScene = "MenuScene";
-    static constexpr const char* kPaymentCheckKey = "status";
 
     backtomenu(Preferences& preferences, SceneLoader& scenes);
 
