@@ -135,19 +135,15 @@ double GamesPerSecond(bool fast, MyGameMode mode, double seconds, long long& gam
 
 int RunBench(double seconds, std::ostream& out) {
     out << "four-seat all-bot matches on one core, played to the end (one seat left)\n";
-    for (const MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
-        long long games = 0;
-        const double rate = GamesPerSecond(true, mode, seconds, games);
-        char line[160];
-        std::snprintf(line, sizeof line, "  fast path, %-7s: %10.0f games/s (%lld games)\n", ModeName(mode), rate, games);
-        out << line;
-    }
-    for (const MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
-        long long games = 0;
-        const double rate = GamesPerSecond(false, mode, seconds, games);
-        char line[160];
-        std::snprintf(line, sizeof line, "  controllers, %-7s: %8.0f games/s (%lld games)\n", ModeName(mode), rate, games);
-        out << line;
+    for (const bool fast : {true, false}) {
+        for (const MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
+            long long games = 0;
+            const double rate = GamesPerSecond(fast, mode, seconds, games);
+            char line[160];
+            std::snprintf(line, sizeof line, "  %-11s %-7s: %10.0f games/s (%lld games)\n",
+                          fast ? "fast path," : "controllers,", ModeName(mode), rate, games);
+            out << line;
+        }
     }
     return 0;
 }

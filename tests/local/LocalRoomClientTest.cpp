@@ -1,3 +1,4 @@
+#include "tests/support/TokenHub.h"
 #include "platform/local/LocalRoomClient.h"
 
 #include "platform/sim/ManualClock.h"
@@ -101,14 +102,7 @@ private:
     int seats_;
 };
 
-struct Table {
-    ManualClock clock;
-    std::map<std::string, std::string> issued{
-        {"ana", "t-ana"}, {"ben", "t-ben"}, {"cara", "t-cara"}, {"dan", "t-dan"}, {"eve", "t-eve"}};
-    RoomHub hub{clock, [this](const std::string& player, const std::string& token) {
-                    const auto it = issued.find(player);
-                    return it != issued.end() && it->second == token;
-                }};
+struct Table : testing::TokenHub {
     std::deque<LocalRoomClient> clients;
 
     LocalRoomClient& Client() { return clients.emplace_back(hub, clock); }

@@ -1,3 +1,4 @@
+#include "tests/support/TokenHub.h"
 #include "services/RoomHub.h"
 
 #include "platform/sim/ManualClock.h"
@@ -39,15 +40,8 @@ struct Probe {
     }
 };
 
-// A hub on a manual clock whose token check knows the tokens issued below.
-struct World {
-    ManualClock clock;
-    std::map<std::string, std::string> issued{
-        {"ana", "t-ana"}, {"ben", "t-ben"}, {"cara", "t-cara"}, {"dan", "t-dan"}, {"eve", "t-eve"}};
-    RoomHub hub{clock, [this](const std::string& player, const std::string& token) {
-                    const auto it = issued.find(player);
-                    return it != issued.end() && it->second == token;
-                }};
+// The hub with its known tokens, and the probes that talk to it.
+struct World : testing::TokenHub {
     std::deque<Probe> probes;  // stable addresses for the outbox callbacks
 
     Probe& Open() {
