@@ -1,8 +1,8 @@
 #include "accounts/PlayerDataService.h"
 
+#include "ludo/GameManager.h"
 #include "platform/Log.h"
 #include "platform/TextEscape.h"
-#include "rules/GameManager.h"
 
 #include <chrono>
 #include <ctime>

@@ -3,8 +3,8 @@
 // the seat's `data` with no other effect; a failure is logged as "Data updated error " and
 // the backend's message. A seat that is gone when the answer comes is left alone.
 
+#include "ludo/PlayerObject.h"
 #include "platform/PlayerBackend.h"
-#include "rules/PlayerObject.h"
 
 namespace tavorin {
 

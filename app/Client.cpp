@@ -2,7 +2,7 @@
 
 #include "accounts/PlayerDataService.h"
 #include "online/PlayFabManager.h"
-#include "wallet/Database_Handler.h"
+#include "wallet/ClientWallet.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -38,12 +38,12 @@ void Client::StartOnline(OnlineServices services) {
     if (manager_) throw std::logic_error("the client is online already");
     GameManager& session = gameManager();
     playerData_ = std::make_unique<PlayerDataService>(session, services.backend, log(), TicksNow);
-    wallet_ = std::make_unique<Database_Handler>(Database_Handler::Ports{
+    wallet_ = std::make_unique<ClientWallet>(ClientWallet::Ports{
         services.walletDatabase, services.walletQueue, scheduler(), session, *playerData_, log(), systemRandom()});
     OnlinePorts ports{session, scheduler(),  services.room,  services.backend, *playerData_, preferences(),
                       services.scenes, log(), random(), systemRandom(), settings_};
     ports.http = services.http;
-    Database_Handler* wallet = wallet_.get();
+    ClientWallet* wallet = wallet_.get();
     ports.walletChangeCoins = [wallet](std::int64_t change) { return wallet->ChangeCoins(change); };
     ports.showNoConnection = std::move(services.showNoConnection);
     manager_ = std::make_unique<PlayFabManager>(std::move(ports));

@@ -5,15 +5,15 @@
 // Nothing here is a process-wide singleton, so tests and the simulator run several clients
 // in one process.
 
-#include "rules/GameManager.h"
-#include "rules/StaticStrings.h"
+#include "config/StaticStrings.h"
+#include "ludo/GameManager.h"
 
 #include <functional>
 #include <memory>
 
 namespace tavorin {
 
-class Database_Handler;
+class ClientWallet;
 class HttpClient;
 class PlayFabManager;
 class PlayerBackend;
@@ -22,7 +22,7 @@ class RoomClient;
 class SceneLoader;
 class WorkQueue;
 namespace wallet {
-class WalletDatabase;
+class WalletStore;
 }
 class Log;
 class Preferences;
@@ -43,7 +43,7 @@ struct OnlineServices {
     RoomClient& room;
     SceneLoader& scenes;
     WorkQueue& walletQueue;            // the wallet's statements, off the main thread
-    wallet::WalletDatabase& walletDatabase;
+    wallet::WalletStore& walletDatabase;
     HttpClient* http = nullptr;        // opponents' own pictures; none: avatar 0
     std::function<void()> showNoConnection;
 };
@@ -63,7 +63,7 @@ public:
     void StartOnline(OnlineServices services);
     bool Online() const { return manager_ != nullptr; }
     PlayFabManager& playFabManager() const { return *manager_; }
-    Database_Handler& wallet() const { return *wallet_; }
+    ClientWallet& wallet() const { return *wallet_; }
     PlayerDataService& playerData() const { return *playerData_; }
 
     const DeploymentSettings& settings() const { return settings_; }
@@ -79,7 +79,7 @@ private:
     std::unique_ptr<GameManager> gameManager_;
     // Declared after the session record, so they go first.
     std::unique_ptr<PlayerDataService> playerData_;
-    std::unique_ptr<Database_Handler> wallet_;
+    std::unique_ptr<ClientWallet> wallet_;
     std::unique_ptr<PlayFabManager> manager_;
 };
 

@@ -1,24 +1,24 @@
 #include "app/ClientApp.h"
 
 #include "accounts/SeatPlayerDataSource.h"
+#include "ludo/GameManager.h"
+#include "ludo/LudoBoard.h"
+#include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
 #include "online/ControlAvatars.h"
 #include "online/EnterPrivateCodeDialogController.h"
-#include "online/GameConfigrationController.h"
+#include "online/GameConfigurationController.h"
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
 #include "platform/Log.h"
 #include "platform/WorkQueue.h"
-#include "platform/Tweener.h"
-#include "rules/GameManager.h"
-#include "rules/LudoBoard.h"
-#include "wallet/Adding_Money.h"
-#include "wallet/Database_Handler.h"
+#include "services/WalletStore.h"
+#include "wallet/AddingMoney.h"
+#include "wallet/BackToMenu.h"
+#include "wallet/ClientWallet.h"
 #include "wallet/MatchCoinWallet.h"
 #include "wallet/PaymentCheck.h"
-#include "wallet/WalletDatabase.h"
-#include "wallet/backtomenu.h"
-#include "wallet/trmandcondition.h"
+#include "wallet/TermsAndConditions.h"
 
 namespace tavorin {
 
@@ -32,11 +32,11 @@ ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(p
     };
     client_.StartOnline(std::move(services));
     paymentCheck_ = std::make_unique<PaymentCheck>(client_.wallet(), client_.preferences(), client_.scheduler());
-    addingMoney_ = std::make_unique<Adding_Money>(
-        Adding_Money::Ports{client_.wallet(), client_.preferences(), client_.scheduler(), *this, client_.log()},
+    addingMoney_ = std::make_unique<AddingMoney>(
+        AddingMoney::Ports{client_.wallet(), client_.preferences(), client_.scheduler(), *this, client_.log()},
         client_.settings().paymentHost);
-    backToMenu_ = std::make_unique<backtomenu>(client_.preferences(), *this);
-    policies_ = std::make_unique<trmandcondition>(client_.preferences(), *this, client_.settings().webServiceHost);
+    backToMenu_ = std::make_unique<BackToMenu>(client_.preferences(), *this);
+    policies_ = std::make_unique<TermsAndConditions>(client_.preferences(), *this, client_.settings().webServiceHost);
     seatData_ = std::make_unique<SeatPlayerDataSource>(ports_.backend, client_.log());
     matchWallet_ = std::make_unique<MatchCoinWallet>(client_.wallet());
 }
@@ -104,15 +104,15 @@ void ClientApp::BuildStart(Screen& screen) {
         screen.Text("startStatus").SetText("Signing in…");
         client_.playFabManager().Login();
     });
-    screen.Button("PrivacyButton").SetOnClick([this] { policies_->OpenPrivecy(); });
-    screen.Button("TermsButton").SetOnClick([this] { policies_->OpenPolocy(); });
+    screen.Button("PrivacyButton").SetOnClick([this] { policies_->OpenPrivacy(); });
+    screen.Button("TermsButton").SetOnClick([this] { policies_->OpenPolicy(); });
 }
 
 // The guest's wallet identity is the account id; a guest without a wallet row gets one
 // with the record's balance, before the first reconciliation (the queue keeps the order).
 void ClientApp::BindWalletIdentity() {
     PlayFabManager& manager = client_.playFabManager();
-    Database_Handler& wallet = client_.wallet();
+    ClientWallet& wallet = client_.wallet();
     GameManager& session = client_.gameManager();
     const auto coins = session.myPlayerData.GetCoins();
     // Without a loaded balance a new row would start at 0 and the reconciliation would then
@@ -124,7 +124,7 @@ void ClientApp::BindWalletIdentity() {
     const wallet::WalletIdentity identity{wallet.Player_Playfab_id, wallet.Player_NickName, wallet.Player_Email,
                                           wallet.Player_Mobile_number};
     const std::int64_t balance = *coins;
-    wallet::WalletDatabase& database = ports_.walletDatabase;
+    wallet::WalletStore& database = ports_.walletDatabase;
     Log& log = client_.log();
     ports_.walletQueue.Post(
         [&database, identity, balance] {
@@ -157,7 +157,7 @@ void ClientApp::BuildMenu(Screen& screen) {
                           }};
     lobby_ = std::make_unique<ControlAvatars>(std::move(lobbyPorts));
     myData_ = std::make_unique<SetMyData>(session, screen, *lobby_, manager);
-    tables_ = std::make_unique<GameConfigrationController>(session, screen, manager, *myData_);
+    tables_ = std::make_unique<GameConfigurationController>(session, screen, manager, *myData_);
     codeDialog_ = std::make_unique<EnterPrivateCodeDialogController>(screen, manager, *tables_);
     tables_->SetCodeDialog(codeDialog_.get());
     lobby_->Start();
@@ -250,11 +250,11 @@ void ClientApp::BuildGame(Screen& screen) {
 
 void ClientApp::BuildWebView(Screen& screen) {
     screen.Text("WebHeaderText").SetText("Tavorin — web page");
-    screen.Text(SampleWebView::kStatusText).SetText("Opening the page…");
+    screen.Text(WebPageScreen::kStatusText).SetText("Opening the page…");
     screen.Button("WebBackButton").SetLabel("Back");
     screen.Button("WebBackButton").SetOnClick([this] { backToMenu_->ChangeToMenu(); });
-    webView_ = std::make_unique<SampleWebView>(
-        SampleWebView::Ports{client_.scheduler(), client_.preferences(), client_.log(), screen, ports_.webViews},
+    webView_ = std::make_unique<WebPageScreen>(
+        WebPageScreen::Ports{client_.scheduler(), client_.preferences(), client_.log(), screen, ports_.webViews},
         ports_.webFolders);
     webView_->Start();
 }

@@ -31,7 +31,7 @@
 #include "platform/Scheduler.h"
 #include "platform/Screen.h"
 #include "platform/WebView.h"
-#include "wallet/SampleWebView.h"
+#include "wallet/WebPageScreen.h"
 
 #include <array>
 #include <functional>
@@ -41,10 +41,10 @@
 
 namespace tavorin {
 
-class Adding_Money;
+class AddingMoney;
 class ControlAvatars;
 class EnterPrivateCodeDialogController;
-class GameConfigrationController;
+class GameConfigurationController;
 class GameGUIController;
 class MatchCoinWallet;
 class PaymentCheck;
@@ -55,10 +55,10 @@ class SeatPlayerDataSource;
 class SetMyData;
 class Tweener;
 class WorkQueue;
-class backtomenu;
-class trmandcondition;
+class BackToMenu;
+class TermsAndConditions;
 namespace wallet {
-class WalletDatabase;
+class WalletStore;
 }
 
 // The offline practice game on the match screen (the app's simulator library makes it).
@@ -77,7 +77,7 @@ struct ClientAppPorts {
     RoomClient& room;
     HttpClient* http = nullptr;
     WorkQueue& walletQueue;
-    wallet::WalletDatabase& walletDatabase;
+    wallet::WalletStore& walletDatabase;
     // Replaces the shown screen with a fresh layout of the screen `name`, deleting the old
     // one, and gives its elements.
     std::function<Screen&(std::string_view name)> openScreen;
@@ -85,7 +85,7 @@ struct ClientAppPorts {
     std::function<std::function<void(float)>(Screen&, int position)> clockFollower;
     WebViewMaker webViews;
     std::function<void(const std::string&)> copyText;  // the clipboard
-    SampleWebView::Folders webFolders;
+    WebPageScreen::Folders webFolders;
     OfflineMatchMaker practice;
 };
 
@@ -115,10 +115,10 @@ public:
     const std::string& SceneName() const { return scene_; }
     Screen* CurrentScreen() const { return screen_; }
     GameGUIController* Match() const;
-    GameConfigrationController* Tables() const { return tables_.get(); }
-    Adding_Money& AddingMoney() const { return *addingMoney_; }
+    GameConfigurationController* Tables() const { return tables_.get(); }
+    AddingMoney& Money() const { return *addingMoney_; }
     PaymentCheck& Payments() const { return *paymentCheck_; }
-    SampleWebView* WebViewScreen() const { return webView_.get(); }
+    WebPageScreen* WebViewScreen() const { return webView_.get(); }
 
 private:
     void Switch(std::string name);
@@ -142,16 +142,16 @@ private:
 
     // For the whole run: their answers may come back on any screen.
     std::unique_ptr<PaymentCheck> paymentCheck_;
-    std::unique_ptr<Adding_Money> addingMoney_;
-    std::unique_ptr<backtomenu> backToMenu_;
-    std::unique_ptr<trmandcondition> policies_;
+    std::unique_ptr<AddingMoney> addingMoney_;
+    std::unique_ptr<BackToMenu> backToMenu_;
+    std::unique_ptr<TermsAndConditions> policies_;
     std::unique_ptr<SeatPlayerDataSource> seatData_;
     std::unique_ptr<MatchCoinWallet> matchWallet_;
 
     // The menu screen's components.
     std::unique_ptr<ControlAvatars> lobby_;
     std::unique_ptr<SetMyData> myData_;
-    std::unique_ptr<GameConfigrationController> tables_;
+    std::unique_ptr<GameConfigurationController> tables_;
     std::unique_ptr<EnterPrivateCodeDialogController> codeDialog_;
     Scheduler::Handle menuFrame_ = 0;
     Scheduler::Handle notice_ = 0;
@@ -160,7 +160,7 @@ private:
     std::unique_ptr<GameGUIController> gui_;
     std::unique_ptr<OfflineMatch> practice_;
     // The web view screen's.
-    std::unique_ptr<SampleWebView> webView_;
+    std::unique_ptr<WebPageScreen> webView_;
 
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

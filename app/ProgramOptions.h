@@ -3,7 +3,7 @@
 // loading of the deployment settings (file first, then TAVORIN_<key> environment
 // variables on top).
 
-#include "rules/StaticStrings.h"
+#include "config/StaticStrings.h"
 
 #include <optional>
 #include <string>

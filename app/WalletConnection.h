@@ -2,8 +2,8 @@
 // The wallet database every program of a deployment uses: the MariaDB server of the
 // connString setting, or, when it is empty, an SQLite file in the user's data folder.
 
+#include "config/StaticStrings.h"
 #include "platform/sql/SqlConnection.h"
-#include "rules/StaticStrings.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "app/ProgramOptions.h"
 #include "app/WalletConnection.h"
 #include "platform/Random.h"
-#include "wallet/WalletDatabase.h"
+#include "services/WalletStore.h"
 
 #include <cstdio>
 #include <exception>
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     const WalletConnectionFactory connect = WalletConnections(command.settings, error);
     if (!connect) return Usage(error.c_str());
     SystemRandom keys;
-    wallet::WalletDatabase database(connect, keys);
+    wallet::WalletStore database(connect, keys);
     try {
         database.ApplySchema();
         const std::string& verb = args[0];

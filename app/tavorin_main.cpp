@@ -8,10 +8,12 @@
 #include "app/InProcessServices.h"
 #include "app/ProgramOptions.h"
 #include "app/WalletConnection.h"
-#include "app/sim/PracticeTable.h"
-#include "app/sim/SimRunner.h"
+#include "harness/PracticeTable.h"
+#include "harness/SimRunner.h"
+#include "ludo/GameManager.h"
+#include "ludo/LudoBoard.h"
 #include "match/GameGUIController.h"
-#include "online/GameConfigrationController.h"
+#include "online/GameConfigurationController.h"
 #include "online/PlayFabManager.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -23,10 +25,8 @@
 #include "platform/qt/QtScheduler.h"
 #include "platform/qt/QtScreenStack.h"
 #include "platform/qt/web/QtWebView.h"
-#include "rules/GameManager.h"
-#include "rules/LudoBoard.h"
+#include "services/WalletStore.h"
 #include "services/server/LocalWebServices.h"
-#include "wallet/WalletDatabase.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     SystemRandom random;
     SystemRandom systemRandom;
     SystemRandom walletKeys;
-    wallet::WalletDatabase walletDatabase(connect, walletKeys);
+    wallet::WalletStore walletDatabase(connect, walletKeys);
     std::unique_ptr<InProcessServices> services;
     try {
         services = std::make_unique<InProcessServices>(scheduler, InProcessServices::DefaultPlayersPath());
@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
             return std::make_unique<QtWebView>(stack.Current()->Page(), std::move(notifications));
         },
         [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); },
-        SampleWebView::Folders{UserDataDirectory() + "/assets", UserDataDirectory() + "/pages"},
+        WebPageScreen::Folders{UserDataDirectory() + "/assets", UserDataDirectory() + "/pages"},
         sim::PracticeMatchMaker(client, options.mode)});
 
     window.show();

@@ -1,8 +1,8 @@
 // tavorin-sim: headless matches through the real game code on a manual clock.
 #include "app/ProgramOptions.h"
-#include "app/sim/MultiClient.h"
-#include "app/sim/OnlineSim.h"
-#include "app/sim/SimRunner.h"
+#include "harness/MultiClient.h"
+#include "harness/OnlineSim.h"
+#include "harness/SimRunner.h"
 
 #include <cstdio>
 #include <iostream>

@@ -2,8 +2,8 @@
 // are real mid-match positions: fast matches stopped by a turn cap, so the mix of pawns in
 // bases, joints and home columns is the one the simulator meets.
 
-#include "app/sim/FastMatch.h"
-#include "app/sim/Match.h"
+#include "harness/FastMatch.h"
+#include "harness/Match.h"
 #include "platform/Random.h"
 #include "rules/LudoRules.h"
 

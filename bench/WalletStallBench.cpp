@@ -6,15 +6,15 @@
 // payment credits through the wallet component; each frame's own work is timed. Prints the
 // longest and the mean frame work and how many operations completed. It asserts nothing.
 #include "accounts/PlayerDataService.h"
+#include "ludo/GameManager.h"
 #include "platform/Log.h"
-#include "platform/sim/SilentPlayerBackend.h"
 #include "platform/LoopScheduler.h"
 #include "platform/Random.h"
 #include "platform/WorkQueue.h"
+#include "platform/sim/SilentPlayerBackend.h"
 #include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/SqliteConnection.h"
-#include "rules/GameManager.h"
-#include "wallet/Database_Handler.h"
+#include "wallet/ClientWallet.h"
 
 #include <chrono>
 #include <cstdio>
@@ -83,13 +83,13 @@ int main(int argc, char** argv) {
     GameManager session;
     SilentPlayerBackend backend;
     NullLog log;
-    wallet::WalletDatabase database(connect, ids);
+    wallet::WalletStore database(connect, ids);
     database.ApplySchema();
     const std::string player = MakeHexToken(ids, 8);
     database.RegisterNewUser({player, "bench", "bench@example.invalid", "9000000000"}, "d", 100000);
     session.myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", "100000"}});
     PlayerDataService playerData(session, backend, log, [] { return std::int64_t{0}; });
-    Database_Handler wallet({database, queue, loop, session, playerData, log, ids});
+    ClientWallet wallet({database, queue, loop, session, playerData, log, ids});
     wallet.Player_Playfab_id = player;
     wallet.Player_Mobile_number = "9000000000";
     wallet.Start();

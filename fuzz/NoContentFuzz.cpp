@@ -1,5 +1,5 @@
 // libFuzzer target: the NoContent decoder over arbitrary contents.
-#include "match/EventFuzzing.h"
+#include "harness/EventFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tavorin::RunDecoder(tavorin::FuzzedDecoder::NoContent, tavorin::ContentFromBytes(data, size));

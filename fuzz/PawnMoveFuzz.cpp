@@ -1,5 +1,5 @@
 // libFuzzer target: the PawnMove decoder over arbitrary contents.
-#include "match/EventFuzzing.h"
+#include "harness/EventFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     tavorin::RunDecoder(tavorin::FuzzedDecoder::PawnMove, tavorin::ContentFromBytes(data, size));

@@ -4,7 +4,7 @@
 #include "platform/TextEscape.h"
 #include "platform/sql/ConnectionSettings.h"
 #include "rules/GameEvents.h"
-#include "wallet/WalletDatabase.h"
+#include "services/WalletStore.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "match/ChatWindowController.h"
 
+#include "config/StaticStrings.h"
 #include "platform/Log.h"
 #include "rules/MyPlayerData.h"
-#include "rules/StaticStrings.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "match/GameFinishWindowController.h"
 
-#include "rules/PlayerObject.h"
+#include "ludo/PlayerObject.h"
 
 namespace tavorin {
 namespace {

@@ -1,15 +1,15 @@
 #include "match/GameGUIController.h"
 
 #include "accounts/PlayerDataService.h"
+#include "config/StaticStrings.h"
+#include "ludo/GameDiceController.h"
+#include "ludo/GameManager.h"
 #include "match/MatchEvents.h"
 #include "match/ReadyCounter.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Screen.h"
-#include "rules/GameDiceController.h"
-#include "rules/GameManager.h"
-#include "rules/StaticStrings.h"
 
 #include <algorithm>
 #include <map>

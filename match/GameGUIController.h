@@ -32,15 +32,15 @@
 // "PlayerInfoGamesPlayed", "PlayerInfoTwoPlayerWins", "PlayerInfoFourPlayerWins",
 // "PlayerInfoTotalEarnings", button "PlayerInfoAddFriendButton", window "AddedFriendWindow".
 
+#include "ludo/IGameGUIController.h"
+#include "ludo/LudoBoard.h"
+#include "ludo/LudoGameController.h"
 #include "match/ChatWindowController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/MatchPorts.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/RoomClient.h"
 #include "rules/GameEvents.h"
-#include "rules/IGameGUIController.h"
-#include "rules/LudoBoard.h"
-#include "rules/LudoGameController.h"
 #include "rules/MyPlayerData.h"
 
 #include <array>

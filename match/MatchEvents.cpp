@@ -1,6 +1,6 @@
 #include "match/MatchEvents.h"
 
-#include "rules/StaticStrings.h"
+#include "config/StaticStrings.h"
 
 #include <array>
 #include <vector>

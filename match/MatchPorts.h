@@ -3,13 +3,12 @@
 // backend, the friend request dialog, and the ready notices of the other clients.
 //
 // The wallet and the friends operation belong to later pieces of the client; the match
-// calls them through these small interfaces, which those pieces implement.
+// calls them through these small interfaces, which those pieces implement. Recording
+// versions for tests and the simulator are in harness/RecordingPorts.h.
 
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tavorin {
 
@@ -27,13 +26,6 @@ public:
     virtual void Update_Score(const Change& change) = 0;
 };
 
-// Keeps every change (tests, the simulator, and the client until the wallet exists).
-class RecordingCoinWallet final : public CoinWallet {
-public:
-    void Update_Score(const Change& change) override { changes.push_back(change); }
-    std::vector<Change> changes;
-};
-
 // Adds a friend in the player-data backend; answers on a later step through exactly one of
 // the callbacks.
 class FriendBackend {
@@ -48,20 +40,6 @@ class FriendRequestDialog {
 public:
     virtual ~FriendRequestDialog() = default;
     virtual void ShowFriendRequest(const std::string& senderId, const std::string& displayName) = 0;
-};
-
-// Keeps every request shown (tests, the simulator).
-class RecordingFriendRequestDialog final : public FriendRequestDialog {
-public:
-    struct Request {
-        std::string senderId;
-        std::string displayName;
-        bool operator==(const Request&) const = default;
-    };
-    void ShowFriendRequest(const std::string& senderId, const std::string& displayName) override {
-        shown.push_back({senderId, displayName});
-    }
-    std::vector<Request> shown;
 };
 
 }  // namespace tavorin

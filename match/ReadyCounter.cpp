@@ -1,8 +1,8 @@
 #include "match/ReadyCounter.h"
 
+#include "ludo/GameManager.h"
 #include "match/MatchEvents.h"
 #include "platform/Log.h"
-#include "rules/GameManager.h"
 
 namespace tavorin {
 

@@ -1,7 +1,7 @@
 #include "match/UpdatePlayerTimer.h"
 
+#include "ludo/GameManager.h"
 #include "platform/Log.h"
-#include "rules/GameManager.h"
 
 #include <algorithm>
 #include <string>

@@ -1,11 +1,11 @@
 #include "online/ControlAvatars.h"
 
+#include "config/StaticStrings.h"
+#include "ludo/GameManager.h"
 #include "online/PlayFabManager.h"
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
 #include "platform/Screen.h"
-#include "rules/GameManager.h"
-#include "rules/StaticStrings.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 #include "online/EnterPrivateCodeDialogController.h"
 
-#include "online/GameConfigrationController.h"
+#include "online/GameConfigurationController.h"
 #include "online/PlayFabManager.h"
 #include "platform/Screen.h"
 
 namespace tavorin {
 
 EnterPrivateCodeDialogController::EnterPrivateCodeDialogController(ElementSet& screen, PlayFabManager& manager,
-                                                                   GameConfigrationController& table)
+                                                                   GameConfigurationController& table)
     : screen_(screen), manager_(manager), GameConfiguration(table) {}
 
 void EnterPrivateCodeDialogController::Start() {

@@ -11,14 +11,14 @@
 namespace tavorin {
 
 class ElementSet;
-class GameConfigrationController;
+class GameConfigurationController;
 class PlayFabManager;
 
 class EnterPrivateCodeDialogController {
 public:
     static constexpr std::size_t kCodeLength = 8;
 
-    EnterPrivateCodeDialogController(ElementSet& screen, PlayFabManager& manager, GameConfigrationController& table);
+    EnterPrivateCodeDialogController(ElementSet& screen, PlayFabManager& manager, GameConfigurationController& table);
 
     void Start();
     void Show();
@@ -29,7 +29,7 @@ public:
 private:
     ElementSet& screen_;
     PlayFabManager& manager_;
-    GameConfigrationController& GameConfiguration;
+    GameConfigurationController& GameConfiguration;
 };
 
 }  // namespace tavorin

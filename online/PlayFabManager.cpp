@@ -3,6 +3,7 @@
 #include "accounts/GuestAccount.h"
 #include "accounts/OpponentProfile.h"
 #include "accounts/PlayerDataService.h"
+#include "ludo/GameManager.h"
 #include "match/MatchEvents.h"
 #include "online/BotMoves.h"
 #include "online/ControlAvatars.h"
@@ -13,7 +14,6 @@
 #include "platform/Random.h"
 #include "platform/SceneLoader.h"
 #include "platform/TextEscape.h"
-#include "rules/GameManager.h"
 #include "rules/MyPlayerData.h"
 
 #include <algorithm>
@@ -133,7 +133,7 @@ void PlayFabManager::GetPhotonToken() {
         });
 }
 
-void PlayFabManager::DisconnecteFromPhoton() { ports_.room.Disconnect(); }
+void PlayFabManager::DisconnectFromPhoton() { ports_.room.Disconnect(); }
 
 void PlayFabManager::switchUser() {
     CancelRoomTimers();
@@ -191,12 +191,12 @@ void PlayFabManager::startRandomGame() {
     JoinRoomAndStartGame();
 }
 
-void PlayFabManager::startRandomGamepratice() {
+void PlayFabManager::startRandomGamePractice() {
     if (setMyData_) {
         setMyData_->MatchPlayer();
         setMyData_->setBackButton(true);
     }
-    JoinRoomAndStartGamePratice();
+    JoinRoomAndStartGamePractice();
 }
 
 void PlayFabManager::JoinRoomAndStartGame() {
@@ -204,7 +204,7 @@ void PlayFabManager::JoinRoomAndStartGame() {
     TryToJoinRandomRoom({{"m", MatchmakingValue(s.mode, s.type, s.payoutCoins)}});
 }
 
-void PlayFabManager::JoinRoomAndStartGamePratice() {
+void PlayFabManager::JoinRoomAndStartGamePractice() {
     TryToJoinRandomRoom({{"m", MatchmakingValue(MyGameMode::Classic, ports_.session.type, 0)}});
 }
 

@@ -24,12 +24,12 @@
 //
 // Named delayed calls: "StartGameWithBots" (the bot timer), "AddBots", "startGameScene".
 
+#include "config/GameTypes.h"
+#include "config/StaticStrings.h"
 #include "match/ReadyCounter.h"
 #include "platform/PlayerBackend.h"
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
-#include "rules/GameTypes.h"
-#include "rules/StaticStrings.h"
 
 #include <array>
 #include <cstdint>
@@ -65,7 +65,7 @@ struct OnlinePorts {
     Random& systemRandom;  // the device id and the private room codes
     const DeploymentSettings& settings;
     HttpClient* http = nullptr;  // opponents' own pictures; none: avatar 0
-    // The wallet's change of the balance in both stores (Database_Handler::ChangeCoins);
+    // The wallet's change of the balance in both stores (ClientWallet::ChangeCoins);
     // none: the player data record only.
     std::function<bool(std::int64_t)> walletChangeCoins;
     std::function<void()> showNoConnection;  // the no-connection dialog
@@ -97,14 +97,14 @@ public:
     // Sign-in and connection.
     void Login();
     void GetPhotonToken();
-    void DisconnecteFromPhoton();
+    void DisconnectFromPhoton();
     void switchUser();
 
     // Matchmaking.
     void startRandomGame();  // the lobby screen with its back button, then JoinRoomAndStartGame
-    void startRandomGamepratice();
+    void startRandomGamePractice();
     void JoinRoomAndStartGame();
-    void JoinRoomAndStartGamePratice();
+    void JoinRoomAndStartGamePractice();
     void TryToJoinRandomRoom(const RoomProperties& filter);
     void CreatePrivateRoom();
     enum class CodeJoin { Joining, Unaffordable, NoSuchRoom };

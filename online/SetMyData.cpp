@@ -1,9 +1,9 @@
 #include "online/SetMyData.h"
 
+#include "ludo/GameManager.h"
 #include "online/ControlAvatars.h"
 #include "online/PlayFabManager.h"
 #include "platform/Screen.h"
-#include "rules/GameManager.h"
 
 namespace tavorin {
 

@@ -19,8 +19,8 @@
 // a match on the fast path calls them a few thousand times, and a call into another
 // translation unit costs as much as the test itself.
 
+#include "config/GameTypes.h"
 #include "rules/BoardState.h"
-#include "rules/GameTypes.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "rules/MyPlayerData.h"
 
+#include "config/StaticStrings.h"
 #include "platform/TextEscape.h"
-#include "rules/StaticStrings.h"
 
 namespace tavorin {
 

@@ -3,17 +3,17 @@
 // the match has written the player data record; this adds the change to the database.
 
 #include "match/MatchPorts.h"
-#include "wallet/Database_Handler.h"
+#include "wallet/ClientWallet.h"
 
 namespace tavorin {
 
 class MatchCoinWallet final : public CoinWallet {
 public:
-    explicit MatchCoinWallet(Database_Handler& wallet) : wallet_(wallet) {}
+    explicit MatchCoinWallet(ClientWallet& wallet) : wallet_(wallet) {}
     void Update_Score(const Change& change) override { wallet_.ChangeDatabaseCoins(change.delta); }
 
 private:
-    Database_Handler& wallet_;
+    ClientWallet& wallet_;
 };
 
 }  // namespace tavorin

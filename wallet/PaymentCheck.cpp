@@ -2,13 +2,13 @@
 
 #include "platform/Preferences.h"
 #include "platform/Scheduler.h"
-#include "wallet/Database_Handler.h"
+#include "wallet/ClientWallet.h"
 
 #include <algorithm>
 
 namespace tavorin {
 
-PaymentCheck::PaymentCheck(Database_Handler& wallet, Preferences& preferences, Scheduler& scheduler)
+PaymentCheck::PaymentCheck(ClientWallet& wallet, Preferences& preferences, Scheduler& scheduler)
     : wallet_(wallet), preferences_(preferences), scheduler_(scheduler) {}
 
 void PaymentCheck::Refresh_coins() {

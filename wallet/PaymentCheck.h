@@ -7,7 +7,7 @@
 
 namespace tavorin {
 
-class Database_Handler;
+class ClientWallet;
 class Preferences;
 class Scheduler;
 
@@ -17,7 +17,7 @@ public:
     // The mark a credited payment row gets; anything but 1 (1 means paid, not yet credited).
     static constexpr int kCreditedMark = 2;
 
-    PaymentCheck(Database_Handler& wallet, Preferences& preferences, Scheduler& scheduler);
+    PaymentCheck(ClientWallet& wallet, Preferences& preferences, Scheduler& scheduler);
 
     // The refresh button: the database balance replaces the record's, the first cash-out flag
     // is read again, and a payment check is asked for.
@@ -30,7 +30,7 @@ public:
     std::int64_t LastCredited() const { return lastCredited_; }
 
 private:
-    Database_Handler& wallet_;
+    ClientWallet& wallet_;
     Preferences& preferences_;
     Scheduler& scheduler_;
     bool checking_ = false;

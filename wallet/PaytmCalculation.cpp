@@ -1,15 +1,15 @@
 #include "wallet/PaytmCalculation.h"
 
+#include "config/StaticStrings.h"
 #include "platform/Screen.h"
 #include "platform/TextEscape.h"
-#include "rules/StaticStrings.h"
-#include "wallet/Database_Handler.h"
+#include "wallet/ClientWallet.h"
 
 #include <cstdio>
 
 namespace tavorin {
 
-PaytmCalculation::PaytmCalculation(ElementSet& screen, Database_Handler& wallet) : screen_(screen), wallet_(wallet) {
+PaytmCalculation::PaytmCalculation(ElementSet& screen, ClientWallet& wallet) : screen_(screen), wallet_(wallet) {
     screen_.Button("Cashout_Btn").SetOnClick([this] { OnCashout_btn_Pressed(); });
 }
 
@@ -55,15 +55,15 @@ void PaytmCalculation::Frame() {
         Rupees = 0;
     }
     const int x = entry.value_or(0);
-    const bool allowed = Curr_Coins - FreeReg_Coins >= StaticStrings::Minimun_CashoutCoins &&
-                         x >= StaticStrings::Minimun_CashoutCoins && !requesting_;
+    const bool allowed = Curr_Coins - FreeReg_Coins >= StaticStrings::MinimumCashoutCoins &&
+                         x >= StaticStrings::MinimumCashoutCoins && !requesting_;
     screen_.Button("Cashout_Btn").SetInteractable(allowed);
 }
 
 void PaytmCalculation::OnCashout_btn_Pressed() {
     const int x = Entry().value_or(0);
     // The button is only enabled within the rules; a press that slipped through changes nothing.
-    if (requesting_ || x < StaticStrings::Minimun_CashoutCoins) return;
+    if (requesting_ || x < StaticStrings::MinimumCashoutCoins) return;
     if (x > Curr_Coins - FreeReg_Coins) {
         screen_.Text("Error_Text").SetVisible(true);
         return;

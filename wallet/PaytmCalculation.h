@@ -1,26 +1,26 @@
 #pragma once
 // The cash-out panel: turns coins into a pending payment in rupees to the player's wallet,
 // identified by the mobile number. One coin is worth 0.85 rupees; at least
-// Minimun_CashoutCoins cashable coins are needed; the registration coins are held back until
+// MinimumCashoutCoins cashable coins are needed; the registration coins are held back until
 // the first request and taken with it.
 //
 // Screen elements: "Mobile_Number", "CC_Text", "FR_Coins", "Rs_FromCoins_txt", "Coin_Left",
 // "Error_Text", "RF_msg_Txt" (texts), "ThankYou_Dialog", "CashoutPanel" (windows),
 // "Cashout_inptfield" (text entry), "Cashout_Btn" (button).
 
-#include "wallet/WalletDatabase.h"
+#include "services/WalletStore.h"
 
 #include <optional>
 #include <string>
 
 namespace tavorin {
 
-class Database_Handler;
+class ClientWallet;
 class ElementSet;
 
 class PaytmCalculation {
 public:
-    PaytmCalculation(ElementSet& screen, Database_Handler& wallet);
+    PaytmCalculation(ElementSet& screen, ClientWallet& wallet);
 
     // The panel is shown: the held-back coins are fixed for as long as it stays open.
     void Show();
@@ -44,7 +44,7 @@ private:
     int Balance() const;
 
     ElementSet& screen_;
-    Database_Handler& wallet_;
+    ClientWallet& wallet_;
     bool requesting_ = false;
 };
 

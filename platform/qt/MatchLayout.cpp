@@ -1,10 +1,10 @@
 #include "platform/qt/MatchLayout.h"
 
+#include "ludo/LudoBoard.h"
+#include "ludo/LudoPawnController.h"
 #include "platform/qt/BoardView.h"
 #include "platform/qt/QtScreen.h"
 #include "rules/BoardData.h"
-#include "rules/LudoBoard.h"
-#include "rules/LudoPawnController.h"
 
 #include <QBoxLayout>
 #include <QVBoxLayout>

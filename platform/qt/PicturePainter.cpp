@@ -1,9 +1,9 @@
 #include "platform/qt/PicturePainter.h"
 
+#include "ludo/SeatColors.h"
 #include "platform/qt/BoardPainter.h"
 #include "platform/qt/QtConvert.h"
 #include "rules/BoardData.h"
-#include "rules/SeatColors.h"
 
 #include <QFont>
 #include <QFontDatabase>

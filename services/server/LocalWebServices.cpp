@@ -13,7 +13,7 @@ void UseInProcessWebServices(DeploymentSettings& settings, const std::string& ba
     if (settings.webServiceHost == kInProcessHost) settings.webServiceHost = baseAddress;
 }
 
-LocalWebServices::LocalWebServices(wallet::WalletDatabase::ConnectionFactory connect, std::string storeAddress)
+LocalWebServices::LocalWebServices(wallet::WalletStore::ConnectionFactory connect, std::string storeAddress)
     : wallet_(std::move(connect), random_),
       pages_(wallet_, random_, std::move(storeAddress)),
       server_([this](const HttpRequest& request) { return pages_.Handle(request); }) {}
@@ -33,7 +33,7 @@ bool LocalWebServices::Start(std::string& error) {
 void LocalWebServices::Stop() { server_.Stop(); }
 
 std::unique_ptr<LocalWebServices> StartInProcessWebServices(DeploymentSettings& settings,
-                                                            wallet::WalletDatabase::ConnectionFactory connect,
+                                                            wallet::WalletStore::ConnectionFactory connect,
                                                             std::string& error) {
     if (!WantsInProcessWebServices(settings)) return nullptr;
     if (!connect) {

@@ -4,11 +4,11 @@
 // the client's own wallet database. The deployment's web hosts that keep their default
 // ("http://127.0.0.1:0", the in-process services) are pointed at that port.
 
-#include "rules/StaticStrings.h"
+#include "config/StaticStrings.h"
 #include "platform/Random.h"
+#include "services/WalletStore.h"
 #include "services/server/HttpServer.h"
 #include "services/server/WebPages.h"
-#include "wallet/WalletDatabase.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +26,7 @@ void UseInProcessWebServices(DeploymentSettings& settings, const std::string& ba
 class LocalWebServices {
 public:
     // `connect` opens wallet connections (the deployment's wallet setting).
-    LocalWebServices(wallet::WalletDatabase::ConnectionFactory connect, std::string storeAddress);
+    LocalWebServices(wallet::WalletStore::ConnectionFactory connect, std::string storeAddress);
     ~LocalWebServices();
 
     // Applies the wallet schema and starts listening on a free loopback port. False with a
@@ -40,7 +40,7 @@ public:
 
 private:
     SystemRandom random_;  // row keys and confirm tokens
-    wallet::WalletDatabase wallet_;
+    wallet::WalletStore wallet_;
     WebPages pages_;
     HttpServer server_;
 };
@@ -50,7 +50,7 @@ private:
 // them. Null when no setting asks (nothing to run) and, with a message in `error`, when they
 // cannot start; the settings are then left as they were.
 std::unique_ptr<LocalWebServices> StartInProcessWebServices(DeploymentSettings& settings,
-                                                            wallet::WalletDatabase::ConnectionFactory connect,
+                                                            wallet::WalletStore::ConnectionFactory connect,
                                                             std::string& error);
 
 }  // namespace tavorin::server

@@ -1,7 +1,7 @@
 #include "services/server/WebPages.h"
 
 #include "platform/Random.h"
-#include "wallet/WalletDatabase.h"
+#include "services/WalletStore.h"
 
 #include <algorithm>
 #include <exception>
@@ -79,7 +79,7 @@ std::int64_t CoinsForAmount(std::int64_t amount) {
     return coins;
 }
 
-WebPages::WebPages(wallet::WalletDatabase& wallet, Random& tokens, std::string storeAddress)
+WebPages::WebPages(wallet::WalletStore& wallet, Random& tokens, std::string storeAddress)
     : wallet_(wallet), tokens_(tokens), storeAddress_(std::move(storeAddress)) {}
 
 std::size_t WebPages::OpenPayments() const {

@@ -27,7 +27,7 @@
 namespace tavorin {
 class Random;
 namespace wallet {
-class WalletDatabase;
+class WalletStore;
 }
 }  // namespace tavorin
 
@@ -56,7 +56,7 @@ public:
 
     // `tokens` must be the operating system's generator. `storeAddress` is where the download
     // page points (only an http or https address becomes a link).
-    WebPages(wallet::WalletDatabase& wallet, Random& tokens, std::string storeAddress);
+    WebPages(wallet::WalletStore& wallet, Random& tokens, std::string storeAddress);
 
     HttpResponse Handle(const HttpRequest& request);
 
@@ -75,7 +75,7 @@ private:
     HttpResponse DownloadPage() const;
     std::string Remember(OpenPayment payment);
 
-    wallet::WalletDatabase& wallet_;
+    wallet::WalletStore& wallet_;
     Random& tokens_;
     const std::string storeAddress_;
     mutable std::mutex mutex_;

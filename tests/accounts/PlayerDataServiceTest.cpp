@@ -1,11 +1,11 @@
 #include "accounts/PlayerDataService.h"
 
+#include "config/StaticStrings.h"
+#include "ludo/GameManager.h"
 #include "platform/Log.h"
 #include "platform/local/LocalPlayerBackend.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sql/SqliteConnection.h"
-#include "rules/GameManager.h"
-#include "rules/StaticStrings.h"
 #include "services/PlayerStore.h"
 
 #include <gtest/gtest.h>

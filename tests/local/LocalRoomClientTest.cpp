@@ -1,5 +1,5 @@
-#include "tests/support/TokenHub.h"
 #include "platform/local/LocalRoomClient.h"
+#include "tests/support/TokenHub.h"
 
 #include "platform/sim/ManualClock.h"
 #include "services/RoomHub.h"

@@ -1,7 +1,7 @@
 #include "MatchTestSupport.h"
 
+#include "config/StaticStrings.h"
 #include "match/MatchEvents.h"
-#include "rules/StaticStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "match/EventFuzzing.h"
+#include "harness/EventFuzzing.h"
 #include "match/MatchEvents.h"
 
 #include "platform/Random.h"

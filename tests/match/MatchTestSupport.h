@@ -2,7 +2,7 @@
 // One in-process room hub and player store (SQLite in a temporary folder) on one manual
 // clock, and tables of complete clients over them.
 
-#include "match/MultiClientTable.h"
+#include "harness/MultiClientTable.h"
 #include "platform/local/LocalPlayerBackend.h"
 #include "platform/local/LocalRoomClient.h"
 #include "platform/sim/ManualClock.h"

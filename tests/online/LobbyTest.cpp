@@ -1,7 +1,7 @@
 #include "OnlineTestSupport.h"
 
 #include "match/MatchEvents.h"
-#include "online/SelectedTabluButtonClicked.h"
+#include "online/SelectedTableButtonClicked.h"
 
 #include <gtest/gtest.h>
 
@@ -163,10 +163,10 @@ TEST(OnlineTableScreen, AStartNeedsCoinsThatCoverTheFee) {
 TEST(OnlineTableScreen, TheOlderTableButtonStartsAPublicTableAtItsFee) {
     Services s;
     OnlineClient& a = s.Player(100);
-    SelectedTabluButtonClicked button(a.session, *a.menu, *a.manager, a.scenes(), "Table250", 2, 250);
+    SelectedTableButtonClicked button(a.session, *a.menu, *a.manager, a.scenes(), "Table250", 2, 250);
     a.menu->Button("Table250").Click();
     EXPECT_TRUE(a.menu->Window("dialog").IsVisible());
-    SelectedTabluButtonClicked cheap(a.session, *a.menu, *a.manager, a.scenes(), "Table20", 2, 20);
+    SelectedTableButtonClicked cheap(a.session, *a.menu, *a.manager, a.scenes(), "Table20", 2, 20);
     a.session.type = MyGameType::TwoPlayer;
     a.menu->Button("Table20").Click();
     s.table.RunFor(0.5);
@@ -180,15 +180,15 @@ TEST(OnlineTableScreen, APracticeSearchUsesClassicAndNoFeeButTheRoomCarriesTheTa
     a.tables->SelectTable(1);
     a.menu->Toggle("Toggles1").UserSet(true);
     a.menu->Button("PlusButton").Click();
-    a.session.type = MyGameType::Pratice;
+    a.session.type = MyGameType::Practice;
     a.menu->Button("PraticeButton").Click();
     s.table.RunFor(0.5);
     ASSERT_TRUE(a.room->InRoom());
     EXPECT_EQ(a.room->CurrentRoom()->Property("m"), RoomProperty(std::string("QuickPratice20")));
     // A second practice player searches for "ClassicPratice0" and does not meet it.
     OnlineClient& b = s.Player();
-    b.session.type = MyGameType::Pratice;
-    b.manager->startRandomGamepratice();
+    b.session.type = MyGameType::Practice;
+    b.manager->startRandomGamePractice();
     s.table.RunFor(0.5);
     ASSERT_TRUE(b.room->InRoom());
     EXPECT_NE(b.room->CurrentRoom()->name, a.room->CurrentRoom()->name);

@@ -2,7 +2,7 @@
 // One in-process room hub and player store on a manual clock, with complete online clients.
 // The player backend can hold back the profile replies of chosen players until released.
 
-#include "online/OnlineTable.h"
+#include "harness/OnlineTable.h"
 #include "platform/local/LocalPlayerBackend.h"
 #include "platform/local/LocalRoomClient.h"
 #include "platform/sim/ManualClock.h"

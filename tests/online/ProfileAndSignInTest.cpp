@@ -38,7 +38,7 @@ TEST(OnlineSignIn, AGuestGetsAnAccountATokenAndTheMenuAndTheDeviceKeepsIt) {
     EXPECT_EQ(a.room->Nickname(), id);
 
     // The same device signs in again: the same account, its name kept.
-    a.manager->DisconnecteFromPhoton();
+    a.manager->DisconnectFromPhoton();
     s.table.RunFor(0.5);
     EXPECT_EQ(a.Loaded().back(), "StartScene");
     a.menuOpened = false;

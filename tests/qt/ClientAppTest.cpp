@@ -4,7 +4,8 @@
 #include "app/Client.h"
 #include "app/ClientApp.h"
 #include "app/InProcessServices.h"
-#include "app/sim/PracticeTable.h"
+#include "harness/PracticeTable.h"
+#include "ludo/GameManager.h"
 #include "match/GameGUIController.h"
 #include "online/PlayFabManager.h"
 #include "platform/Log.h"
@@ -16,12 +17,11 @@
 #include "platform/sim/HeadlessWebView.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sql/SqliteConnection.h"
-#include "rules/GameManager.h"
+#include "services/WalletStore.h"
 #include "tests/qt/QtTestApplication.h"
-#include "wallet/Database_Handler.h"
+#include "wallet/BackToMenu.h"
+#include "wallet/ClientWallet.h"
 #include "wallet/PaymentCheck.h"
-#include "wallet/WalletDatabase.h"
-#include "wallet/backtomenu.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +131,7 @@ protected:
     InProcessServices services;
     std::unique_ptr<PlayerBackend> backend = services.NewBackend();
     std::unique_ptr<RoomClient> room = services.NewRoomClient();
-    wallet::WalletDatabase walletDatabase;
+    wallet::WalletStore walletDatabase;
     Client client;
     InlineWorkQueue queue;
     QtScreenStack stack;
@@ -266,7 +266,7 @@ TEST_F(ClientAppTest, APolicyPageFromTheStartScreenGoesBackToTheStartScreen) {
     EXPECT_NE(webView->Opened()[0].find("/images/Sample_Terms_and_Conditions.html"), std::string::npos);
     screen().Button("WebBackButton").Click();
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kStartScene); }, 5));
-    EXPECT_EQ(preferences.GetInt(backtomenu::kFromSignInKey), 0);
+    EXPECT_EQ(preferences.GetInt(BackToMenu::kFromSignInKey), 0);
     NoteMissing();
     EXPECT_EQ(missing, std::vector<std::string>{});
 }

@@ -1,10 +1,10 @@
+#include "ludo/GameManager.h"
+#include "ludo/LudoBoard.h"
+#include "ludo/SeatColors.h"
 #include "platform/qt/BoardView.h"
 #include "platform/qt/MatchLayout.h"
 #include "platform/qt/QtScreen.h"
 #include "platform/sim/ManualClock.h"
-#include "rules/GameManager.h"
-#include "rules/LudoBoard.h"
-#include "rules/SeatColors.h"
 #include "tests/qt/QtTestApplication.h"
 
 #include <gtest/gtest.h>

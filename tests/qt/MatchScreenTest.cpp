@@ -2,7 +2,10 @@
 // presses on the board view and clicks on the real widgets, on a manual clock.
 #include "BoardPress.h"
 #include "app/Client.h"
-#include "app/sim/PracticeTable.h"
+#include "config/StaticStrings.h"
+#include "harness/PracticeTable.h"
+#include "ludo/GameDiceController.h"
+#include "ludo/LudoBoard.h"
 #include "match/ConnectionLostController.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -13,9 +16,6 @@
 #include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/QtScreen.h"
 #include "platform/sim/ManualClock.h"
-#include "rules/GameDiceController.h"
-#include "rules/LudoBoard.h"
-#include "rules/StaticStrings.h"
 #include "tests/qt/QtTestApplication.h"
 
 #include <gtest/gtest.h>

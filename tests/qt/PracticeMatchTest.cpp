@@ -2,8 +2,11 @@
 // drives it: real mouse presses on the dice and the pawns, on a manual clock.
 #include "BoardPress.h"
 #include "app/Client.h"
-#include "app/sim/LocalTable.h"
-#include "app/sim/PracticeTable.h"
+#include "harness/LocalTable.h"
+#include "harness/PracticeTable.h"
+#include "ludo/GameDiceController.h"
+#include "ludo/LudoBoard.h"
+#include "ludo/SeatColors.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
@@ -12,9 +15,6 @@
 #include "platform/qt/QtScreen.h"
 #include "platform/sim/ManualClock.h"
 #include "rules/BoardData.h"
-#include "rules/GameDiceController.h"
-#include "rules/LudoBoard.h"
-#include "rules/SeatColors.h"
 #include "tests/qt/QtTestApplication.h"
 
 #include <gtest/gtest.h>

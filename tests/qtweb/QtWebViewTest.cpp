@@ -6,7 +6,7 @@
 #include "platform/sql/SqliteConnection.h"
 #include "services/server/LocalWebServices.h"
 #include "tests/qtweb/WebTestApplication.h"
-#include "wallet/SampleWebView.h"
+#include "wallet/WebPageScreen.h"
 
 #include <QWidget>
 
@@ -59,7 +59,7 @@ protected:
     }
 
     fs::path folder;
-    wallet::WalletDatabase::ConnectionFactory connect;
+    wallet::WalletStore::ConnectionFactory connect;
     std::unique_ptr<server::LocalWebServices> services;
     std::unique_ptr<QWidget> host;
     Heard heard;
@@ -71,7 +71,7 @@ TEST_F(QtWebViewPages, TheWebViewScreenShowsAPolicyPageFromTheInProcessServerAnd
     MemoryLog log;
     Screen screen("Webvieew", scheduler, ElementSet::Lookup::CreateOnFirstUse);
     QtWebView* view = nullptr;
-    SampleWebView page({scheduler, preferences, log, screen,
+    WebPageScreen page({scheduler, preferences, log, screen,
                         [&](WebView::Notifications notifications) {
                             auto made = std::make_unique<QtWebView>(host.get(), std::move(notifications));
                             view = made.get();
@@ -89,8 +89,8 @@ TEST_F(QtWebViewPages, TheWebViewScreenShowsAPolicyPageFromTheInProcessServerAnd
     ASSERT_TRUE(RunUntil(heardAgent)) << "no user agent came back through the bridge";
     EXPECT_TRUE(log.Contains("CallOnStarted[" + address + "]"));
     EXPECT_TRUE(log.Contains("CallOnLoaded[" + address + "]"));
-    EXPECT_TRUE(screen.Text(SampleWebView::kStatusText).Text().starts_with("ua=Mozilla/"));
-    EXPECT_GE(screen.Animation(SampleWebView::kStatusAnimation).PlayCount(), 1);
+    EXPECT_TRUE(screen.Text(WebPageScreen::kStatusText).Text().starts_with("ua=Mozilla/"));
+    EXPECT_GE(screen.Animation(WebPageScreen::kStatusAnimation).PlayCount(), 1);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->View()->geometry(), QRect(5, 100, 800 - 10, 600 - 105));
     EXPECT_TRUE(view->View()->isVisible());

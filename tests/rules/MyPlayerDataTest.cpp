@@ -1,5 +1,5 @@
+#include "config/StaticStrings.h"
 #include "rules/MyPlayerData.h"
-#include "rules/StaticStrings.h"
 
 #include <gtest/gtest.h>
 

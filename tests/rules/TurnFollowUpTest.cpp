@@ -1,7 +1,7 @@
 // The turn follow-up after an arrival and the joint move order, which the pawn controller
 // and the fast simulator share; and the shortcuts the fast path takes (path tables, the
 // bot-list read without a division, the digest's zero bytes), each against its definition.
-#include "app/sim/Match.h"
+#include "harness/Match.h"
 #include "rules/LudoRules.h"
 
 #include <gtest/gtest.h>

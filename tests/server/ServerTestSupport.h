@@ -3,9 +3,9 @@
 // and reading the confirm token out of a payment page.
 
 #include "platform/Random.h"
+#include "services/WalletStore.h"
 #include "services/server/HttpMessage.h"
 #include "tests/support/SqlTestSupport.h"
-#include "wallet/WalletDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ public:
 
     SystemRandom keys;
     sql::testing::ScratchDatabase db;
-    wallet::WalletDatabase wallet;
+    wallet::WalletStore wallet;
 };
 
 // The hidden token of a payment page's confirm form; empty when the page has none.

@@ -1,5 +1,5 @@
-#include "tests/support/TokenHub.h"
 #include "services/RoomHub.h"
+#include "tests/support/TokenHub.h"
 
 #include "platform/sim/ManualClock.h"
 

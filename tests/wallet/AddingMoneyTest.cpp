@@ -1,4 +1,5 @@
 #include "accounts/PlayerDataService.h"
+#include "ludo/GameManager.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
@@ -6,11 +7,10 @@
 #include "platform/WorkQueue.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SilentPlayerBackend.h"
-#include "rules/GameManager.h"
-#include "wallet/Adding_Money.h"
-#include "wallet/Database_Handler.h"
-#include "wallet/backtomenu.h"
-#include "wallet/trmandcondition.h"
+#include "wallet/AddingMoney.h"
+#include "wallet/BackToMenu.h"
+#include "wallet/ClientWallet.h"
+#include "wallet/TermsAndConditions.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +39,15 @@ protected:
     MemoryLog log;
     MemoryPreferences preferences;
     RecordingSceneLoader scenes;
-    wallet::WalletDatabase database{[]() -> std::unique_ptr<sql::SqlConnection> {
+    wallet::WalletStore database{[]() -> std::unique_ptr<sql::SqlConnection> {
                                         throw sql::SqlError("these tests reach no database");
                                     },
                                     ids};
     PlayerDataService playerData{session, backend, log, [] { return std::int64_t{0}; }};
-    Database_Handler wallet{{database, queue, clock, session, playerData, log, ids}};
-    Adding_Money buttons{{wallet, preferences, clock, scenes, log}, kHost};
-    trmandcondition links{preferences, scenes, kWebHost};
-    backtomenu back{preferences, scenes};
+    ClientWallet wallet{{database, queue, clock, session, playerData, log, ids}};
+    AddingMoney buttons{{wallet, preferences, clock, scenes, log}, kHost};
+    TermsAndConditions links{preferences, scenes, kWebHost};
+    BackToMenu back{preferences, scenes};
 };
 
 TEST_F(WebViewFlow, AddingMoneyChargesTaxWithTheFractionDropped) {
@@ -95,26 +95,26 @@ TEST_F(WebViewFlow, AddingMoneyOpensTheWebViewScreenOneSecondLater) {
 }
 
 TEST_F(WebViewFlow, AddingMoneyOpensNothingForAmountsNoButtonCarries) {
-    for (const int coins : {0, -1, -100, Adding_Money::kMaxCoins + 1, INT_MAX}) buttons.addcoin(coins);
+    for (const int coins : {0, -1, -100, AddingMoney::kMaxCoins + 1, INT_MAX}) buttons.addcoin(coins);
     clock.Advance(2.0);
     EXPECT_TRUE(scenes.Loaded().empty());
     EXPECT_FALSE(preferences.HasKey("url12"));
     EXPECT_FALSE(preferences.HasKey("status"));
-    buttons.addcoin(Adding_Money::kMaxCoins);
+    buttons.addcoin(AddingMoney::kMaxCoins);
     EXPECT_EQ(buttons.Amount, 1'180'000'000);
 }
 
 TEST_F(WebViewFlow, PolicyLinksOpenTheirPageOnTheWebViewScreenFromSignIn) {
-    links.OpenPrivecy();
+    links.OpenPrivacy();
     EXPECT_EQ(preferences.GetString("url12"), std::string(kWebHost) + "/images/Sample_Privacy_Policy.html");
     EXPECT_EQ(preferences.GetInt("privecy"), 1);
-    links.OpenPolocy();
+    links.OpenPolicy();
     EXPECT_EQ(preferences.GetString("url12"), std::string(kWebHost) + "/images/Sample_Terms_and_Conditions.html");
     EXPECT_EQ(scenes.Loaded(), (std::vector<std::string>{"Webvieew", "Webvieew"}));
 }
 
 TEST_F(WebViewFlow, BackFromTermsOpenedAtSignInReturnsToSignInAndClearsTheMark) {
-    links.OpenPolocy();
+    links.OpenPolicy();
     back.ChangeToMenu();
     EXPECT_EQ(scenes.Loaded(), (std::vector<std::string>{"Webvieew", "LoginSplash"}));
     EXPECT_EQ(preferences.GetInt("privecy"), 0);
@@ -123,7 +123,7 @@ TEST_F(WebViewFlow, BackFromTermsOpenedAtSignInReturnsToSignInAndClearsTheMark) 
 
 TEST_F(WebViewFlow, BackFromAPaymentGoesToTheMainMenuWithThePaymentCheckAskedFor) {
     // The terms were seen at sign-in before; that mark is gone by now.
-    links.OpenPrivecy();
+    links.OpenPrivacy();
     back.ChangeToMenu();
     buttons.addcoin(100);
     // The menu's own check runs in the second before the web view opens and clears the request.

@@ -1,13 +1,13 @@
 #include "accounts/PlayerDataService.h"
+#include "ludo/GameManager.h"
 #include "platform/Log.h"
-#include "platform/sim/SilentPlayerBackend.h"
 #include "platform/Random.h"
 #include "platform/Screen.h"
 #include "platform/WorkQueue.h"
 #include "platform/sim/ManualClock.h"
-#include "rules/GameManager.h"
+#include "platform/sim/SilentPlayerBackend.h"
 #include "tests/support/SqlTestSupport.h"
-#include "wallet/Database_Handler.h"
+#include "wallet/ClientWallet.h"
 #include "wallet/PaytmCalculation.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +54,9 @@ protected:
     GameManager session;
     SilentPlayerBackend backend;
     MemoryLog log;
-    wallet::WalletDatabase database{[this] { return db.Connect(); }, ids};
+    wallet::WalletStore database{[this] { return db.Connect(); }, ids};
     PlayerDataService playerData{session, backend, log, [] { return std::int64_t{0}; }};
-    Database_Handler handler{{database, queue, clock, session, playerData, log, ids}};
+    ClientWallet handler{{database, queue, clock, session, playerData, log, ids}};
     Screen screen{"Menu", clock, ElementSet::Lookup::CreateOnFirstUse};
     PaytmCalculation panel{screen, handler};
 };

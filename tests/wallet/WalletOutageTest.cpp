@@ -3,14 +3,14 @@
 // keeps stepping meanwhile, the changes wait in the outbox, and once the server answers again
 // every change is applied exactly once and the reconciliation brings the record to it.
 #include "accounts/PlayerDataService.h"
+#include "ludo/GameManager.h"
 #include "platform/Log.h"
 #include "platform/LoopScheduler.h"
 #include "platform/Random.h"
 #include "platform/WorkQueue.h"
 #include "platform/sim/SilentPlayerBackend.h"
 #include "platform/sql/MariaDbConnection.h"
-#include "rules/GameManager.h"
-#include "wallet/Database_Handler.h"
+#include "wallet/ClientWallet.h"
 
 #include <gtest/gtest.h>
 
@@ -89,12 +89,12 @@ TEST(WalletOutage, ChangesMadeWhileTheServerIsStoppedLandOnceWhenItIsBack) {
     GameManager session;
     SilentPlayerBackend backend;
     MemoryLog log;
-    wallet::WalletDatabase database(connect, ids);
+    wallet::WalletStore database(connect, ids);
     database.ApplySchema();
     database.RegisterNewUser({"P1", "n", "e", "9000000000"}, "d", 1000);
     session.myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", "1000"}});
     PlayerDataService playerData(session, backend, log, [] { return std::int64_t{0}; });
-    Database_Handler wallet({database, queue, loop, session, playerData, log, ids});
+    ClientWallet wallet({database, queue, loop, session, playerData, log, ids});
     wallet.Player_Playfab_id = "P1";
     wallet.Start();
 

@@ -1,0 +1,117 @@
+#include "harness/FastMatch.h"
+
+#include <utility>
+
+namespace tavorin::sim {
+
+FastMatch::FastMatch(const TableSetup& setup)
+    : setup_(setup), rules_(rules::RuleSet::ForMode(setup.mode)) {
+    for (int seat = 0; seat < setup.seats; ++seat) {
+        const int position = PositionOfSeat(seat, setup.seats, 0);
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+            const board::PawnId id = board::MakePawnId(position, i);
+            seatPawns_[seat][i] = id;
+            state_.pawns[id].seat = static_cast<std::int8_t>(seat);
+        }
+    }
+}
+
+MatchRecord FastMatch::Play() {
+    if (setup_.botDelays.empty() || setup_.botDiceValues.empty()) {
+        record_.error = "no bot lists";
+        return record_;
+    }
+    current_ = setup_.firstSeat % setup_.seats;
+    listIndex_ = rules::BotListIndex(0, setup_.botDelays.size());
+    record_.placings.reserve(board::kPositions);
+    while (!ended_) {
+        if (++record_.turns > setup_.turnCap) {
+            record_.turnCapReached = true;
+            break;
+        }
+        PlayTurn();
+        if (ended_) break;
+        if (setup_.checkInvariants) {
+            if (std::string problem = CheckBoard(state_); !problem.empty()) {
+                record_.error = "turn hand-over: " + problem;
+                break;
+            }
+        }
+        current_ = NextSeat(current_, setup_.seats, finished_);
+    }
+    return std::move(record_);  // played once: the record leaves with the result
+}
+
+void FastMatch::PlayTurn() {
+    const std::size_t n = setup_.botDelays.size();
+    const auto& values = setup_.botDiceValues;
+    const bool sameLength = values.size() == n;  // the read position is then in range as it is
+    turn_.SixStepsCount = 0;
+    for (;;) {
+        listIndex_ = rules::NextBotListIndex(listIndex_, n);  // the pause before the roll
+        const int value = values[sameLength ? listIndex_ : listIndex_ % values.size()];
+        turn_.nextShotPossible = false;
+        const rules::RollVerdict verdict = rules::ApplyRoll(turn_, value);
+        ++record_.rolls;
+        record_.Mix(static_cast<std::uint64_t>(current_ * 16 + value));
+        if (verdict == rules::RollVerdict::ThirdSix) return;
+
+        const rules::MovablePawns movable = rules::FindMovable(state_, rules_, seatPawns_[current_], turn_.steps);
+        if (movable.count == 0) return;
+        board::PawnId pawn = rules::AutoMovePawn(state_, movable);
+        if (pawn < 0) {
+            pawn = rules::ChooseBotPawn(state_, rules_, movable, turn_.steps);
+            listIndex_ = rules::NextBotListIndex(listIndex_, n);  // the pause before a chosen move
+        }
+
+        // The move, as the pawn controller starts it: a joint moves half the value, its
+        // main member first.
+        const std::array<board::PawnId, 2> order = rules::MoveOrder(state_, pawn);
+        if (order[1] >= 0) turn_.steps /= 2;
+        ++record_.moves;
+        record_.Mix(static_cast<std::uint64_t>(0x100 + current_ * 64 + board::IndexOf(pawn) * 8 + turn_.steps));
+        if (state_.pawns[pawn].position < 0) {
+            rules::BeginMove(state_, pawn, 0);
+        } else {
+            for (const board::PawnId moving : order) {
+                if (moving >= 0) rules::BeginMove(state_, moving, turn_.steps);
+            }
+        }
+
+        // Every seat is a bot's: this client counts each home arrival and decides the turn.
+        bool rollAgain = false;
+        bool finishedNow = false;
+        for (const board::PawnId arriving : order) {
+            if (arriving < 0) continue;
+            const rules::ArrivalOutcome out = rules::ResolveArrival(state_, rules_, arriving, turn_);
+            if (!out.handled) continue;
+            record_.captures += out.captureCount;
+            if (out.formedJointWith >= 0) ++record_.jointsFormed;
+            switch (rules::FollowUpAfterArrival(state_, rules_, out, current_, true, true, turn_)) {
+                case rules::FollowUp::SeatFinished: finishedNow = true; break;
+                case rules::FollowUp::RollAgain: rollAgain = true; break;
+                case rules::FollowUp::FinishTurn: rollAgain = false; break;
+                case rules::FollowUp::Wait: break;
+            }
+        }
+        if (finishedNow) {
+            if (RecordFinish(record_, finished_, current_, setup_.seats)) {
+                if (setup_.checkInvariants) {
+                    if (std::string problem = CheckBoard(state_); !problem.empty()) record_.error = "match end: " + problem;
+                }
+                ended_ = true;
+            }
+            return;
+        }
+        if (!rollAgain) return;
+        if (setup_.checkInvariants) {
+            if (std::string problem = CheckBoard(state_); !problem.empty()) {
+                record_.error = "roll: " + problem;
+                ended_ = true;
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace tavorin::sim

@@ -1,0 +1,37 @@
+#pragma once
+// An all-bot match at full speed: the same rule functions the controllers call
+// (rules/LudoRules.h) over one BoardState, with no scheduler, no screen and no allocation
+// per move. It plays the match the controllers play from the same set-up, move for move:
+// the bot lists are read at the same moments, the arrivals handled in the same order.
+
+#include "harness/Match.h"
+#include "rules/LudoRules.h"
+
+namespace tavorin::sim {
+
+class FastMatch {
+public:
+    explicit FastMatch(const TableSetup& setup);
+    // Plays to the end (or the turn cap) and returns the record.
+    MatchRecord Play();
+    const BoardState& State() const { return state_; }
+
+private:
+    // One bot turn; false when the match ended during it.
+    void PlayTurn();
+
+    const TableSetup& setup_;
+    rules::RuleSet rules_;
+    BoardState state_;
+    rules::TurnState turn_;
+    std::array<std::array<board::PawnId, board::kPawnsPerSeat>, board::kPositions> seatPawns_{};
+    std::array<bool, board::kPositions> finished_{};
+    int current_ = 0;
+    // BotListIndex of the bot counter (which counts the pauses before rolls and chosen
+    // moves), advanced with each pause; the counter itself is not needed.
+    std::size_t listIndex_ = 0;
+    bool ended_ = false;
+    MatchRecord record_;
+};
+
+}  // namespace tavorin::sim

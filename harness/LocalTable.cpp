@@ -1,0 +1,64 @@
+#include "harness/LocalTable.h"
+
+#include "ludo/GameDiceController.h"
+
+namespace tavorin::sim {
+
+std::uint64_t ScriptedRandom::NextU64() {
+    // Range(1, 6) turns a draw d into 1 + d mod 6.
+    if (values_.empty()) return 0;
+    const int value = values_.front();
+    values_.pop_front();
+    return static_cast<std::uint64_t>(value - 1);
+}
+
+LocalTable::LocalTable(TableSetup setup, LocalScript* script, TableWatcher* watcher) : script_(script) {
+    client_ = std::make_unique<Client>(ClientPorts{clock_, preferences_, log_, dice_, statistics_}, DeploymentSettings{});
+    screen_ = std::make_unique<Screen>("GameScene", clock_, ElementSet::Lookup::CreateOnFirstUse);
+    tweener_ = std::make_unique<Tweener>(clock_);
+    driver_ = std::make_unique<TableDriver>(
+        std::move(setup),
+        TablePorts{clock_, *screen_, *tweener_, *client_, dice_, statistics_, board::kBoardWidth, &preferences_},
+        watcher);
+}
+
+LocalTable::~LocalTable() {
+    driver_.reset();
+    tweener_.reset();
+}
+
+bool LocalTable::LocalActs() {
+    if (!script_ || !driver_->IsLocalTurn()) return false;
+    const PlayerObject& me = *driver_->Session().playerObjects[driver_->GetCurrentPlayerIndex()];
+    if (me.dice->button().IsInteractable()) {
+        const auto value = script_->NextRoll();
+        if (!value) return false;
+        dice_.Push(*value);
+        return me.dice->button().Click();
+    }
+    bool choice = false;
+    for (const LudoPawnController* pawn : me.pawns) choice = choice || pawn->IsHighlighted();
+    if (!choice) return false;
+    const auto pick = script_->NextPick();
+    if (!pick) return false;
+    if (*pick < 0 || *pick >= board::kPawnsPerSeat || !me.pawns[*pick]->IsHighlighted()) {
+        driver_->Fail("pick " + std::to_string(*pick) + " is not a movable pawn");
+        return false;
+    }
+    screen_->Button(LudoBoard::PawnElementName(me.pawns[*pick]->ScreenPosition(), *pick) + "Button").Click();
+    return true;
+}
+
+MatchRecord LocalTable::Play() {
+    driver_->Start();
+    while (!driver_->Ended()) {
+        if (clock_.RunNext()) continue;
+        if (!LocalActs()) {
+            if (!driver_->Ended() && !script_) driver_->Fail("the match stopped with nothing to do");
+            break;
+        }
+    }
+    return driver_->Record();
+}
+
+}  // namespace tavorin::sim

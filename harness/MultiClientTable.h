@@ -1,0 +1,186 @@
+#pragma once
+// Several complete clients of one match in one process, over the room and player-data
+// ports and one scheduler: each client has its own session record, match controller and
+// Ludo controller; its local player taps the dice and a random highlighted pawn after a
+// random think time within the clock. Bots are played by every client alike. After every
+// move every client's board is compared with the others'.
+//
+// The caller supplies the ports (in-process adapters over one hub and one store in tests and
+// the simulator) and drives the scheduler through Step().
+
+#include "accounts/PlayerDataService.h"
+#include "harness/RecordingPorts.h"
+#include "ludo/GameManager.h"
+#include "ludo/Tweener.h"
+#include "match/GameGUIController.h"
+#include "match/MatchPorts.h"
+#include "match/ReadyCounter.h"
+#include "platform/Log.h"
+#include "platform/PlayerBackend.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/RoomClient.h"
+#include "platform/Scheduler.h"
+#include "platform/Screen.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+
+class ManualClock;
+
+struct TableOptions {
+    int humans = 2;
+    int bots = 0;
+    MyGameMode mode = MyGameMode::Classic;
+    MyGameType type = MyGameType::TwoPlayer;
+    int fee = 10;
+    int startingCoins = 1000;
+    int firstSeat = 0;
+    std::uint64_t seed = 1;
+    double maxThinkSeconds = 8.0;  // within the 20 s clock
+    std::vector<int> botDiceValues;  // empty: drawn from the seed
+    std::vector<float> botDelays;
+    bool secondPlayerOnDiagonal = true;  // the match screens' setting, the same on every client
+    // A match whose turns pass this count is stopped as "turn cap reached": the rules allow
+    // positions from which no seat can ever move again (every pawn held before its home
+    // column by the home lock), and those matches never end. Generous: ten times the
+    // longest matches seen.
+    int turnCap = 5000;
+    // No turn started and no move made on any client for this long: the match hangs.
+    double stallSeconds = 600;
+};
+
+// How a played match came out.
+enum class MatchOutcome {
+    Ended,           // every client's match is over, the boards agreed throughout
+    TurnCapReached,  // still running after the turn cap, the boards agreed throughout
+    Diverged,        // two clients' boards differed after a move
+    Hung,            // nothing happened any more, or the time limit passed
+};
+const char* OutcomeName(MatchOutcome outcome);
+
+struct ClientPortsFactory {
+    std::function<std::unique_ptr<RoomClient>()> room;
+    std::function<std::unique_ptr<PlayerBackend>()> backend;
+};
+
+// A friends backend that keeps every request and answers it on a later step, with success
+// or, when `failWith` is set, with that error code.
+class ScheduledFriendBackend final : public FriendBackend {
+public:
+    explicit ScheduledFriendBackend(Scheduler& scheduler) : scheduler_(scheduler) {}
+    ~ScheduledFriendBackend() override;
+    void AddFriend(const std::string& friendPlayerId, std::function<void()> onSuccess,
+                   std::function<void(const std::string& errorCode)> onError) override;
+    std::vector<std::string> asked;
+    std::string failWith;
+
+private:
+    Scheduler& scheduler_;
+    std::vector<Scheduler::Handle> pending_;
+};
+
+class MultiClientTable final {
+public:
+    struct Human;
+
+    MultiClientTable(ManualClock& clock, ClientPortsFactory factory, TableOptions options);
+    ~MultiClientTable();
+
+    // Signs every human in, loads their records, connects them and puts them in one room.
+    // False (with Error()) when a step did not complete.
+    bool Gather();
+    // Opens the match screen of human `h` (each client does on the start event).
+    void StartMatch(int h);
+    void StartAll();
+    // Runs one due callback, lets the local players act, compares boards. False when
+    // nothing is pending any more.
+    bool Step();
+    // Steps until every remaining client's match is over, the divergence check fails, the
+    // turn cap is passed, nothing happens for the stall time, or `maxSeconds` of clock time
+    // pass (by default the longest the turn cap allows).
+    MatchOutcome Play(std::optional<double> maxSeconds = std::nullopt);
+    // Play() == MatchOutcome::Ended; otherwise Error() says what happened.
+    bool PlayToEnd(std::optional<double> maxSeconds = std::nullopt);
+    // Steps until `done` holds (or the limit); true when it held.
+    bool RunUntil(const std::function<bool()>& done, double maxSeconds = 600);
+
+    int HumanCount() const { return static_cast<int>(humans_.size()); }
+    Human& human(int h) { return *humans_[h]; }
+    GameGUIController& gui(int h);
+    const std::string& Error() const { return error_; }
+    // The first move (counted from 1) after which two boards differed, 0 when none did.
+    int DivergedAtMove() const { return divergedAt_; }
+    int MovesCompared() const { return lastCompared_; }
+    // The most turns any client started, and how many of them passed since the last move
+    // any client made.
+    int TurnsPlayed() const;
+    int TurnsWithoutMove() const { return TurnsPlayed() - turnsAtLastMove_; }
+    const std::vector<std::string>& BotIds() const { return botIds_; }
+    // Stops the local player of human `h` from acting (a player who has stopped tapping).
+    void SetIdle(int h, bool idle);
+    // The client of human `h` stops answering: its match screen goes away (mid-move
+    // included) while its connection stays, so the others see no departure.
+    void Freeze(int h);
+    // Human `h` leaves by the leave button.
+    void Leave(int h);
+    // Reads the stored user data of human `h` from the backend.
+    std::optional<UserDataRecords> StoredData(int h);
+
+    struct Human : private LudoObserver {
+        std::string customId;
+        std::string id;
+        MemoryPreferences preferences;
+        MemoryLog log;
+        SeededRandom random{0};
+        GameManager session;
+        std::unique_ptr<PlayerBackend> backend;
+        std::unique_ptr<RoomClient> room;
+        std::unique_ptr<PlayerDataService> data;
+        std::unique_ptr<ReadyCounter> ready;
+        RecordingCoinWallet wallet;
+        RecordingFriendRequestDialog friendRequests;
+        std::unique_ptr<ScheduledFriendBackend> friends;
+        std::unique_ptr<Screen> screen;
+        std::unique_ptr<Tweener> tweener;
+        std::unique_ptr<GameGUIController> gui;
+        int moves = 0;
+        bool idle = false;
+        bool tapPending = false;
+        bool menuOpened = false;
+        int startCoins = 0;
+
+    private:
+        friend class MultiClientTable;
+        void OnMoveStarted(int seat, int pawnIndex, int steps) override { ++moves; }
+    };
+
+private:
+    void Act(Human& h);
+    void Compare();
+    bool Live(const Human& h) const { return h.gui && !h.gui->HasLeft(); }
+    bool RunIdle(double seconds);
+    int MovesMade() const;
+    bool AllOver() const;
+
+    ManualClock& clock_;
+    ClientPortsFactory factory_;
+    TableOptions options_;
+    SeededRandom tableRandom_;
+    std::vector<std::unique_ptr<Human>> humans_;
+    std::vector<std::string> botIds_;
+    std::vector<int> botDice_;
+    std::vector<float> botDelays_;
+    std::string error_;
+    int lastCompared_ = 0;
+    int divergedAt_ = 0;
+    int turnsAtLastMove_ = 0;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,143 @@
+#include "harness/PracticeTable.h"
+
+#include "ludo/GameManager.h"
+#include "ludo/LudoBoard.h"
+#include "ludo/SeatColors.h"
+#include "online/BotMoves.h"
+
+#include <algorithm>
+
+namespace tavorin::sim {
+
+namespace {
+
+TableSetup PracticeSetup(Client& client, const PracticeOptions& options) {
+    TableSetup setup;
+    setup.mode = options.mode;
+    setup.seats = PracticeTable::kSeats;
+    setup.localSeat = PracticeTable::kLocalSeat;
+    setup.firstSeat = options.firstSeat;
+    // The lists a room would carry, through the room's own text form. Should the text ever
+    // be refused, the lists stay empty and the bots pass their turns.
+    if (auto moves = extractBotMoves(generateBotMoves(client.random(), GameManager::playerTime))) {
+        setup.botDiceValues = std::move(moves->diceValues);
+        setup.botDelays = std::move(moves->delays);
+    }
+    return setup;
+}
+
+// The practice table in the session: offline, three bots in the opponent slots, their
+// lists through the room's own text form (refused text leaves them empty, and the bots
+// pass their turns).
+void SetUpPracticeSession(GameManager& session, Random& random, MyGameMode mode) {
+    session.resetAllData();
+    session.offlineMode = true;
+    session.type = MyGameType::Practice;
+    session.mode = mode;
+    session.payoutCoins = 0;
+    session.requiredPlayers = PracticeMatch::kBots + 1;
+    session.firstPlayerInGame = 0;
+    session.roomOwner = false;
+    if (!session.nameMy) session.nameMy = "You";
+    if (session.avatarMy.Empty()) session.avatarMy = Picture{"avatar/0", nullptr};
+    std::vector<std::string> names = BotNames();
+    names.pop_back();  // never drawn
+    for (int b = 0; b < PracticeMatch::kBots; ++b) {
+        const int pick = random.Range(0, static_cast<int>(names.size()) - 1);
+        session.opponentsIDs[b] = "_BOT" + std::to_string(b);
+        session.opponentsNames[b] = names[pick];
+        names.erase(names.begin() + pick);
+        session.opponentsAvatars[b] = Picture{"avatar/" + std::to_string(random.Range(1, 99)), nullptr};
+    }
+    session.botDiceValues.clear();
+    session.botDelays.clear();
+    if (auto moves = extractBotMoves(generateBotMoves(random, GameManager::playerTime))) {
+        session.botDiceValues = std::move(moves->diceValues);
+        session.botDelays = std::move(moves->delays);
+    }
+}
+
+}  // namespace
+
+PracticeMatch::PracticeMatch(Client& client, Screen& screen, PracticeMatchOptions options)
+    : client_(client), screen_(screen), tweener_(std::make_unique<Tweener>(client.scheduler())) {
+    GameManager& session = client.gameManager();
+    SetUpPracticeSession(session, client.random(), options.mode);
+    MatchPorts ports{session,         client.scheduler(), screen,       *tweener_, client.preferences(),
+                     client.log(),    client.random(),    kLocalId};
+    ports.loadMenu = std::move(options.onLeave);
+    ports.share = std::move(options.share);
+    gui_ = std::make_unique<GameGUIController>(std::move(ports));
+}
+
+PracticeMatch::~PracticeMatch() {
+    // The controller's pawns glide on the tweener: it goes first, in the same step.
+    gui_.reset();
+    tweener_.reset();
+}
+
+void PracticeMatch::Start() {
+    gui_->Start();
+    screen_.Image(LudoBoard::kBoardElement).SetImage(Picture{"board/" + std::to_string(BoardTurn()), nullptr});
+}
+
+int PracticeMatch::BoardTurn() const { return ((-gui_->boardRotation / 90) % 4 + 4) % 4; }
+
+bool PracticeMatch::LocalTurn() const {
+    const GameGUIController& gui = *gui_;
+    return !gui.FinishWindowActive && !gui.HasLeft() && gui.currentPlayerIndex == gui.myIndex &&
+           client_.gameManager().isMyTurn;
+}
+
+std::string PracticeMatch::PlacingsText() const {
+    std::string text;
+    int place = 0;
+    for (const auto& seat : gui_->playersFinished) {
+        if (!text.empty()) text += "\n";
+        text += std::to_string(++place) + ". " + (seat->id == kLocalId ? std::string("You") : seat->name);
+    }
+    return text;
+}
+
+OfflineMatchMaker PracticeMatchMaker(Client& client, MyGameMode mode) {
+    return [&client, mode](Screen& screen, std::function<void()> onLeave, std::function<void(const std::string&)> share) {
+        PracticeMatchOptions options;
+        options.mode = mode;
+        options.onLeave = std::move(onLeave);
+        options.share = std::move(share);
+        return std::unique_ptr<OfflineMatch>(std::make_unique<PracticeMatch>(client, screen, std::move(options)));
+    };
+}
+
+PracticeTable::PracticeTable(Client& client, ElementSet& screen, PracticeOptions options)
+    : tweener_(std::make_unique<Tweener>(client.scheduler())) {
+    TableSetup setup = PracticeSetup(client, options);
+    driver_ = std::make_unique<TableDriver>(
+        std::move(setup),
+        TablePorts{client.scheduler(), screen, *tweener_, client, client.random(), client.random(),
+                   options.referenceWidth, &client.preferences()});
+    driver_->Board().TintPositions(SeatColorsForTurn(0));
+}
+
+PracticeTable::~PracticeTable() {
+    driver_.reset();
+    tweener_.reset();
+}
+
+std::string PracticeTable::SeatName(int seat) {
+    return seat == kLocalSeat ? std::string("You") : "Bot " + std::to_string(seat);
+}
+
+std::string PracticeTable::PlacingsText() const {
+    const MatchRecord& record = driver_->Record();
+    if (!record.error.empty()) return "The match stopped: " + record.error;
+    if (record.turnCapReached) return "The match stopped after too many turns.";
+    std::string text;
+    for (std::size_t i = 0; i < record.placings.size(); ++i) {
+        if (!text.empty()) text += "\n";
+        text += std::to_string(i + 1) + ". " + SeatName(record.placings[i]);
+    }
+    return text;
+}
+
+}  // namespace tavorin::sim

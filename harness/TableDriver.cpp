@@ -1,0 +1,158 @@
+#include "harness/TableDriver.h"
+
+#include "ludo/GameDiceController.h"
+
+namespace tavorin::sim {
+
+TableDriver::TableDriver(TableSetup setup, TablePorts ports, TableWatcher* watcher)
+    : setup_(std::move(setup)), ports_(ports), watcher_(watcher), finished_(setup_.seats, false) {
+    GameManager& session = Session();
+    // The seats of an earlier match on this client point into its board, which is gone.
+    session.playerObjects.clear();
+    session.currentPlayer.reset();
+    session.mode = setup_.mode;
+    session.needToKillOpponentToEnterHome = setup_.mode != MyGameMode::Classic;
+    session.botDiceValues = setup_.botDiceValues;
+    session.botDelays = setup_.botDelays;
+    session.offlineMode = true;
+    const int bottom = setup_.localSeat >= 0 ? setup_.localSeat : 0;
+    session.myPlayerIndex = bottom;
+
+    ElementSet& screen = ports_.screen;
+    board_ = std::make_unique<LudoBoard>(screen, session);
+    board_->Start(ports_.referenceWidth);
+    game_ = std::make_unique<LudoGameController>(
+        session, *board_, *this,
+        LudoPorts{ports_.scheduler, ports_.tweener, screen, ports_.dice, ports_.preferences, nullptr, nullptr, {}});
+    for (int seat = 0; seat < setup_.seats; ++seat) {
+        const bool local = seat == setup_.localSeat;
+        std::string id = local ? "LOCAL" : "Bot" + std::to_string(seat) + "_BOT";
+        auto player =
+            PlayerObject::Create("Seat " + std::to_string(seat), std::move(id), Picture{}, ports_.statistics, nullptr);
+        const int position = PositionOfSeat(seat, setup_.seats, bottom);
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+            LudoPawnController& pawn = board_->Pawn(position, i);
+            pawn.setPlayerIndex(seat);
+            player->pawns[i] = &pawn;
+        }
+        player->dice = &game_->dice(position);
+        player->homeLockObjects = &screen.Image("HomeLock" + std::to_string(position));
+        player->homeLockObjects->SetVisible(session.needToKillOpponentToEnterHome);
+        session.playerObjects.push_back(std::move(player));
+    }
+    // Positions no seat took (the two sides at a two-seat table) show no home lock.
+    for (int position = 0; position < board::kPositions; ++position) {
+        bool taken = false;
+        for (int seat = 0; seat < setup_.seats; ++seat) taken = taken || PositionOfSeat(seat, setup_.seats, bottom) == position;
+        if (!taken) screen.Image("HomeLock" + std::to_string(position)).SetVisible(false);
+    }
+    game_->SetObserver(this);
+    game_->Start();
+}
+
+TableDriver::~TableDriver() {
+    ElementSet& screen = ports_.screen;
+    // The screen may outlive the table: nothing on it may call into the dead controllers.
+    for (int position = 0; position < board::kPositions; ++position) {
+        const std::string dice = "Dice" + std::to_string(position);
+        screen.Animation(dice + "Anim").Stop();
+        screen.Button(dice).SetOnClick({});
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+            screen.Button(LudoBoard::PawnElementName(position, i) + "Button").SetOnClick({});
+        }
+    }
+    game_.reset();
+    GameManager& session = Session();
+    session.currentPlayer.reset();
+    session.playerObjects.clear();
+}
+
+void TableDriver::Start() { StartTurn(setup_.firstSeat % setup_.seats); }
+
+void TableDriver::End() {
+    if (ended_) return;
+    ended_ = true;
+    if (onEnded_) onEnded_();
+}
+
+void TableDriver::Fail(std::string message) {
+    if (record_.error.empty()) record_.error = std::move(message);
+    End();
+}
+
+void TableDriver::Check(const char* when) {
+    if (!setup_.checkInvariants || game_->MovesInFlight() > 0) return;
+    if (std::string problem = CheckBoard(board_->State()); !problem.empty()) {
+        Fail(std::string(when) + ": " + problem);
+    }
+}
+
+void TableDriver::StartTurn(int seat) {
+    GameManager& session = Session();
+    if (finished_[seat]) Fail("the turn went to finished seat " + std::to_string(seat));
+    if (++record_.turns > setup_.turnCap) {
+        record_.turnCapReached = true;
+        End();
+        return;
+    }
+    current_ = seat;
+    session.currentPlayer = session.playerObjects[seat];
+    session.isMyTurn = seat == setup_.localSeat;
+    for (const auto& player : session.playerObjects) {
+        if (player == session.currentPlayer) {
+            player->dice->DisableDiceShadow();
+        } else {
+            player->dice->EnableDiceShadow();
+        }
+    }
+    if (watcher_) watcher_->OnTurn(seat);
+    if (session.currentPlayer->isBot) {
+        game_->BotTurn(true);
+    } else {
+        game_->setMyTurn();
+    }
+}
+
+void TableDriver::SendFinishTurn() {
+    if (ended_) return;
+    Check("turn hand-over");
+    if (current_ == setup_.localSeat) game_->setOpponentTurn();
+    StartTurn(NextSeat(current_, setup_.seats, finished_));
+}
+
+void TableDriver::FinishedGame() {
+    const bool over = RecordFinish(record_, finished_, current_, setup_.seats);
+    if (watcher_) watcher_->OnFinished(current_);
+    if (over) {
+        Check("match end");
+        // The local player can no longer roll or pick.
+        if (setup_.localSeat >= 0) game_->setOpponentTurn();
+        End();
+        return;
+    }
+    game_->Later(LudoGameController::kTurnEndDelay, [this] { SendFinishTurn(); });
+}
+
+void TableDriver::OnRollPlayed(int seat, int value, rules::RollVerdict verdict, int movableCount) {
+    ++record_.rolls;
+    record_.Mix(static_cast<std::uint64_t>(seat * 16 + value));
+    Check("roll");
+    if (watcher_) watcher_->OnRoll(seat, value, verdict == rules::RollVerdict::Play, movableCount);
+}
+
+void TableDriver::OnMoveStarted(int seat, int pawnIndex, int steps) {
+    if (seat >= 0 && seat < setup_.seats && finished_[seat]) Fail("finished seat " + std::to_string(seat) + " moved");
+    ++record_.moves;
+    record_.Mix(static_cast<std::uint64_t>(0x100 + seat * 64 + pawnIndex * 8 + steps));
+}
+
+void TableDriver::OnArrival(const LudoPawnController& pawn, const rules::ArrivalOutcome& outcome) {
+    record_.captures += outcome.captureCount;
+    if (outcome.formedJointWith >= 0) ++record_.jointsFormed;
+    if (watcher_ && outcome.responsible) {
+        watcher_->OnMoved(pawn.playerIndex(), pawn.index(), game_->turn.steps, board_->State());
+        if (game_->turn.nextShotPossible) watcher_->OnExtraRoll(pawn.playerIndex());
+    }
+}
+
+}  // namespace tavorin::sim

@@ -1,0 +1,16 @@
+#include "ludo/GameManager.h"
+
+namespace tavorin {
+
+void GameManager::resetAllData() {
+    gameSceneStarted = false;
+    readyPlayersCount = 1;
+    opponentsIDs = OpponentTexts{};
+    opponentsAvatars = OpponentPictures{};
+    opponentsNames = OpponentTexts{};
+    currentPlayersCount = 0;
+    opponentDisconnected = false;
+    offlineMode = false;
+}
+
+}  // namespace tavorin

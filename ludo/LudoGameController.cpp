@@ -1,0 +1,198 @@
+#include "ludo/LudoGameController.h"
+
+#include "ludo/GameDiceController.h"
+#include "ludo/GameManager.h"
+#include "ludo/IGameGUIController.h"
+#include "ludo/LudoBoard.h"
+#include "ludo/LudoPawnController.h"
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tavorin {
+
+LudoGameController::LudoGameController(GameManager& session, LudoBoard& board, IGameGUIController& gui,
+                                       LudoPorts ports)
+    : session_(session), board_(board), gui_(gui), ports_(std::move(ports)) {
+    for (int p = 0; p < board::kPositions; ++p) {
+        dice_[p] = std::make_unique<GameDiceController>(*this, ports_.screen, p);
+    }
+}
+
+LudoGameController::~LudoGameController() {
+    for (const Scheduler::Handle handle : pending_) ports_.scheduler.Cancel(handle);
+    if (session_.miniGame == this) session_.miniGame = nullptr;
+}
+
+void LudoGameController::Start() {
+    session_.miniGame = this;
+    rules_ = rules::RuleSet{session_.mode, session_.needToKillOpponentToEnterHome,
+                            session_.mode == MyGameMode::Master};
+    botCounter = 0;
+    turn = rules::TurnState{};
+    for (int id = 0; id < board::kPawnCount; ++id) board_.Pawn(static_cast<board::PawnId>(id)).Bind(*this, ports_.screen);
+    for (auto& d : dice_) d->DisableShot();
+}
+
+PlayerObject* LudoGameController::CurrentPlayer() const { return session_.currentPlayer.get(); }
+
+bool LudoGameController::CurrentIsBot() const { return session_.currentPlayer && session_.currentPlayer->isBot; }
+
+PlayerObject* LudoGameController::SeatAt(int seat) const {
+    if (seat < 0 || seat >= static_cast<int>(session_.playerObjects.size())) return nullptr;
+    return session_.playerObjects[seat].get();
+}
+
+void LudoGameController::Later(double delay, Scheduler::Task task) {
+    // Forget spent calls now and then, so the list stays short over a long match.
+    if (pending_.size() > 16) {
+        std::erase_if(pending_, [this](Scheduler::Handle h) { return !ports_.scheduler.IsPending(h); });
+    }
+    pending_.push_back(ports_.scheduler.After(delay, std::move(task)));
+}
+
+std::array<board::PawnId, board::kPawnsPerSeat> LudoGameController::SeatPawnIds(const PlayerObject& seat) const {
+    std::array<board::PawnId, board::kPawnsPerSeat> ids{};
+    for (int i = 0; i < board::kPawnsPerSeat; ++i) ids[i] = seat.pawns[i] ? seat.pawns[i]->Id() : board::PawnId{0};
+    return ids;
+}
+
+void LudoGameController::setMyTurn() {
+    turn.SixStepsCount = 0;
+    session_.diceShot = false;
+    dice(0).EnableShot();
+}
+
+void LudoGameController::setOpponentTurn() {
+    turn.SixStepsCount = 0;
+    session_.diceShot = false;
+    dice(0).DisableShot();
+    Unhighlight();
+}
+
+void LudoGameController::Unhighlight() {
+    for (int id = 0; id < board::kPawnCount; ++id) board_.Pawn(static_cast<board::PawnId>(id)).Highlight(false);
+}
+
+void LudoGameController::sendFinishTurnWithDelay() { gui_.SendFinishTurn(); }
+
+void LudoGameController::HighlightPawnsToMove(int /*player*/, int steps) {
+    botPawns.clear();
+    gui_.restartTimer();
+    PlayerObject* current = CurrentPlayer();
+    const rules::RollVerdict verdict = rules::ApplyRoll(turn, steps);
+    if (verdict == rules::RollVerdict::ThirdSix || !current) {
+        if (observer_ && current) observer_->OnRollPlayed(gui_.GetCurrentPlayerIndex(), steps, verdict, 0);
+        Later(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+        return;
+    }
+    for (LudoPawnController* pawn : current->pawns) {
+        if (pawn && pawn->CheckIfCanMove(turn.steps)) botPawns.push_back(pawn);
+    }
+    if (observer_) observer_->OnRollPlayed(gui_.GetCurrentPlayerIndex(), steps, verdict, static_cast<int>(botPawns.size()));
+
+    rules::MovablePawns movable;
+    for (LudoPawnController* pawn : botPawns) movable.pawns[movable.count++] = pawn->Id();
+    const bool bot = current->isBot;
+    if (movable.count == 0) {
+        gui_.PauseTimers();
+        Later(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+        return;
+    }
+    const board::PawnId automatic = rules::AutoMovePawn(board_.State(), movable);
+    if (automatic >= 0) {
+        LudoPawnController& pawn = board_.Pawn(automatic);
+        if (bot) {
+            movePawn(pawn, false);
+        } else {
+            pawn.MakeMove();
+        }
+        return;
+    }
+    if (!bot) return;  // the player taps one of the highlighted pawns
+    const board::PawnId chosen = rules::ChooseBotPawn(board_.State(), rules_, movable, turn.steps);
+    movePawn(board_.Pawn(chosen), true);
+}
+
+float LudoGameController::BotDelay() const {
+    const auto& delays = session_.botDelays;
+    return delays.empty() ? 0.0f : delays[rules::BotListIndex(botCounter, delays.size())];
+}
+
+void LudoGameController::BotTurn(bool first) {
+    if (first) turn.SixStepsCount = 0;
+    if (session_.botDelays.empty() || session_.botDiceValues.empty()) {
+        // Without both lists a bot has nothing to roll: it passes.
+        Later(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+        return;
+    }
+    const float pause = BotDelay();
+    ++botCounter;
+    Later(pause, [this] { RollDiceWithDelay(); });
+}
+
+void LudoGameController::RollDiceWithDelay() {
+    PlayerObject* current = CurrentPlayer();
+    if (!current || !current->dice) return;
+    const auto& values = session_.botDiceValues;
+    // N comes from the pause list; a shorter value list is read modulo its own length
+    // rather than past its end.
+    const std::size_t index = rules::BotListIndex(botCounter, session_.botDelays.size()) % values.size();
+    current->dice->RollDiceBot(values[index]);
+}
+
+void LudoGameController::movePawn(LudoPawnController& pawn, bool delay) {
+    if (!delay) {
+        pawn.MakeMovePC();
+        return;
+    }
+    const float pause = BotDelay();
+    Later(pause, [this, &pawn] {
+        ++botCounter;
+        pawn.MakeMovePC();
+    });
+}
+
+bool LudoGameController::FromCurrentHuman(int seat, std::string_view senderid) const {
+    const PlayerObject* current = CurrentPlayer();
+    if (!current || current->isBot) return false;  // bots send nothing
+    if (current->id != senderid) return false;
+    if (seat != gui_.GetCurrentPlayerIndex()) return false;
+    return SeatAt(seat) == current;
+}
+
+void LudoGameController::OnEvent(int eventcode, std::string_view content, std::string_view senderid) {
+    if (eventcode != static_cast<int>(EnumGame::DiceRoll) && eventcode != static_cast<int>(EnumGame::PawnMove) &&
+        eventcode != static_cast<int>(EnumGame::PawnRemove)) {
+        return;
+    }
+    if (ports_.log) ports_.log->Write("LudoGameController OnEvent: " + std::to_string(eventcode));
+    if (eventcode == static_cast<int>(EnumGame::DiceRoll)) {
+        const auto event = DecodeDiceRoll(content);
+        if (!event || !FromCurrentHuman(event->seat, senderid)) return;
+        PlayerObject* seat = SeatAt(event->seat);
+        if (!seat->dice) return;
+        gui_.PauseTimers();
+        turn.steps = event->value;
+        seat->dice->RollDiceStart(event->value);
+        return;
+    }
+    if (eventcode == static_cast<int>(EnumGame::PawnMove)) {
+        const auto event = DecodePawnMove(content);
+        if (!event || !FromCurrentHuman(event->seat, senderid)) return;
+        // A second move while one is still hopping would move a pawn that is listed
+        // nowhere; the sender's client never does that, so it is not a move of this game.
+        if (movesInFlight_ > 0) return;
+        LudoPawnController* pawn = SeatAt(event->seat)->pawns[event->index];
+        if (!pawn || !pawn->CanMove(event->steps)) return;
+        turn.steps = event->steps;
+        pawn->MakeMovePC();
+        return;
+    }
+    // PawnRemove: no client sends it, and acting on it would send a pawn home on this
+    // client only (it stays listed on its square, and no other board changes), so it is
+    // read and ignored.
+}
+
+}  // namespace tavorin

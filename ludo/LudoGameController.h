@@ -1,0 +1,123 @@
+#pragma once
+// The move controller of a match screen and the session's game (IMiniGame): turns a
+// rolled value into the movable pawns with the six rules, moves a pawn when there is
+// nothing to choose, plays bot turns from the shared dice and pause lists, and replays the
+// rolls and moves other clients announce. Every rule decision is a call into
+// rules/LudoRules.h; this class adds the timing and the wiring.
+
+#include "ludo/IMiniGame.h"
+#include "ludo/Tweener.h"
+#include "platform/Scheduler.h"
+#include "rules/GameEvents.h"
+#include "rules/LudoRules.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tavorin {
+
+class ElementSet;
+class GameDiceController;
+class GameManager;
+class IGameGUIController;
+class LudoBoard;
+class LudoPawnController;
+class Log;
+class PlayerObject;
+class Preferences;
+class Random;
+
+// Tells a watcher (the simulator, tests) what happens, at moments when the board is quiet
+// enough to be checked: a roll about to be played, a move started, an arrival handled.
+class LudoObserver {
+public:
+    virtual ~LudoObserver() = default;
+    virtual void OnRollPlayed(int seat, int value, rules::RollVerdict verdict, int movableCount) {}
+    virtual void OnMoveStarted(int seat, int pawnIndex, int steps) {}
+    virtual void OnArrival(const LudoPawnController& pawn, const rules::ArrivalOutcome& outcome) {}
+};
+
+struct LudoPorts {
+    Scheduler& scheduler;
+    Tweener& tweener;
+    ElementSet& screen;
+    Random& random;                      // the client's dice
+    Preferences* preferences = nullptr;  // the vibration switch
+    GameEventSender* events = nullptr;   // nothing is sent without one (offline)
+    Log* log = nullptr;
+    std::function<void()> vibrate;       // one short device vibration
+};
+
+class LudoGameController final : public IMiniGame {
+public:
+    static constexpr double kTurnEndDelay = 1.0;
+
+    LudoGameController(GameManager& session, LudoBoard& board, IGameGUIController& gui, LudoPorts ports);
+    ~LudoGameController() override;
+    LudoGameController(const LudoGameController&) = delete;
+    LudoGameController& operator=(const LudoGameController&) = delete;
+
+    // The match screen starts: the controller becomes the session's game, the rule set is
+    // taken from the session, pawns and dice are bound and untappable.
+    void Start();
+
+    // IMiniGame.
+    void setMyTurn() override;
+    void setOpponentTurn() override;
+    void CheckShot() override {}
+    void BotTurn(bool first) override;
+
+    void HighlightPawnsToMove(int player, int steps);
+    void Unhighlight();
+    void movePawn(LudoPawnController& pawn, bool delay);
+    void RollDiceWithDelay();
+    void sendFinishTurnWithDelay();
+    // A received match event; `senderid` is the sender's player id.
+    void OnEvent(int eventcode, std::string_view content, std::string_view senderid);
+
+    // Shared move state: steps, nextShotPossible, SixStepsCount.
+    rules::TurnState turn;
+    int botCounter = 0;
+    std::vector<LudoPawnController*> botPawns;
+
+    GameDiceController& dice(int screenPosition) { return *dice_[screenPosition]; }
+    const rules::RuleSet& Rules() const { return rules_; }
+    GameManager& session() { return session_; }
+    LudoBoard& board() { return board_; }
+    IGameGUIController& gui() { return gui_; }
+    const LudoPorts& ports() const { return ports_; }
+    PlayerObject* CurrentPlayer() const;
+    bool CurrentIsBot() const;
+    void SetObserver(LudoObserver* observer) { observer_ = observer; }
+    LudoObserver* observer() const { return observer_; }
+
+    // Pawns whose hops have started and not yet ended; received moves wait for zero.
+    int MovesInFlight() const { return movesInFlight_; }
+    void MovementStarted() { ++movesInFlight_; }
+    void MovementEnded() { --movesInFlight_; }
+
+    // Runs `task` after `delay` seconds unless the controller is gone by then.
+    void Later(double delay, Scheduler::Task task);
+    // The pawns of a seat, in pawn-array order, as board ids.
+    std::array<board::PawnId, board::kPawnsPerSeat> SeatPawnIds(const PlayerObject& seat) const;
+
+private:
+    PlayerObject* SeatAt(int seat) const;
+    bool FromCurrentHuman(int seat, std::string_view senderid) const;
+    float BotDelay() const;
+
+    GameManager& session_;
+    LudoBoard& board_;
+    IGameGUIController& gui_;
+    LudoPorts ports_;
+    rules::RuleSet rules_;
+    std::array<std::unique_ptr<GameDiceController>, board::kPositions> dice_;
+    std::vector<Scheduler::Handle> pending_;
+    LudoObserver* observer_ = nullptr;
+    int movesInFlight_ = 0;
+};
+
+}  // namespace tavorin

@@ -1,0 +1,31 @@
+#pragma once
+// An older fixed-fee table button: it starts a public table of `tableNumber` seats at `fee`
+// directly, or an offline game. Its button (named per instance) calls startGame() only.
+
+#include <string>
+
+namespace tavorin {
+
+class ElementSet;
+class GameManager;
+class PlayFabManager;
+class SceneLoader;
+
+class SelectedTableButtonClicked {
+public:
+    SelectedTableButtonClicked(GameManager& session, ElementSet& screen, PlayFabManager& manager, SceneLoader& scenes,
+                               std::string buttonName, int tableNumber, int fee);
+
+    void startGame();
+
+    const int tableNumber;
+    const int fee;
+
+private:
+    GameManager& session_;
+    ElementSet& screen_;
+    PlayFabManager& manager_;
+    SceneLoader& scenes_;
+};
+
+}  // namespace tavorin

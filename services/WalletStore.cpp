@@ -1,0 +1,249 @@
+#include "services/WalletStore.h"
+
+#include "platform/Random.h"
+#include "services/WalletStoreSchema.h"
+
+#include <stdexcept>
+
+namespace tavorin::wallet {
+
+using sql::Result;
+using sql::SqlConnection;
+using sql::Transaction;
+using sql::Value;
+
+namespace {
+
+Value Text(const std::string& text) { return Value{text}; }
+Value Int(std::int64_t number) { return Value{number}; }
+
+// Amounts are read back as whole hundredths, so a driver that keeps decimals as binary
+// floating point (SQLite) still yields the exact figure.
+constexpr const char* kPendingColumns =
+    "row_id, PlayFavID, Nickname, Mobile, status, CAST(ROUND(PendingAmount * 100) AS SIGNED INTEGER) AS paise";
+
+}  // namespace
+
+std::string FormatRupees(Paise amount) {
+    const bool negative = amount < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+    const std::uint64_t fraction = magnitude % 100;
+    std::string text = (negative ? "-" : "") + std::to_string(magnitude / 100) + ".";
+    text += static_cast<char>('0' + fraction / 10);
+    text += static_cast<char>('0' + fraction % 10);
+    return text;
+}
+
+std::optional<Paise> ParseRupees(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    Paise whole = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] != '.'; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        if (whole > (INT64_MAX / 100 - 9) / 10) return std::nullopt;
+        whole = whole * 10 + (text[i] - '0');
+    }
+    if (i == 0) return std::nullopt;
+    Paise fraction = 0;
+    if (i < text.size()) {
+        const std::string_view decimals = text.substr(i + 1);
+        if (decimals.empty() || decimals.size() > 2) return std::nullopt;
+        for (const char c : decimals) {
+            if (c < '0' || c > '9') return std::nullopt;
+        }
+        fraction = (decimals[0] - '0') * 10 + (decimals.size() == 2 ? decimals[1] - '0' : 0);
+    }
+    const Paise amount = whole * 100 + fraction;
+    return negative ? -amount : amount;
+}
+
+WalletStore::WalletStore(ConnectionFactory connect, Random& keys) : connect_(std::move(connect)), keys_(keys) {}
+
+std::int64_t WalletStore::NewKey() { return static_cast<std::int64_t>(keys_.NextU64() >> 1); }
+
+void WalletStore::ApplySchema() { sql::ExecuteScript(*connect_(), kWalletSchema); }
+
+std::optional<std::int64_t> WalletStore::SumCoins(const std::string& playFabId) {
+    const Result result =
+        connect_()->Execute("SELECT SUM(Coins) AS Coins FROM razuvoded_players WHERE PlayFavID = ?", {Text(playFabId)});
+    if (result.Empty()) return std::nullopt;
+    return result.At(0).IntOrNull("Coins");
+}
+
+std::int64_t WalletStore::FetchCoin(const std::string& playFabId) {
+    const Result result = connect_()->Execute(
+        "SELECT Coins FROM razuvoded_players WHERE PlayFavID = ? ORDER BY row_id", {Text(playFabId)});
+    if (result.Empty()) return 0;
+    return result.At(result.Size() - 1).Int("Coins");
+}
+
+void WalletStore::SetCoins(const std::string& playFabId, std::int64_t coins) {
+    connect_()->Execute("UPDATE razuvoded_players SET Coins = ? WHERE PlayFavID = ?", {Int(coins), Text(playFabId)});
+}
+
+void WalletStore::AddCoins(const std::string& playFabId, std::int64_t change) {
+    connect_()->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE PlayFavID = ?",
+                        {Int(change), Text(playFabId)});
+}
+
+bool WalletStore::ApplyChange(const std::string& changeId, const std::string& playFabId, std::int64_t change) {
+    const auto connection = connect_();
+    Transaction transaction(*connection);
+    const Result seen =
+        connection->Execute("SELECT change_id FROM wallet_changes WHERE change_id = ?", {Text(changeId)});
+    if (!seen.Empty()) {
+        transaction.Commit();
+        return false;
+    }
+    // A concurrent attempt with the same id fails here on the key and is retried later, when
+    // it finds the row above.
+    connection->Execute("INSERT INTO wallet_changes (change_id, PlayFavID, amount) VALUES (?, ?, ?)",
+                        {Text(changeId), Text(playFabId), Int(change)});
+    connection->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE PlayFavID = ?",
+                        {Int(change), Text(playFabId)});
+    transaction.Commit();
+    return true;
+}
+
+bool WalletStore::FirstTransactionDone(const std::string& playFabId) {
+    const Result result = connect_()->Execute(
+        "SELECT FirstTransaction FROM razuvoded_players WHERE PlayFavID = ? ORDER BY row_id", {Text(playFabId)});
+    if (result.Empty()) return false;
+    return result.At(result.Size() - 1).Int("FirstTransaction") != 0;
+}
+
+void WalletStore::RegisterNewUser(const WalletIdentity& identity, const std::string& deviceId, std::int64_t coins) {
+    connect_()->Execute(
+        "INSERT INTO razuvoded_players (row_id, PlayFavID, Nickname, Player_Email, Mobile, Coins, device_id) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {Int(NewKey()), Text(identity.playFabId), Text(identity.nickname), Text(identity.email), Text(identity.mobile),
+         Int(coins), Text(deviceId)});
+}
+
+void WalletStore::UpdateOtp(const std::string& mobile, int otp, const std::string& playFabId,
+                               const std::string& email, const std::string& nickname) {
+    connect_()->Execute(
+        "UPDATE razuvoded_players SET otpPost = ?, PlayFavID = ?, Player_Email = ?, Nickname = ? WHERE Mobile = ?",
+        {Int(otp), Text(playFabId), Text(email), Text(nickname), Text(mobile)});
+}
+
+void WalletStore::UpdateDeviceId(const std::string& deviceId, const std::string& mobile) {
+    connect_()->Execute("UPDATE razuvoded_players SET device_id = ? WHERE Mobile = ?", {Text(deviceId), Text(mobile)});
+}
+
+namespace {
+PlayerRow ReadPlayer(const sql::Row& row) {
+    PlayerRow player;
+    player.rowId = row.Int("row_id");
+    player.playFabId = row.Text("PlayFavID");
+    player.nickname = row.Text("Nickname");
+    player.email = row.Text("Player_Email");
+    player.mobile = row.Text("Mobile");
+    player.coins = row.Int("Coins");
+    player.deviceId = row.Text("device_id");
+    player.firstTransaction = static_cast<int>(row.Int("FirstTransaction"));
+    return player;
+}
+constexpr const char* kPlayerColumns =
+    "row_id, PlayFavID, Nickname, Player_Email, Mobile, Coins, device_id, FirstTransaction";
+}  // namespace
+
+std::optional<PlayerRow> WalletStore::FindByDevice(const std::string& deviceId) {
+    const Result result = connect_()->Execute(
+        std::string("SELECT ") + kPlayerColumns + " FROM razuvoded_players WHERE device_id = ? ORDER BY row_id",
+        {Text(deviceId)});
+    if (result.Empty()) return std::nullopt;
+    return ReadPlayer(result.At(result.Size() - 1));
+}
+
+std::vector<PlayerRow> WalletStore::PlayerRows(const std::string& playFabId) {
+    const Result result = connect_()->Execute(
+        std::string("SELECT ") + kPlayerColumns + " FROM razuvoded_players WHERE PlayFavID = ? ORDER BY row_id",
+        {Text(playFabId)});
+    std::vector<PlayerRow> rows;
+    for (std::size_t i = 0; i < result.Size(); ++i) rows.push_back(ReadPlayer(result.At(i)));
+    return rows;
+}
+
+void WalletStore::CashoutRequest(const WalletIdentity& identity, std::int64_t coinsTaken, Paise rupees) {
+    const auto connection = connect_();
+    Transaction transaction(*connection);
+    connection->Execute("UPDATE razuvoded_players SET Coins = Coins - ? WHERE PlayFavID = ?",
+                        {Int(coinsTaken), Text(identity.playFabId)});
+    const Result pending = connection->Execute(
+        std::string("SELECT ") + kPendingColumns + " FROM razuvoded_pendingtransaction WHERE Mobile = ? ORDER BY row_id",
+        {Text(identity.mobile)});
+    if (pending.Empty()) {
+        connection->Execute(
+            "INSERT INTO razuvoded_pendingtransaction (row_id, PlayFavID, Nickname, Player_Email, Mobile, PendingAmount) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            {Int(NewKey()), Text(identity.playFabId), Text(identity.nickname), Text(identity.email),
+             Text(identity.mobile), Text(FormatRupees(rupees))});
+    } else {
+        // The last row read decides; a settled amount has been paid and counts as nothing.
+        const sql::Row last = pending.At(pending.Size() - 1);
+        const Paise open = last.Int("status") != 0 ? 0 : last.Int("paise");
+        connection->Execute("UPDATE razuvoded_pendingtransaction SET PendingAmount = ?, status = 0 WHERE Mobile = ?",
+                            {Text(FormatRupees(open + rupees)), Text(identity.mobile)});
+    }
+    connection->Execute("UPDATE razuvoded_players SET FirstTransaction = 1 WHERE PlayFavID = ?",
+                        {Text(identity.playFabId)});
+    transaction.Commit();
+}
+
+std::int64_t WalletStore::CreditPayments(const std::string& playFabId, int credited) {
+    if (credited == 1) throw std::invalid_argument("the credited mark must differ from the paid status 1");
+    const auto connection = connect_();
+    Transaction transaction(*connection);
+    const Result paid = connection->Execute(
+        "SELECT row_id, TXN_AMOUNT FROM tblpayment WHERE CUST_ID = ? AND status = 1 ORDER BY row_id",
+        {Text(playFabId)});
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < paid.Size(); ++i) {
+        // Marking by key with the status still in the condition claims the row: a row that a
+        // concurrent credit has claimed first changes nothing here and is not counted.
+        const Result claim = connection->Execute("UPDATE tblpayment SET status = ? WHERE row_id = ? AND status = 1",
+                                                 {Int(credited), Int(paid.At(i).Int("row_id"))});
+        if (claim.affectedRows == 1) total += paid.At(i).Int("TXN_AMOUNT");
+    }
+    if (total != 0) {
+        connection->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE PlayFavID = ?",
+                            {Int(total), Text(playFabId)});
+    }
+    transaction.Commit();
+    return total;
+}
+
+std::int64_t WalletStore::RecordPayment(const std::string& customerId, std::int64_t coins, int status) {
+    const std::int64_t key = NewKey();
+    connect_()->Execute("INSERT INTO tblpayment (row_id, CUST_ID, TXN_AMOUNT, status) VALUES (?, ?, ?, ?)",
+                        {Int(key), Text(customerId), Int(coins), Int(status)});
+    return key;
+}
+
+std::vector<PendingCashout> WalletStore::PendingCashouts() {
+    const Result result = connect_()->Execute(
+        std::string("SELECT ") + kPendingColumns + " FROM razuvoded_pendingtransaction WHERE status = 0 ORDER BY row_id",
+        {});
+    std::vector<PendingCashout> rows;
+    for (std::size_t i = 0; i < result.Size(); ++i) {
+        const sql::Row row = result.At(i);
+        rows.push_back(PendingCashout{row.Int("row_id"), row.Text("PlayFavID"), row.Text("Nickname"),
+                                      row.Text("Mobile"), row.Int("paise"), static_cast<int>(row.Int("status"))});
+    }
+    return rows;
+}
+
+bool WalletStore::SettleCashout(std::int64_t rowId, int status) {
+    if (status == 0) throw std::invalid_argument("a settled cash-out needs a status other than 0");
+    const Result result = connect_()->Execute("UPDATE razuvoded_pendingtransaction SET status = ? WHERE row_id = ?",
+                                              {Int(status), Int(rowId)});
+    return result.affectedRows == 1;
+}
+
+}  // namespace tavorin::wallet

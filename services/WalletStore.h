@@ -1,0 +1,119 @@
+#pragma once
+// The statements of the wallet database, one operation each, on connections the caller's
+// factory opens (one per operation, closed when it returns). Every value travels as a
+// statement parameter. Amounts of money are whole hundredths of a rupee (paise) in the
+// program; the database keeps rupees with two decimals.
+//
+// Balance changes are relative (Coins = Coins + change): a change computed on a device whose
+// copy of the balance has not yet seen a credited payment, or a change made on the player's
+// other device, would otherwise overwrite the database with a stale figure and lose or create
+// coins. The operations that touch more than one row or table run in one transaction.
+
+#include "platform/sql/SqlConnection.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+class Random;
+}
+
+namespace tavorin::wallet {
+
+using Paise = std::int64_t;
+
+// "12.35" for 1235; "-0.50" for -50.
+std::string FormatRupees(Paise amount);
+// Rupees as the database or a person writes them: digits, an optional sign and at most two
+// decimals. Anything else is no amount.
+std::optional<Paise> ParseRupees(std::string_view text);
+
+// The wallet identity of the signed-in player.
+struct WalletIdentity {
+    std::string playFabId;
+    std::string nickname;
+    std::string email;
+    std::string mobile;
+};
+
+struct PendingCashout {
+    std::int64_t rowId = 0;
+    std::string playFabId;
+    std::string nickname;
+    std::string mobile;
+    Paise amount = 0;
+    int status = 0;
+};
+
+struct PlayerRow {
+    std::int64_t rowId = 0;
+    std::string playFabId;
+    std::string nickname;
+    std::string email;
+    std::string mobile;
+    std::int64_t coins = 0;
+    std::string deviceId;
+    int firstTransaction = 0;
+};
+
+class WalletStore {
+public:
+    using ConnectionFactory = std::function<std::unique_ptr<sql::SqlConnection>()>;
+
+    // `keys` makes the row keys; it must be the operating system's generator.
+    WalletStore(ConnectionFactory connect, Random& keys);
+
+    // Applies the schema (idempotent).
+    void ApplySchema();
+
+    // The sum of Coins over the player's rows; absent when the player has no row.
+    std::optional<std::int64_t> SumCoins(const std::string& playFabId);
+    // Coins of the player's last row (by row key); 0 when there is none.
+    std::int64_t FetchCoin(const std::string& playFabId);
+    // Sets Coins in every row of the player (an operator's correction, the admin tool).
+    void SetCoins(const std::string& playFabId, std::int64_t coins);
+    // Adds `change` (negative spends) to every row of the player.
+    void AddCoins(const std::string& playFabId, std::int64_t change);
+    // Adds `change` once per `changeId`: the change and its id are recorded in one
+    // transaction, so a retry of a change whose answer was lost does nothing. True when the
+    // change was applied now, false when it had been applied before.
+    bool ApplyChange(const std::string& changeId, const std::string& playFabId, std::int64_t change);
+    // FirstTransaction of the player's last row is not 0; false without a row.
+    bool FirstTransactionDone(const std::string& playFabId);
+
+    void RegisterNewUser(const WalletIdentity& identity, const std::string& deviceId, std::int64_t coins);
+    void UpdateOtp(const std::string& mobile, int otp, const std::string& playFabId, const std::string& email,
+                   const std::string& nickname);
+    void UpdateDeviceId(const std::string& deviceId, const std::string& mobile);
+    std::optional<PlayerRow> FindByDevice(const std::string& deviceId);
+    std::vector<PlayerRow> PlayerRows(const std::string& playFabId);
+
+    // A cash-out in one transaction: lowers the balance by `coinsTaken`, adds `rupees` to the
+    // mobile number's pending amount (a settled amount counts as 0; a first request makes the
+    // row) and marks the first transaction. Nothing of it stays when any statement fails.
+    void CashoutRequest(const WalletIdentity& identity, std::int64_t coinsTaken, Paise rupees);
+
+    // Credits the player's paid payments (status 1): each row is marked `credited` by its key
+    // and its amount added to the balance, in one transaction; a row that another client
+    // marked first is skipped, so no payment is credited twice and none is marked without
+    // being credited. Returns the coins credited.
+    std::int64_t CreditPayments(const std::string& playFabId, int credited);
+
+    // The payment page records a payment; returns its row key.
+    std::int64_t RecordPayment(const std::string& customerId, std::int64_t coins, int status = 1);
+    std::vector<PendingCashout> PendingCashouts();
+    // Settles a pending cash-out: `status` must not be 0. False when no such row.
+    bool SettleCashout(std::int64_t rowId, int status);
+
+private:
+    std::int64_t NewKey();
+
+    ConnectionFactory connect_;
+    Random& keys_;
+};
+
+}  // namespace tavorin::wallet

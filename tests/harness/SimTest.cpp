@@ -1,0 +1,150 @@
+// The simulator: every mode and seat count keeps the board invariants through the
+// controllers, the fast path plays the controllers' matches move for move, two processes
+// fed the same lists play identical matches, and scenario files replay or are refused.
+#include "harness/FastMatch.h"
+#include "harness/LocalTable.h"
+#include "harness/SimRunner.h"
+#include "platform/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace tavorin::sim {
+namespace {
+
+TEST(Simulator, InvariantsHoldInEveryModeAndSeatCount) {
+    for (const MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
+        for (const int seats : {2, 4}) {
+            GamesOptions options;
+            options.games = 200;
+            options.seats = seats;
+            options.mode = mode;
+            options.seed = 11;
+            options.quiet = true;
+            std::ostringstream out;
+            EXPECT_EQ(RunGames(options, out), 0) << out.str();
+            EXPECT_NE(out.str().find("invariant failures: 0"), std::string::npos);
+        }
+    }
+}
+
+TEST(Simulator, FastPathPlaysTheControllersMatches) {
+    for (const MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
+        for (int i = 0; i < 20; ++i) {
+            TableSetup setup;
+            setup.mode = mode;
+            setup.seats = i % 2 == 0 ? 4 : 2;
+            SeededRandom random(static_cast<std::uint64_t>(100 + i));
+            MakeBotLists(random, setup.botDiceValues, setup.botDelays);
+            setup.firstSeat = i % setup.seats;
+            LocalTable table(setup);
+            const MatchRecord slow = table.Play();
+            FastMatch fast(setup);
+            const MatchRecord quick = fast.Play();
+            EXPECT_EQ(slow.digest, quick.digest) << "match " << i;
+            EXPECT_EQ(slow.placings, quick.placings) << "match " << i;
+            EXPECT_EQ(slow.turns, quick.turns);
+            EXPECT_EQ(slow.captures, quick.captures);
+            EXPECT_EQ(slow.jointsFormed, quick.jointsFormed);
+            EXPECT_EQ(BoardText(table.State(), setup.seats), BoardText(fast.State(), setup.seats));
+        }
+    }
+}
+
+// The simulator binary next to this test program's build folder.
+std::string SimBinary() {
+    std::array<char, 4096> self{};
+    const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (n <= 0) return {};
+    std::string path(self.data(), static_cast<std::size_t>(n));
+    path = path.substr(0, path.rfind('/'));  // .../tests
+    return path.substr(0, path.rfind('/')) + "/app/tavorin-sim";
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t got = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), got);
+    pclose(pipe);
+    return out;
+}
+
+std::string WriteScenario(const std::string& name, const std::string& text) {
+    const std::string path = ::testing::TempDir() + name;
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return path;
+}
+
+TEST(Simulator, TwoProcessesFedTheSameListsPlayIdenticalMatches) {
+    const std::string sim = SimBinary();
+    ASSERT_EQ(access(sim.c_str(), X_OK), 0) << sim;
+    std::string lists = "bot-dice";
+    std::string other = "bot-dice";
+    SeededRandom random(3);
+    for (int i = 0; i < 100; ++i) {
+        const int v = random.Range(1, 6);
+        lists += " " + std::to_string(v);
+        other += " " + std::to_string(i == 40 ? (v % 6) + 1 : v);
+    }
+    const std::string common = "mode master\nseats 4\nbot-delays";
+    std::string delays;
+    for (int i = 0; i < 100; ++i) delays += " 2.25";
+    const std::string a = WriteScenario("lists_a.txt", common + delays + "\n" + lists + "\n");
+    const std::string b = WriteScenario("lists_b.txt", common + delays + "\n" + other + "\n");
+    const std::string first = RunCommand(sim + " --replay " + a);
+    const std::string second = RunCommand(sim + " --replay " + a);
+    ASSERT_NE(first.find("result:"), std::string::npos) << first.substr(0, 400);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, RunCommand(sim + " --replay " + b)) << "one changed value changes the match";
+    // The many-match mode too.
+    EXPECT_EQ(RunCommand(sim + " --games 30 --seats 2 --mode quick --seed 4"),
+              RunCommand(sim + " --games 30 --seats 2 --mode quick --seed 4"));
+}
+
+TEST(Replay, LocalPlayerRollsAndPicksAndTheBoardIsPrinted) {
+    const std::string text =
+        "mode classic\nseats 2\nme 0\nfirst 0\nbot-dice 1 1 1 1\nbot-delays 2 2 2 2\n"
+        "roll 6\npick 0\nroll 6\npick 1\nroll 3\n";
+    std::ostringstream out, err;
+    EXPECT_EQ(RunReplayText(text, out, err), 0) << err.str();
+    const std::string s = out.str();
+    EXPECT_NE(s.find("move 1: seat 0 pawn 0 by 6\n  seat 0: 0 -1 -1 -1\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("extra roll seat 0"), std::string::npos);
+    EXPECT_NE(s.find("move 2: seat 0 pawn 1 by 6\n  seat 0: 0 0 -1 -1\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("squares: 0[0.0,0.1]"), std::string::npos) << s;
+    EXPECT_NE(s.find("result: script ended"), std::string::npos) << s;
+}
+
+TEST(Replay, BadFilesAreRefusedWithTheLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"mode classic\nseats 3\n", "line 2"},
+        {"mode fast\nseats 2\n", "line 1"},
+        {"mode classic\nseats 2\nbot-dice 1 7\nbot-delays 1 1\n", "line 3"},
+        {"mode classic\nseats 2\nbot-dice 1 2\nbot-delays 1 x\n", "line 4"},
+        {"mode classic\nseats 2\nbot-dice 1\nbot-delays 1 1\n", "same length"},
+        {"mode classic\nseats 2\n", "bot seats need"},
+        {"mode classic\nseats 2\nme 0\nbot-dice 1\nbot-delays 1\npick 0\n", "line 6"},
+        {"mode classic\nseats 2\nfly 1\n", "unknown keyword"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunReplayText(c.text, out, err), 2) << c.text;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+}
+
+}  // namespace
+}  // namespace tavorin::sim

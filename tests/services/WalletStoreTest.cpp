@@ -1,0 +1,200 @@
+#include "platform/Random.h"
+#include "services/WalletStore.h"
+#include "tests/support/SqlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tavorin::wallet {
+namespace {
+
+using sql::testing::ScratchDatabase;
+
+class Wallet : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (!sql::testing::DriverAvailable(GetParam())) GTEST_SKIP() << "no MariaDB server in this run";
+        db = std::make_unique<ScratchDatabase>(GetParam());
+        wallet = std::make_unique<WalletStore>([this] { return db->Connect(); }, keys);
+        wallet->ApplySchema();
+        wallet->ApplySchema();  // applying twice is harmless
+    }
+    WalletStore Another() { return WalletStore([this] { return db->Connect(); }, keys); }
+    std::int64_t PaymentStatus(std::int64_t row) {
+        return db->Main().Execute("SELECT status FROM tblpayment WHERE row_id = ?", {row}).At(0).Int("status");
+    }
+
+    SystemRandom keys;
+    std::unique_ptr<ScratchDatabase> db;
+    std::unique_ptr<WalletStore> wallet;
+    const WalletIdentity asha{"A1B2C3D4E5F60718", "Asha", "asha@example.invalid", "9876543210"};
+};
+
+TEST_P(Wallet, ThePlayersBalanceIsTheSumOfHisRowsAndAbsentWithoutOne) {
+    EXPECT_FALSE(wallet->SumCoins(asha.playFabId).has_value());
+    EXPECT_EQ(wallet->FetchCoin(asha.playFabId), 0);
+    EXPECT_FALSE(wallet->FirstTransactionDone(asha.playFabId));
+    wallet->RegisterNewUser(asha, "device-1", 10);
+    wallet->RegisterNewUser(asha, "device-2", 10);  // a duplicate row for one player
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 20);
+    wallet->AddCoins(asha.playFabId, 490);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 1000);  // both rows moved
+    EXPECT_EQ(wallet->FetchCoin(asha.playFabId), 500);
+    wallet->SetCoins(asha.playFabId, 7);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 14);
+}
+
+TEST_P(Wallet, RegistrationRowsAreFoundByDeviceAndBoundByMobile) {
+    wallet->RegisterNewUser(WalletIdentity{"", "Ravi", "ravi@example.invalid", "9000000001"}, "dev-9", 10);
+    wallet->UpdateOtp("9000000001", 4321, "FEDCBA9876543210", "ravi@example.invalid", "Ravi K");
+    wallet->UpdateDeviceId("dev-10", "9000000001");
+    EXPECT_FALSE(wallet->FindByDevice("dev-9").has_value());
+    const auto row = wallet->FindByDevice("dev-10");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->playFabId, "FEDCBA9876543210");
+    EXPECT_EQ(row->nickname, "Ravi K");
+    EXPECT_EQ(row->coins, 10);
+    EXPECT_EQ(row->firstTransaction, 0);
+}
+
+TEST_P(Wallet, ACashOutLowersTheBalanceRecordsRupeesAndMarksTheFirstTransaction) {
+    wallet->RegisterNewUser(asha, "d", 30);
+    wallet->CashoutRequest(asha, 30, 1700);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 0);
+    EXPECT_TRUE(wallet->FirstTransactionDone(asha.playFabId));
+    const auto pending = wallet->PendingCashouts();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].amount, 1700);
+    EXPECT_EQ(pending[0].mobile, asha.mobile);
+    EXPECT_EQ(pending[0].playFabId, asha.playFabId);
+}
+
+TEST_P(Wallet, AnOpenPendingAmountGrowsAndASettledOneStartsAgain) {
+    wallet->RegisterNewUser(asha, "d", 1000);
+    wallet->CashoutRequest(asha, 100, 8500);
+    wallet->CashoutRequest(asha, 20, 1700);
+    ASSERT_EQ(wallet->PendingCashouts().size(), 1u);
+    EXPECT_EQ(wallet->PendingCashouts()[0].amount, 10200);  // 85 + 17 rupees
+
+    EXPECT_TRUE(wallet->SettleCashout(wallet->PendingCashouts()[0].rowId, 2));
+    EXPECT_TRUE(wallet->PendingCashouts().empty());
+    wallet->CashoutRequest(asha, 21, 1785);
+    ASSERT_EQ(wallet->PendingCashouts().size(), 1u);
+    EXPECT_EQ(wallet->PendingCashouts()[0].amount, 1785);  // the settled amount is not added again
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 1000 - 141);
+    EXPECT_FALSE(wallet->SettleCashout(123456789, 2));
+    EXPECT_THROW(wallet->SettleCashout(1, 0), std::invalid_argument);
+}
+
+TEST_P(Wallet, AFailedCashOutLeavesTheBalanceUntouched) {
+    wallet->RegisterNewUser(asha, "d", 100);
+    db->Main().Execute("DROP TABLE razuvoded_pendingtransaction", {});
+    EXPECT_THROW(wallet->CashoutRequest(asha, 50, 4250), sql::SqlError);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 100);
+    EXPECT_FALSE(wallet->FirstTransactionDone(asha.playFabId));
+}
+
+TEST_P(Wallet, PaidPaymentsAreCreditedOnceAndMarkedByKey) {
+    wallet->RegisterNewUser(asha, "d", 40);
+    const auto first = wallet->RecordPayment(asha.playFabId, 100);
+    const auto second = wallet->RecordPayment(asha.playFabId, 250);
+    const auto done = wallet->RecordPayment(asha.playFabId, 999, 2);       // credited before
+    const auto other = wallet->RecordPayment("0000000000000000", 70);      // another player's
+    EXPECT_EQ(wallet->CreditPayments(asha.playFabId, 2), 350);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 390);
+    EXPECT_EQ(PaymentStatus(first), 2);
+    EXPECT_EQ(PaymentStatus(second), 2);
+    EXPECT_EQ(PaymentStatus(done), 2);
+    EXPECT_EQ(PaymentStatus(other), 1);
+    EXPECT_EQ(wallet->CreditPayments(asha.playFabId, 2), 0);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 390);
+    EXPECT_THROW(wallet->CreditPayments(asha.playFabId, 1), std::invalid_argument);
+}
+
+TEST_P(Wallet, TwoClientsCreditingAtOnceCreditEachPaymentExactlyOnce) {
+    wallet->RegisterNewUser(asha, "d", 0);
+    std::int64_t paid = 0;
+    for (int i = 1; i <= 30; ++i) {
+        wallet->RecordPayment(asha.playFabId, i);
+        paid += i;
+    }
+    std::int64_t credited[2] = {0, 0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 2; ++c) {
+        clients.emplace_back([&, c] {
+            WalletStore mine = Another();
+            for (int round = 0; round < 5; ++round) credited[c] += mine.CreditPayments(asha.playFabId, 2);
+        });
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(credited[0] + credited[1], paid);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), paid);
+    EXPECT_EQ(db->Main().Execute("SELECT COUNT(*) AS n FROM tblpayment WHERE status = 1", {}).At(0).Int("n"), 0);
+}
+
+TEST_P(Wallet, ConcurrentCashOutsAddUpToTheSumRequested) {
+    wallet->RegisterNewUser(asha, "d", 100000);
+    std::vector<std::thread> requests;
+    for (int r = 1; r <= 20; ++r) {
+        requests.emplace_back([&, r] {
+            WalletStore mine = Another();
+            mine.CashoutRequest(asha, r, r * 85);
+        });
+    }
+    for (auto& request : requests) request.join();
+    ASSERT_EQ(wallet->PendingCashouts().size(), 1u);
+    EXPECT_EQ(wallet->PendingCashouts()[0].amount, 85 * 210);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 100000 - 210);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, Wallet, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
+                         [](const auto& info) { return info.param; });
+
+TEST(Rupees, FormatAndParseWholeHundredths) {
+    EXPECT_EQ(FormatRupees(1785), "17.85");
+    EXPECT_EQ(FormatRupees(1700), "17.00");
+    EXPECT_EQ(FormatRupees(5), "0.05");
+    EXPECT_EQ(FormatRupees(-50), "-0.50");
+    struct Case {
+        const char* text;
+        std::optional<Paise> paise;
+    };
+    const Case cases[] = {{"17.85", 1785}, {"17", 1700}, {"17.8", 1780}, {"0.05", 5}, {"-2.50", -250},
+                          {"", std::nullopt}, {".5", std::nullopt}, {"1.234", std::nullopt}, {"1,5", std::nullopt},
+                          {"1.", std::nullopt}, {"abc", std::nullopt}, {"99999999999999999999", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(ParseRupees(c.text), c.paise) << c.text;
+}
+
+}  // namespace
+}  // namespace tavorin::wallet
+
+namespace tavorin::wallet {
+namespace {
+
+class WalletChanges : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (!sql::testing::DriverAvailable(GetParam())) GTEST_SKIP() << "no MariaDB server in this run";
+        db = std::make_unique<sql::testing::ScratchDatabase>(GetParam());
+        wallet = std::make_unique<WalletStore>([this] { return db->Connect(); }, keys);
+        wallet->ApplySchema();
+    }
+    SystemRandom keys;
+    std::unique_ptr<sql::testing::ScratchDatabase> db;
+    std::unique_ptr<WalletStore> wallet;
+};
+
+TEST_P(WalletChanges, AChangeRetriedUnderItsIdIsAppliedOnce) {
+    wallet->RegisterNewUser(WalletIdentity{"P1", "n", "e", "9000000000"}, "d", 100);
+    EXPECT_TRUE(wallet->ApplyChange("c-1", "P1", -50));
+    EXPECT_FALSE(wallet->ApplyChange("c-1", "P1", -50));  // the answer was lost; the retry
+    EXPECT_TRUE(wallet->ApplyChange("c-2", "P1", 30));
+    EXPECT_EQ(wallet->SumCoins("P1"), 80);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WalletChanges, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace tavorin::wallet

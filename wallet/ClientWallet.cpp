@@ -1,0 +1,241 @@
+#include "wallet/ClientWallet.h"
+
+#include "accounts/PlayerDataService.h"
+#include "config/StaticStrings.h"
+#include "ludo/GameManager.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/WorkQueue.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace tavorin {
+
+ClientWallet::ClientWallet(Ports ports) : ports_(ports) {}
+
+ClientWallet::~ClientWallet() {
+    if (frame_) ports_.scheduler.Cancel(frame_);
+}
+
+void ClientWallet::Start() {
+    CrossCheckedDB = false;
+    if (!frame_) frame_ = ports_.scheduler.OnFrame([this](double) { Frame(); });
+}
+
+wallet::WalletIdentity ClientWallet::Identity() const {
+    return wallet::WalletIdentity{Player_Playfab_id, Player_NickName, Player_Email, Player_Mobile_number};
+}
+
+std::int64_t ClientWallet::RecordBalance() const {
+    const auto coins = ports_.session.myPlayerData.GetCoins();
+    return coins ? *coins : MyPlayerData::kNoCoins;
+}
+
+void ClientWallet::WriteRecordBalance(std::int64_t balance) {
+    ports_.playerData.UpdateUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(balance)}});
+}
+
+std::int64_t ClientWallet::PendingSum() const {
+    std::int64_t sum = 0;
+    for (const auto& change : outbox_) sum += change.amount;
+    return sum;
+}
+
+void ClientWallet::Run(const char* what, std::function<void()> job, std::function<void(bool)> done) {
+    ++jobsInFlight_;
+    ports_.queue.Post(std::move(job), [this, what, done = std::move(done)](std::exception_ptr failure) {
+        --jobsInFlight_;
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                ports_.log.Write(std::string("Wallet ") + what + " failed: " + error.what());
+            } catch (...) {
+                ports_.log.Write(std::string("Wallet ") + what + " failed");
+            }
+        }
+        if (done) done(!failure);
+    });
+}
+
+void ClientWallet::Frame() {
+    const std::int64_t balance = RecordBalance();
+    Player_Coins = std::to_string(balance);
+    const double now = ports_.scheduler.Now();
+    if (balance >= 0 && !CrossCheckedDB && !reconciling_ && now >= nextAttempt_) Reconcile();
+    if (!outbox_.empty() && !flushing_ && now >= nextAttempt_) FlushOutbox();
+}
+
+void ClientWallet::Reconcile() {
+    reconciling_ = true;
+    EqualizeCoins([this](bool equalized) {
+        if (!equalized) {
+            reconciling_ = false;
+            retryPause_ = retryPause_ == 0 ? kFirstRetryPause : std::min(retryPause_ * 2, kLongestRetryPause);
+            nextAttempt_ = ports_.scheduler.Now() + retryPause_;
+            return;
+        }
+        checkFirstTransaction([this](bool checked) {
+            reconciling_ = false;
+            if (!checked) {
+                retryPause_ = retryPause_ == 0 ? kFirstRetryPause : std::min(retryPause_ * 2, kLongestRetryPause);
+                nextAttempt_ = ports_.scheduler.Now() + retryPause_;
+                return;
+            }
+            retryPause_ = 0;
+            CrossCheckedDB = true;
+        });
+    });
+}
+
+void ClientWallet::EqualizeCoins(std::function<void(bool)> done) {
+    // The job first applies the changes still waiting, so the sum it reads includes them;
+    // changes made after this call are not in it and are added back on the main thread.
+    auto applying = std::make_shared<std::vector<Change>>(outbox_);
+    auto sum = std::make_shared<std::int64_t>(0);
+    wallet::WalletStore& database = ports_.database;
+    const std::string id = Player_Playfab_id;
+    Run(
+        "reconciliation",
+        [&database, applying, sum, id] {
+            for (const auto& change : *applying) database.ApplyChange(change.id, change.playFabId, change.amount);
+            const auto total = database.SumCoins(id);
+            if (!total) throw std::runtime_error("the player has no wallet row");
+            *sum = *total;
+        },
+        [this, applying, sum, done = std::move(done)](bool ok) {
+            if (ok) {
+                Confirm(*applying);
+                const std::int64_t balance = *sum + PendingSum();
+                if (balance != RecordBalance()) Update_Score(static_cast<int>(balance), "PlayFab");
+            }
+            if (done) done(ok);
+        });
+}
+
+void ClientWallet::checkFirstTransaction(std::function<void(bool)> done) {
+    auto first = std::make_shared<bool>(false);
+    wallet::WalletStore& database = ports_.database;
+    const std::string id = Player_Playfab_id;
+    Run(
+        "first cash-out check", [&database, first, id] { *first = database.FirstTransactionDone(id); },
+        [this, first, done = std::move(done)](bool ok) {
+            if (ok) FirstTractionDone = *first;
+            if (done) done(ok);
+        });
+}
+
+bool ClientWallet::ChangeCoins(std::int64_t change) {
+    const std::int64_t balance = RecordBalance();
+    if (balance < 0) {
+        ports_.log.Write("Wallet change refused: the player data has no balance yet");
+        return false;
+    }
+    WriteRecordBalance(balance + change);
+    ChangeDatabaseCoins(change);
+    return true;
+}
+
+void ClientWallet::ChangeDatabaseCoins(std::int64_t change) {
+    // A guest has no wallet row: the record is the only store.
+    if (Player_Playfab_id.empty() || change == 0) return;
+    outbox_.push_back(Change{MakeUuidV4(ports_.ids), Player_Playfab_id, change});
+    if (!flushing_) FlushOutbox();
+}
+
+void ClientWallet::Update_Score(int newScore, std::string_view databaseName) {
+    // The database is changed only by relative changes (ChangeCoins): an absolute balance
+    // computed on this device could overwrite a payment or another device's change.
+    if (databaseName == "PlayFab") WriteRecordBalance(newScore);
+}
+
+void ClientWallet::FlushOutbox() {
+    flushing_ = true;
+    auto applying = std::make_shared<std::vector<Change>>(outbox_);
+    wallet::WalletStore& database = ports_.database;
+    Run(
+        "balance change",
+        [&database, applying] {
+            for (const auto& change : *applying) database.ApplyChange(change.id, change.playFabId, change.amount);
+        },
+        [this, applying](bool ok) {
+            flushing_ = false;
+            if (ok) {
+                Confirm(*applying);
+                flushPause_ = 0;
+                return;
+            }
+            // Kept in the outbox; the frame step tries again after a growing pause.
+            flushPause_ = flushPause_ == 0 ? kFirstRetryPause : std::min(flushPause_ * 2, kLongestRetryPause);
+            nextAttempt_ = std::max(nextAttempt_, ports_.scheduler.Now() + flushPause_);
+        });
+}
+
+void ClientWallet::Confirm(const std::vector<Change>& applied) {
+    outbox_.erase(std::remove_if(outbox_.begin(), outbox_.end(),
+                                 [&applied](const Change& change) {
+                                     return std::any_of(applied.begin(), applied.end(),
+                                                        [&change](const Change& a) { return a.id == change.id; });
+                                 }),
+                  outbox_.end());
+}
+
+void ClientWallet::Register_NewUser(const std::string& playFabId, const std::string& nickName,
+                                        const std::string& emailId, const std::string& mobile,
+                                        const std::string& deviceId) {
+    wallet::WalletStore& database = ports_.database;
+    const wallet::WalletIdentity identity{playFabId, nickName, emailId, mobile};
+    Run("registration",
+        [&database, identity, deviceId] {
+            database.RegisterNewUser(identity, deviceId, StaticStrings::initCoinsCountGuest);
+        },
+        nullptr);
+}
+
+void ClientWallet::UpdateOtp(const std::string& mobile, int otp, const std::string& playFabId,
+                                 const std::string& email, const std::string& nickname) {
+    wallet::WalletStore& database = ports_.database;
+    Run("code update", [=, &database] { database.UpdateOtp(mobile, otp, playFabId, email, nickname); }, nullptr);
+}
+
+void ClientWallet::UpdateDevice_id(const std::string& deviceId, const std::string& mobile) {
+    wallet::WalletStore& database = ports_.database;
+    Run("device update", [=, &database] { database.UpdateDeviceId(deviceId, mobile); }, nullptr);
+}
+
+void ClientWallet::Cashout_Request(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done) {
+    const std::int64_t balance = RecordBalance();
+    if (balance < 0) {
+        if (done) done(false);
+        return;
+    }
+    // The record shows the lowered balance at once; the database lowers it in the same
+    // transaction that records the rupees, so either both happen there or neither does.
+    WriteRecordBalance(balance - coinsTaken);
+    wallet::WalletStore& database = ports_.database;
+    const wallet::WalletIdentity identity = Identity();
+    Run("cash-out", [&database, identity, coinsTaken, rupees] { database.CashoutRequest(identity, coinsTaken, rupees); },
+        [this, coinsTaken, done = std::move(done)](bool ok) {
+            if (ok) {
+                FirstTractionDone = true;
+            } else {
+                // Nothing was recorded: give the record its coins back.
+                WriteRecordBalance(RecordBalance() + coinsTaken);
+            }
+            if (done) done(ok);
+        });
+}
+
+void ClientWallet::UPdatePurchaseCoin(int credited, std::function<void(std::int64_t)> done) {
+    auto total = std::make_shared<std::int64_t>(0);
+    wallet::WalletStore& database = ports_.database;
+    const std::string id = Player_Playfab_id;
+    Run("payment credit", [&database, total, id, credited] { *total = database.CreditPayments(id, credited); },
+        [total, done = std::move(done)](bool ok) {
+            if (done) done(ok ? *total : -1);
+        });
+}
+
+}  // namespace tavorin

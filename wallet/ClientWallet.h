@@ -1,0 +1,128 @@
+#pragma once
+// The wallet component of one client: the signed-in player's wallet identity, the
+// once-per-run reconciliation (the database wins), balance changes written to both stores,
+// cash-out requests, registration rows and crediting paid payments.
+//
+// No statement runs on the main thread: every operation is a job on the work queue, in call
+// order, and its result comes back on the main thread. Balance changes go to the database
+// as relative changes, each under an id of its own and kept in an outbox until the database
+// has confirmed it, so a change made while the server is unreachable is applied when it is
+// back, and a retried change is never applied twice. The player data record keeps the
+// absolute balance; a reconciliation sets it to the database balance plus the changes the
+// database has not seen yet.
+
+#include "platform/Scheduler.h"
+#include "services/WalletStore.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavorin {
+
+class GameManager;
+class Log;
+class PlayerDataService;
+class Preferences;
+class Random;
+class WorkQueue;
+
+class ClientWallet {
+public:
+    struct Ports {
+        wallet::WalletStore& database;
+        WorkQueue& queue;
+        Scheduler& scheduler;
+        GameManager& session;
+        PlayerDataService& playerData;
+        Log& log;
+        Random& ids;  // the operating system's generator, for change ids
+    };
+
+    static constexpr double kFirstRetryPause = 1.0;
+    static constexpr double kLongestRetryPause = 60.0;
+
+    explicit ClientWallet(Ports ports);
+    ~ClientWallet();
+    ClientWallet(const ClientWallet&) = delete;
+    ClientWallet& operator=(const ClientWallet&) = delete;
+
+    // The screen starts: the reconciliation is due again and the frame step runs from now on.
+    void Start();
+    // The per-frame step: mirrors the record's balance into Player_Coins and, once the record
+    // holds a balance, reconciles once (retrying with a growing pause while it fails).
+    void Frame();
+
+    // The database balance replaces the record's (plus changes not yet confirmed), then the
+    // first-cash-out flag is read. `done` gets true on success.
+    void EqualizeCoins(std::function<void(bool)> done = nullptr);
+    void checkFirstTransaction(std::function<void(bool)> done = nullptr);
+
+    // Adds `change` (negative spends) to the balance in both stores: the record at once, the
+    // database through the outbox. False (and nothing changes) while the record holds no
+    // balance.
+    bool ChangeCoins(std::int64_t change);
+    // The database half of a change whose record half the caller has already written (the
+    // match writes the record itself, then tells the wallet).
+    void ChangeDatabaseCoins(std::int64_t change);
+    // "PlayFab" writes the absolute balance to the record; "MySQL" goes to the database as the
+    // difference from the record's balance before the call; any other name does nothing.
+    void Update_Score(int newScore, std::string_view databaseName);
+
+    void Register_NewUser(const std::string& playFabId, const std::string& nickName, const std::string& emailId,
+                          const std::string& mobile, const std::string& deviceId);
+    void UpdateOtp(const std::string& mobile, int otp, const std::string& playFabId, const std::string& email,
+                   const std::string& nickname);
+    void UpdateDevice_id(const std::string& deviceId, const std::string& mobile);
+    // Records a cash-out: the coins taken and the rupees, in one transaction. `done` gets true
+    // when it was recorded (then FirstTractionDone is true).
+    void Cashout_Request(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done = nullptr);
+    // Credits paid payments to the database (marking them `credited`); the record learns of
+    // them at the next reconciliation. `done` gets the coins credited, or -1 on failure.
+    void UPdatePurchaseCoin(int credited, std::function<void(std::int64_t)> done = nullptr);
+
+    // Changes not yet confirmed by the database, and their sum.
+    std::size_t PendingChanges() const { return outbox_.size(); }
+    std::int64_t PendingSum() const;
+    bool Busy() const { return jobsInFlight_ > 0; }
+
+    // The wallet identity, filled by the sign-in flow; until then nothing matches a row.
+    std::string Player_Playfab_id;
+    std::string Player_Mobile_number;
+    std::string Player_NickName;
+    std::string Player_Email;
+    // The record's balance as decimal text, refreshed every frame ("-1" until loaded).
+    std::string Player_Coins = "-1";
+    bool CrossCheckedDB = false;
+    bool FirstTractionDone = false;
+
+private:
+    struct Change {
+        std::string id;
+        std::string playFabId;
+        std::int64_t amount;
+    };
+
+    wallet::WalletIdentity Identity() const;
+    std::int64_t RecordBalance() const;
+    void WriteRecordBalance(std::int64_t balance);
+    // Runs `job` on the queue and `done(ok)` back on the main thread; failures are logged.
+    void Run(const char* what, std::function<void()> job, std::function<void(bool)> done);
+    void FlushOutbox();
+    void Confirm(const std::vector<Change>& applied);
+    void Reconcile();
+
+    Ports ports_;
+    Scheduler::Handle frame_ = 0;
+    std::vector<Change> outbox_;
+    bool flushing_ = false;
+    bool reconciling_ = false;
+    double nextAttempt_ = 0;
+    double retryPause_ = 0;
+    double flushPause_ = 0;
+    int jobsInFlight_ = 0;
+};
+
+}  // namespace tavorin
