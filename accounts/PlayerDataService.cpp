@@ -66,18 +66,18 @@ void PlayerDataService::UpdateUserData(const MyPlayerData::Entries& entries) {
         [&log = log_](const std::string& message) { log.Write(std::string(kDataError) + message); });
 }
 
-void PlayerDataService::setInitNewAccountData(bool fb) { UpdateUserData(MyPlayerData::InitialUserData(fb, clock_())); }
+void PlayerDataService::SetInitNewAccountData(bool fb) { UpdateUserData(MyPlayerData::InitialUserData(fb, clock_())); }
 
 void PlayerDataService::CheckIfFirstTitleLogin(const std::string& playFabId, bool fb) {
     backend_.GetUserData(
         playFabId,
         [this, fb](const UserDataRecords& data) {
-            if (data.find(MyPlayerData::TitleFirstLoginKey) == data.end()) setInitNewAccountData(fb);
+            if (data.find(MyPlayerData::TitleFirstLoginKey) == data.end()) SetInitNewAccountData(fb);
         },
         [&log = log_](const std::string& message) { log.Write(std::string(kDataError) + message); });
 }
 
-void PlayerDataService::getPlayerDataRequest(const std::string& playFabId, std::function<void()> onLoaded) {
+void PlayerDataService::GetPlayerDataRequest(const std::string& playFabId, std::function<void()> onLoaded) {
     backend_.GetUserData(
         playFabId,
         [this, onLoaded = std::move(onLoaded)](const UserDataRecords& data) {

@@ -43,12 +43,12 @@ public:
     // Local rule on the session's record, then one Public request; failure logged as
     // "Data updated error " and the backend's message.
     void UpdateUserData(const MyPlayerData::Entries& entries);
-    void setInitNewAccountData(bool fb);
+    void SetInitNewAccountData(bool fb);
     // Writes the initial data when the account's stored data has no "TitleFirstLogin".
     void CheckIfFirstTitleLogin(const std::string& playFabId, bool fb);
     // Loads the player's own record into the session, then calls `onLoaded`; a failure is
     // only logged and `onLoaded` never runs.
-    void getPlayerDataRequest(const std::string& playFabId, std::function<void()> onLoaded);
+    void GetPlayerDataRequest(const std::string& playFabId, std::function<void()> onLoaded);
     // The stored last free spin time; when the record has none, the current local time is
     // written (locally too, see the .cpp) and returned.
     std::string GetLastFortuneTime();

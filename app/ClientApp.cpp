@@ -182,11 +182,11 @@ void ClientApp::BuildMenu(Screen& screen) {
     screen.Button("AddCoinsCloseButton").SetOnClick([&screen] { screen.Window("AddCoinsWindow").Hide(); });
     for (const int amount : kBuyAmounts) {
         screen.Button("Buy" + std::to_string(amount)).SetOnClick([this, amount] {
-            addingMoney_->addcoin(amount);
+            addingMoney_->AddCoin(amount);
         });
     }
     screen.Button("RefreshCoinsButton").SetOnClick([this, &screen] {
-        paymentCheck_->Refresh_coins();
+        paymentCheck_->RefreshCoins();
         ShowNotice(screen.Text("menuNotice"), "Checking the wallet for new coins.");
     });
     menuFrame_ = client_.scheduler().OnFrame([this](double) { MenuFrame(); });
@@ -233,12 +233,12 @@ void ClientApp::BuildGame(Screen& screen) {
         ports.wallet = matchWallet_.get();
         ports.loadMenu = [this] { LeaveMatch(); };
         ports.share = share;
-        ports.connectionLost = [&manager] { manager.switchUser(); };
+        ports.connectionLost = [&manager] { manager.SwitchUser(); };
         ports.webAddress = client_.settings().webAddress;
         gui_ = std::make_unique<GameGUIController>(std::move(ports));
     }
     GameGUIController& gui = *Match();
-    for (int p = 0; p < board::kPositions; ++p) gui.timer(p).SetOnFill(ports_.clockFollower(screen, p));
+    for (int p = 0; p < board::kPositions; ++p) gui.Timer(p).SetOnFill(ports_.clockFollower(screen, p));
     if (practice_) {
         practice_->Start();
         return;

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
             switch (issued++ % 4) {
                 case 0: wallet.ChangeCoins(-10); break;
                 case 1: wallet.EqualizeCoins([&](bool) { ++completed; }); break;
-                case 2: wallet.Cashout_Request(20, 1700, [&](bool) { ++completed; }); break;
+                case 2: wallet.CashoutRequest(20, 1700, [&](bool) { ++completed; }); break;
                 default: wallet.UPdatePurchaseCoin(2, [&](std::int64_t) { ++completed; }); break;
             }
         }

@@ -71,7 +71,7 @@ bool MultiClientTable::Gather() {
     }
     RunIdle(60);
     int loaded = 0;
-    for (auto& h : humans_) h->data->getPlayerDataRequest(h->id, [&loaded] { ++loaded; });
+    for (auto& h : humans_) h->data->GetPlayerDataRequest(h->id, [&loaded] { ++loaded; });
     RunIdle(60);
     if (loaded != HumanCount()) return error_ = "player data did not load", false;
     std::vector<std::string> tokens(humans_.size());

@@ -19,7 +19,7 @@ TableSetup PracticeSetup(Client& client, const PracticeOptions& options) {
     setup.firstSeat = options.firstSeat;
     // The lists a room would carry, through the room's own text form. Should the text ever
     // be refused, the lists stay empty and the bots pass their turns.
-    if (auto moves = extractBotMoves(generateBotMoves(client.random(), GameManager::playerTime))) {
+    if (auto moves = ExtractBotMoves(GenerateBotMoves(client.random(), GameManager::playerTime))) {
         setup.botDiceValues = std::move(moves->diceValues);
         setup.botDelays = std::move(moves->delays);
     }
@@ -30,7 +30,7 @@ TableSetup PracticeSetup(Client& client, const PracticeOptions& options) {
 // lists through the room's own text form (refused text leaves them empty, and the bots
 // pass their turns).
 void SetUpPracticeSession(GameManager& session, Random& random, MyGameMode mode) {
-    session.resetAllData();
+    session.ResetAllData();
     session.offlineMode = true;
     session.type = MyGameType::Practice;
     session.mode = mode;
@@ -51,7 +51,7 @@ void SetUpPracticeSession(GameManager& session, Random& random, MyGameMode mode)
     }
     session.botDiceValues.clear();
     session.botDelays.clear();
-    if (auto moves = extractBotMoves(generateBotMoves(random, GameManager::playerTime))) {
+    if (auto moves = ExtractBotMoves(GenerateBotMoves(random, GameManager::playerTime))) {
         session.botDiceValues = std::move(moves->diceValues);
         session.botDelays = std::move(moves->delays);
     }

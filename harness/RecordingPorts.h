@@ -12,7 +12,7 @@ namespace tavorin {
 // Keeps every change.
 class RecordingCoinWallet final : public CoinWallet {
 public:
-    void Update_Score(const Change& change) override { changes.push_back(change); }
+    void UpdateScore(const Change& change) override { changes.push_back(change); }
     std::vector<Change> changes;
 };
 

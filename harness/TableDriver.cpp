@@ -32,10 +32,10 @@ TableDriver::TableDriver(TableSetup setup, TablePorts ports, TableWatcher* watch
         const int position = PositionOfSeat(seat, setup_.seats, bottom);
         for (int i = 0; i < board::kPawnsPerSeat; ++i) {
             LudoPawnController& pawn = board_->Pawn(position, i);
-            pawn.setPlayerIndex(seat);
+            pawn.SetPlayerIndex(seat);
             player->pawns[i] = &pawn;
         }
-        player->dice = &game_->dice(position);
+        player->dice = &game_->Dice(position);
         player->homeLockObjects = &screen.Image("HomeLock" + std::to_string(position));
         player->homeLockObjects->SetVisible(session.needToKillOpponentToEnterHome);
         session.playerObjects.push_back(std::move(player));
@@ -109,14 +109,14 @@ void TableDriver::StartTurn(int seat) {
     if (session.currentPlayer->isBot) {
         game_->BotTurn(true);
     } else {
-        game_->setMyTurn();
+        game_->SetMyTurn();
     }
 }
 
 void TableDriver::SendFinishTurn() {
     if (ended_) return;
     Check("turn hand-over");
-    if (current_ == setup_.localSeat) game_->setOpponentTurn();
+    if (current_ == setup_.localSeat) game_->SetOpponentTurn();
     StartTurn(NextSeat(current_, setup_.seats, finished_));
 }
 
@@ -126,7 +126,7 @@ void TableDriver::FinishedGame() {
     if (over) {
         Check("match end");
         // The local player can no longer roll or pick.
-        if (setup_.localSeat >= 0) game_->setOpponentTurn();
+        if (setup_.localSeat >= 0) game_->SetOpponentTurn();
         End();
         return;
     }

@@ -79,7 +79,7 @@ public:
     // IGameGUIController.
     int GetCurrentPlayerIndex() const override { return current_; }
     void PauseTimers() override {}
-    void restartTimer() override {}
+    void RestartTimer() override {}
     void SendFinishTurn() override;
     void FinishedGame() override;
     void PlayMyTurnSound() override {}

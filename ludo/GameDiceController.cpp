@@ -84,7 +84,7 @@ void GameDiceController::SetDiceValue() {
     if (steps >= 1 && steps <= 6) diceValueObject_->SetImage(Picture{"dice/" + std::to_string(steps), nullptr});
     diceValueObject_->SetVisible(true);
     diceAnim_->SetVisible(false);
-    controller_.gui().restartTimer();
+    controller_.gui().RestartTimer();
     if (isMyDice || controller_.CurrentIsBot()) controller_.HighlightPawnsToMove(player, steps);
 }
 

@@ -2,7 +2,7 @@
 
 namespace tavorin {
 
-void GameManager::resetAllData() {
+void GameManager::ResetAllData() {
     gameSceneStarted = false;
     readyPlayersCount = 1;
     opponentsIDs = OpponentTexts{};

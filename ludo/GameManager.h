@@ -26,7 +26,7 @@ public:
 
     // Clears the per-match and per-room fields; the table choice, the private room fields,
     // the bot lists, the last match's seats and the signed-in player stay.
-    void resetAllData();
+    void ResetAllData();
 
     // Signed-in player.
     MyPlayerData myPlayerData;

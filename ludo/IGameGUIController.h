@@ -11,7 +11,7 @@ public:
     virtual ~IGameGUIController() = default;
     virtual int GetCurrentPlayerIndex() const = 0;
     virtual void PauseTimers() = 0;
-    virtual void restartTimer() = 0;
+    virtual void RestartTimer() = 0;
     // Hands the turn on from the current seat.
     virtual void SendFinishTurn() = 0;
     // The current player has finished the game (all pawns home, or one in Quick).

@@ -6,8 +6,8 @@ namespace tavorin {
 class IMiniGame {
 public:
     virtual ~IMiniGame() = default;
-    virtual void setMyTurn() = 0;        // the local player may roll
-    virtual void setOpponentTurn() = 0;  // the local player may not roll; clears their move choice
+    virtual void SetMyTurn() = 0;        // the local player may roll
+    virtual void SetOpponentTurn() = 0;  // the local player may not roll; clears their move choice
     virtual void CheckShot() = 0;        // not used by this game
     virtual void BotTurn(bool first) = 0;
 };

@@ -58,16 +58,16 @@ std::array<board::PawnId, board::kPawnsPerSeat> LudoGameController::SeatPawnIds(
     return ids;
 }
 
-void LudoGameController::setMyTurn() {
+void LudoGameController::SetMyTurn() {
     turn.SixStepsCount = 0;
     session_.diceShot = false;
-    dice(0).EnableShot();
+    Dice(0).EnableShot();
 }
 
-void LudoGameController::setOpponentTurn() {
+void LudoGameController::SetOpponentTurn() {
     turn.SixStepsCount = 0;
     session_.diceShot = false;
-    dice(0).DisableShot();
+    Dice(0).DisableShot();
     Unhighlight();
 }
 
@@ -75,16 +75,16 @@ void LudoGameController::Unhighlight() {
     for (int id = 0; id < board::kPawnCount; ++id) board_.Pawn(static_cast<board::PawnId>(id)).Highlight(false);
 }
 
-void LudoGameController::sendFinishTurnWithDelay() { gui_.SendFinishTurn(); }
+void LudoGameController::SendFinishTurnWithDelay() { gui_.SendFinishTurn(); }
 
 void LudoGameController::HighlightPawnsToMove(int /*player*/, int steps) {
     botPawns.clear();
-    gui_.restartTimer();
+    gui_.RestartTimer();
     PlayerObject* current = CurrentPlayer();
     const rules::RollVerdict verdict = rules::ApplyRoll(turn, steps);
     if (verdict == rules::RollVerdict::ThirdSix || !current) {
         if (observer_ && current) observer_->OnRollPlayed(gui_.GetCurrentPlayerIndex(), steps, verdict, 0);
-        Later(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+        Later(kTurnEndDelay, [this] { SendFinishTurnWithDelay(); });
         return;
     }
     for (LudoPawnController* pawn : current->pawns) {
@@ -97,14 +97,14 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int steps) {
     const bool bot = current->isBot;
     if (movable.count == 0) {
         gui_.PauseTimers();
-        Later(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+        Later(kTurnEndDelay, [this] { SendFinishTurnWithDelay(); });
         return;
     }
     const board::PawnId automatic = rules::AutoMovePawn(board_.State(), movable);
     if (automatic >= 0) {
         LudoPawnController& pawn = board_.Pawn(automatic);
         if (bot) {
-            movePawn(pawn, false);
+            MovePawn(pawn, false);
         } else {
             pawn.MakeMove();
         }
@@ -112,7 +112,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int steps) {
     }
     if (!bot) return;  // the player taps one of the highlighted pawns
     const board::PawnId chosen = rules::ChooseBotPawn(board_.State(), rules_, movable, turn.steps);
-    movePawn(board_.Pawn(chosen), true);
+    MovePawn(board_.Pawn(chosen), true);
 }
 
 float LudoGameController::BotDelay() const {
@@ -124,7 +124,7 @@ void LudoGameController::BotTurn(bool first) {
     if (first) turn.SixStepsCount = 0;
     if (session_.botDelays.empty() || session_.botDiceValues.empty()) {
         // Without both lists a bot has nothing to roll: it passes.
-        Later(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+        Later(kTurnEndDelay, [this] { SendFinishTurnWithDelay(); });
         return;
     }
     const float pause = BotDelay();
@@ -142,7 +142,7 @@ void LudoGameController::RollDiceWithDelay() {
     current->dice->RollDiceBot(values[index]);
 }
 
-void LudoGameController::movePawn(LudoPawnController& pawn, bool delay) {
+void LudoGameController::MovePawn(LudoPawnController& pawn, bool delay) {
     if (!delay) {
         pawn.MakeMovePC();
         return;

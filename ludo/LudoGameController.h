@@ -65,16 +65,16 @@ public:
     void Start();
 
     // IMiniGame.
-    void setMyTurn() override;
-    void setOpponentTurn() override;
+    void SetMyTurn() override;
+    void SetOpponentTurn() override;
     void CheckShot() override {}
     void BotTurn(bool first) override;
 
     void HighlightPawnsToMove(int player, int steps);
     void Unhighlight();
-    void movePawn(LudoPawnController& pawn, bool delay);
+    void MovePawn(LudoPawnController& pawn, bool delay);
     void RollDiceWithDelay();
-    void sendFinishTurnWithDelay();
+    void SendFinishTurnWithDelay();
     // A received match event; `senderid` is the sender's player id.
     void OnEvent(int eventcode, std::string_view content, std::string_view senderid);
 
@@ -83,7 +83,7 @@ public:
     int botCounter = 0;
     std::vector<LudoPawnController*> botPawns;
 
-    GameDiceController& dice(int screenPosition) { return *dice_[screenPosition]; }
+    GameDiceController& Dice(int screenPosition) { return *dice_[screenPosition]; }
     const rules::RuleSet& Rules() const { return rules_; }
     GameManager& session() { return session_; }
     LudoBoard& board() { return board_; }

@@ -14,13 +14,13 @@ LudoPawnController::LudoPawnController(LudoBoard& board, board::PawnId id, Pictu
 
 int LudoPawnController::playerIndex() const { return board_->State().pawns[id_].seat; }
 
-void LudoPawnController::setPlayerIndex(int seat) { board_->State().pawns[id_].seat = static_cast<std::int8_t>(seat); }
+void LudoPawnController::SetPlayerIndex(int seat) { board_->State().pawns[id_].seat = static_cast<std::int8_t>(seat); }
 
 int LudoPawnController::currentPosition() const { return board_->State().pawns[id_].position; }
 
 bool LudoPawnController::isOnBoard() const { return board_->State().pawns[id_].isOnBoard; }
 
-LudoPathObjectController& LudoPawnController::path(int pathIndex) const {
+LudoPathObjectController& LudoPawnController::Path(int pathIndex) const {
     return board_->Square(board::PathSquare(ScreenPosition(), pathIndex));
 }
 
@@ -31,11 +31,11 @@ LudoPawnController* LudoPawnController::pawnInJoint() const {
 
 bool LudoPawnController::mainInJoint() const { return board_->State().pawns[id_].mainInJoint; }
 
-bool LudoPawnController::canMakeJoint() const { return controller_ && controller_->Rules().joints; }
+bool LudoPawnController::CanMakeJoint() const { return controller_ && controller_->Rules().joints; }
 
 void LudoPawnController::RepositionPawns(int otherCount, int currentPosition) const {
     if (otherCount <= 0 || currentPosition < 0) return;
-    const LudoPathObjectController& square = path(currentPosition);
+    const LudoPathObjectController& square = Path(currentPosition);
     const SquareLayout layout = LayoutSquare(board_->State(), square.Id(), otherCount, board_->LocalSeat());
     const Vec2 scale = initScale * layout.scale;
     for (int k = 0; k < layout.count; ++k) {
@@ -137,17 +137,17 @@ void LudoPawnController::GoToStartPosition() {
     picture_->BringToFront();
     rules::BeginMove(board_->State(), id_, 0);
     game.MovementStarted();
-    Hop(initPosition, path(0).position, MoveToStartPositionSpeed, 0, true, true);
+    Hop(initPosition, Path(0).position, MoveToStartPositionSpeed, 0, true, true);
 }
 
 void LudoPawnController::MoveBySteps(int steps) {
     LudoGameController& game = *controller_;
     const int from = rules::BeginMove(board_->State(), id_, steps);
-    RepositionPawns(path(from).pawns().Count(), from);
+    RepositionPawns(Path(from).pawns().Count(), from);
     picture_->BringToFront();
     game.MovementStarted();
     for (int k = 0; k < steps; ++k) {
-        Hop(path(from + k).position, path(from + k + 1).position, singlePathSpeed, k * double{singlePathSpeed},
+        Hop(Path(from + k).position, Path(from + k + 1).position, singlePathSpeed, k * double{singlePathSpeed},
             k == steps - 1, true);
     }
 }
@@ -199,7 +199,7 @@ void LudoPawnController::MoveFinished() {
         ShowJointTop(false);
         board_->Pawn(formerPartner).ShowJointTop(false);
     }
-    if (!pawnInJoint()) RepositionPawns(path(currentPosition()).pawns().Count(), currentPosition());
+    if (!pawnInJoint()) RepositionPawns(Path(currentPosition()).pawns().Count(), currentPosition());
     if (outcome.reachedHome) screen_->Sound("PawnInHome").Play();
     if (LudoObserver* observer = game.observer()) observer->OnArrival(*this, outcome);
 
@@ -212,16 +212,16 @@ void LudoPawnController::MoveFinished() {
             game.gui().FinishedGame();
             break;
         case rules::FollowUp::Wait:
-            game.gui().restartTimer();
+            game.gui().RestartTimer();
             break;
         case rules::FollowUp::RollAgain: {
             PlayerObject* current = game.CurrentPlayer();
             if (current && current->dice) current->dice->EnableShot();
-            game.gui().restartTimer();
+            game.gui().RestartTimer();
             break;
         }
         case rules::FollowUp::FinishTurn:
-            game.Later(LudoGameController::kTurnEndDelay, [&game] { game.sendFinishTurnWithDelay(); });
+            game.Later(LudoGameController::kTurnEndDelay, [&game] { game.SendFinishTurnWithDelay(); });
             break;
     }
 }

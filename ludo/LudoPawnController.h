@@ -38,15 +38,15 @@ public:
     int index() const { return board::IndexOf(id_); }
     int ScreenPosition() const { return board::PositionOf(id_); }
     int playerIndex() const;
-    void setPlayerIndex(int seat);
+    void SetPlayerIndex(int seat);
 
     int currentPosition() const;
     bool isOnBoard() const;
     static constexpr int pathLength() { return board::kPathLength; }
-    LudoPathObjectController& path(int pathIndex) const;
+    LudoPathObjectController& Path(int pathIndex) const;
     LudoPawnController* pawnInJoint() const;
     bool mainInJoint() const;
-    bool canMakeJoint() const;
+    bool CanMakeJoint() const;
 
     // Lays out the first `otherCount` pawns listed on the square at `currentPosition` of
     // this pawn's path: a centred row, smaller the more pawns share it, the local player's

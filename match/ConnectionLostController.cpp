@@ -5,13 +5,13 @@ namespace tavorin {
 ConnectionLostController::ConnectionLostController(ElementSet& screen, bool networkReachable, std::function<void()> quit)
     : canvas_(screen.Window("ConnectionLostWindow")), quit_(std::move(quit)) {
     canvas_.Hide();
-    screen.Button("ConnectionLostQuitButton").SetOnClick([this] { closeApp(); });
-    if (!networkReachable) showDialog();
+    screen.Button("ConnectionLostQuitButton").SetOnClick([this] { CloseApp(); });
+    if (!networkReachable) ShowDialog();
 }
 
-void ConnectionLostController::showDialog() { canvas_.Show(); }
+void ConnectionLostController::ShowDialog() { canvas_.Show(); }
 
-void ConnectionLostController::closeApp() {
+void ConnectionLostController::CloseApp() {
     if (quit_) quit_();
 }
 

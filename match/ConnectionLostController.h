@@ -14,8 +14,8 @@ class ConnectionLostController {
 public:
     ConnectionLostController(ElementSet& screen, bool networkReachable, std::function<void()> quit);
 
-    void showDialog();
-    void closeApp();
+    void ShowDialog();
+    void CloseApp();
     bool IsShown() const { return canvas_.IsVisible(); }
 
 private:

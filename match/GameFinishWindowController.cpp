@@ -28,7 +28,7 @@ void GameFinishWindowController::ShowRow(int row, const PlayerObject& seat, cons
     screen_.Image(name + "Place").SetVisible(true);
 }
 
-void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
+void GameFinishWindowController::ShowWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
                                             const std::vector<std::shared_ptr<PlayerObject>>& others,
                                             int firstPrize, int secondPrize, const std::string& localId) {
     PictureElement& secondBox = screen_.Image("FinishPrize2");

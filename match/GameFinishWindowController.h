@@ -27,7 +27,7 @@ public:
     static constexpr int kRows = 4;
     explicit GameFinishWindowController(ElementSet& screen);
 
-    void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
+    void ShowWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
                     const std::vector<std::shared_ptr<PlayerObject>>& others, int firstPrize, int secondPrize,
                     const std::string& localId);
     bool IsShown() const { return window_.IsVisible(); }

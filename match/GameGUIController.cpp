@@ -131,7 +131,7 @@ void GameGUIController::Start() {
             if (present) continue;
             ++session.readyPlayersCount;
             ports_.log.Write("Ready players: " + std::to_string(session.readyPlayersCount));
-            setPlayerDisconnected(s);
+            SetPlayerDisconnected(s);
         }
     }
     CheckPlayersIfShouldFinishGame();
@@ -196,10 +196,10 @@ void GameGUIController::PlaceSeats() {
         PlayerObject& seat = *playerObjects[s];
         for (int i = 0; i < board::kPawnsPerSeat; ++i) {
             LudoPawnController& pawn = board_->Pawn(position, i);
-            pawn.setPlayerIndex(s);
+            pawn.SetPlayerIndex(s);
             seat.pawns[i] = &pawn;
         }
-        seat.dice = &game_->dice(position);
+        seat.dice = &game_->Dice(position);
         const std::string pos = std::to_string(position);
         seat.homeLockObjects = &screen_.Image("HomeLock" + pos);
         seat.ChatBubble = &screen_.Animation("ChatBubble" + pos);
@@ -231,7 +231,7 @@ void GameGUIController::ChargeEntryFee() {
     }
     WriteUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(*coins - fee)},
                    {std::string(MyPlayerData::GamesPlayedKey), std::to_string(*played + 1)}});
-    if (ports_.wallet) ports_.wallet->Update_Score({CoinWallet::Reason::EntryFee, -fee, *coins - fee});
+    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::EntryFee, -fee, *coins - fee});
 }
 
 void GameGUIController::ComputePrizes() {
@@ -284,7 +284,7 @@ void GameGUIController::ReadyTick() {
     SetTurn();
 }
 
-void GameGUIController::setCurrentPlayerIndex(int current) {
+void GameGUIController::SetCurrentPlayerIndex(int current) {
     const int n = static_cast<int>(playerObjects.size());
     if (n == 0) return;
     int seat = current;
@@ -315,7 +315,7 @@ void GameGUIController::SetTurn() {
 
 void GameGUIController::SetMyTurn() {
     ports_.session.isMyTurn = true;
-    if (ports_.session.miniGame) ports_.session.miniGame->setMyTurn();
+    if (ports_.session.miniGame) ports_.session.miniGame->SetMyTurn();
     StartTimer();
 }
 
@@ -336,7 +336,7 @@ void GameGUIController::SetOpponentTurn() {
 
 void GameGUIController::BotDelay() {
     if (FinishWindowActive) return;
-    setCurrentPlayerIndex(currentPlayerIndex);
+    SetCurrentPlayerIndex(currentPlayerIndex);
     SetTurn();
 }
 
@@ -351,11 +351,11 @@ void GameGUIController::SendFinishTurn() {
     if (currentPlayerIndex != myIndex) return;
     Send(Code(EnumPhoton::NextPlayerTurn), EncodeNextPlayerTurn(myIndex));
     ports_.log.Write("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
-    setCurrentPlayerIndex(myIndex);
+    SetCurrentPlayerIndex(myIndex);
     ports_.log.Write("PLAYER AFTER: " + std::to_string(currentPlayerIndex) +
                      " isbot: " + (playerObjects[currentPlayerIndex]->isBot ? "True" : "False"));
     SetTurn();
-    game_->setOpponentTurn();
+    game_->SetOpponentTurn();
 }
 
 void GameGUIController::PlayMyTurnSound() { screen_.Sound("MyTurn").Play(); }
@@ -384,9 +384,9 @@ void GameGUIController::PauseTimers() {
     if (p >= 0) timers_[p]->Pause();
 }
 
-void GameGUIController::restartTimer() {
+void GameGUIController::RestartTimer() {
     const int p = PositionOfSeat(currentPlayerIndex);
-    if (p >= 0) timers_[p]->restartTimer();
+    if (p >= 0) timers_[p]->RestartTimer();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -474,7 +474,7 @@ void GameGUIController::PayPrize(int place) {
         }
     }
     WriteUserData(entries);
-    if (ports_.wallet) ports_.wallet->Update_Score({CoinWallet::Reason::Prize, prize, *coins + prize});
+    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::Prize, prize, *coins + prize});
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {
@@ -523,7 +523,7 @@ void GameGUIController::ShowGameFinishWindow() {
     for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
         if (panels_[s].Active && !panels_[s].finished) others.push_back(playerObjects[s]);
     }
-    finishWindow_.showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize, myId);
+    finishWindow_.ShowWindow(playersFinished, others, firstPlacePrize, secondPlacePrize, myId);
 }
 
 void GameGUIController::TIPButton() {
@@ -541,7 +541,7 @@ void GameGUIController::ShareScreenShot() {
 // ---------------------------------------------------------------------------------------
 // Departures and the way out.
 
-void GameGUIController::setPlayerDisconnected(int seat) {
+void GameGUIController::SetPlayerDisconnected(int seat) {
     if (seat < 0 || seat >= static_cast<int>(playerObjects.size()) || panels_[seat].left) return;
     --requiredToStart;
     if (FinishWindowActive) return;
@@ -554,7 +554,7 @@ void GameGUIController::setPlayerDisconnected(int seat) {
     }
     ports_.log.Write("Active players: " + std::to_string(ActivePlayersInRoom));
     if (seat == currentPlayerIndex && ActivePlayersInRoom >= 2) {
-        setCurrentPlayerIndex(seat);
+        SetCurrentPlayerIndex(seat);
         if (AllPlayersReady) SetTurn();
     }
     const std::string name = PanelName(panel.position);
@@ -596,7 +596,7 @@ void GameGUIController::LeaveGame(bool finishWindow) {
         ports_.room->LeaveRoom();
     }
     ports_.session.roomOwner = false;
-    ports_.session.resetAllData();
+    ports_.session.ResetAllData();
     if (ports_.loadMenu) ports_.loadMenu();
 }
 
@@ -604,7 +604,7 @@ void GameGUIController::OnPlayerLeftRoom(const RoomPlayer& player) {
     if (leftGame_) return;
     ports_.log.Write("Player disconnected: " + player.userId);
     const int seat = SeatOfId(player.userId);
-    if (seat >= 0) setPlayerDisconnected(seat);
+    if (seat >= 0) SetPlayerDisconnected(seat);
     CheckPlayersIfShouldFinishGame();
 }
 
@@ -701,7 +701,7 @@ void GameGUIController::HandleNextPlayerTurn(const RoomProperty& content, const 
     const auto seat = DecodeNextPlayerTurn(content, static_cast<int>(playerObjects.size()));
     if (!seat || !IsFromNamedPlayer(playerObjects[*seat]->id, sender)) return;
     if (panels_[*seat].left || currentPlayerIndex != *seat || FinishWindowActive) return;
-    setCurrentPlayerIndex(*seat);
+    SetCurrentPlayerIndex(*seat);
     SetTurn();
 }
 

@@ -108,13 +108,13 @@ public:
     // IGameGUIController.
     int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
     void PauseTimers() override;
-    void restartTimer() override;
+    void RestartTimer() override;
     void SendFinishTurn() override;
     void FinishedGame() override;
     void PlayMyTurnSound() override;
 
     // Turn order.
-    void setCurrentPlayerIndex(int current);
+    void SetCurrentPlayerIndex(int current);
     void SetTurn();
     void StartTimer();
     void StopTimers();
@@ -129,7 +129,7 @@ public:
     void ShareScreenShot();
 
     // Departures and the way out.
-    void setPlayerDisconnected(int seat);
+    void SetPlayerDisconnected(int seat);
     void LeaveGame(bool finishWindow);
 
     // Seat information and messages.
@@ -162,7 +162,7 @@ public:
 
     LudoBoard& board() { return *board_; }
     LudoGameController& game() { return *game_; }
-    UpdatePlayerTimer& timer(int position) { return *timers_[position]; }
+    UpdatePlayerTimer& Timer(int position) { return *timers_[position]; }
     ChatWindowController& chat() { return chat_; }
     // The seat panel of a seat index, and the screen position of a seat (-1 when unknown).
     const PlayerAvatarController& Panel(int seat) const { return panels_[seat]; }

@@ -23,7 +23,7 @@ public:
         int balanceAfter = 0;  // the record's balance after the change
     };
     virtual ~CoinWallet() = default;
-    virtual void Update_Score(const Change& change) = 0;
+    virtual void UpdateScore(const Change& change) = 0;
 };
 
 // Adds a friend in the player-data backend; answers on a later step through exactly one of

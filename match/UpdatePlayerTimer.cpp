@@ -54,7 +54,7 @@ void UpdatePlayerTimer::Pause() {
     UpdateFrameTask();
 }
 
-void UpdatePlayerTimer::restartTimer() {
+void UpdatePlayerTimer::RestartTimer() {
     paused_ = false;
     SetFill(1.0f);
     UpdateFrameTask();

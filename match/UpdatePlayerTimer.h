@@ -30,7 +30,7 @@ public:
     void Show();
     void Hide();
     void Pause();
-    void restartTimer();
+    void RestartTimer();
 
     // One frame of `frameTime` seconds (the frame task calls it; tests may too).
     void Step(double frameTime);

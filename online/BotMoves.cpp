@@ -33,7 +33,7 @@ std::string FormatGeneral(float value) {
 
 }  // namespace
 
-std::string generateBotMoves(Random& random, float turnTime) {
+std::string GenerateBotMoves(Random& random, float turnTime) {
     std::string text;
     for (int i = 0; i < kBotMovesCount; ++i) {
         if (i > 0) text += ',';
@@ -51,7 +51,7 @@ std::string generateBotMoves(Random& random, float turnTime) {
     return text;
 }
 
-std::optional<BotMoves> extractBotMoves(std::string_view text) {
+std::optional<BotMoves> ExtractBotMoves(std::string_view text) {
     if (text.size() > kMaxTextLength) return std::nullopt;
     const auto parts = Split(text, ';');
     if (parts.size() != 2) return std::nullopt;

@@ -21,13 +21,13 @@ inline constexpr int kBotMovesCount = 100;
 
 // A new "bt" text. The pauses lie between max(turnTime / 10, 1.5) and turnTime × 0.125 (the
 // bounds swap when the lower one is the larger), written with at most 7 significant digits.
-std::string generateBotMoves(Random& random, float turnTime);
+std::string GenerateBotMoves(Random& random, float turnTime);
 
 // Decodes a "bt" text. A bot never rolls 2: the dice texts "2"…"5" are read one higher, so 6
 // comes up twice as often. Anything malformed — not exactly two parts, an empty or
 // non-numeric value, a die outside 1–6, a pause that is negative or not finite, the two lists
 // of different lengths, or overlong input — is refused as a whole.
-std::optional<BotMoves> extractBotMoves(std::string_view text);
+std::optional<BotMoves> ExtractBotMoves(std::string_view text);
 
 // The bots' given names, in their fixed order; the last is never drawn.
 const std::vector<std::string>& BotNames();

@@ -31,7 +31,7 @@ void ControlAvatars::Start() {
     ElementSet& screen = ports_.screen;
     screen.Button("startButtonPrivate").SetOnClick([this] { StartGamePrivate(); });
     screen.Button("CancelButton").SetOnClick([this] { CancelWaitingForPlayer(); });
-    screen.Button("cancelGameButton").SetOnClick([this] { cancelMatching(); });
+    screen.Button("cancelGameButton").SetOnClick([this] { CancelMatching(); });
     screen.Button("ShareCodeButton").SetOnClick([this] { ShareCode(); });
     screen.Button("FailedToJoinRoomOkButton").SetOnClick([this] { ports_.screen.Window("FailedToJoinRoomWindow").Hide(); });
     screen.Window("FailedToJoinRoomWindow").Hide();
@@ -93,11 +93,11 @@ void ControlAvatars::reset() {
     }
 }
 
-void ControlAvatars::setCancelButton() {
+void ControlAvatars::SetCancelButton() {
     if (ports_.session.type == MyGameType::Private) ports_.screen.Button("CancelButton").SetVisible(true);
 }
 
-void ControlAvatars::updateRoomID(const std::string& code) {
+void ControlAvatars::UpdateRoomID(const std::string& code) {
     ports_.session.privateRoomID = code;
     ports_.screen.Text("RoomIDText").SetText(code);
 }
@@ -119,7 +119,7 @@ void ControlAvatars::PlayerJoined(int slot, const std::string& id) {
     screen.Image(Slot("OppoProgressBar", slot)).SetVisible(false);
     screen.Image(Slot("OppoAvatar", slot)).SetVisible(true);
     if (!s.opponentsAvatars[slot].Empty()) screen.Image(Slot("OppoAvatarImage", slot)).SetImage(s.opponentsAvatars[slot]);
-    hideLongTimeMessage();
+    HideLongTimeMessage();
     if (!ports_.room.IsMasterClient()) return;
     if (s.currentPlayersCount < s.requiredPlayers) {
         ports_.manager.WaitForNewPlayer();
@@ -144,7 +144,7 @@ void ControlAvatars::PlayerDisconnected(int slot) {
 
 void ControlAvatars::StartGamePrivate() { ports_.manager.StartGame(); }
 
-void ControlAvatars::cancelMatching() {
+void ControlAvatars::CancelMatching() {
     ports_.screen.Button("cancelGameButton").SetVisible(false);
     ports_.scheduler.Invoke(kCancelInvoke, kCancelDelay, [this] {
         const RoomSnapshot* room = ports_.room.CurrentRoom();
@@ -157,7 +157,7 @@ void ControlAvatars::cancelMatching() {
 
 void ControlAvatars::CancelWaitingForPlayer() { ports_.manager.LeaveRoomToTables(); }
 
-void ControlAvatars::cancelGame() {
+void ControlAvatars::CancelGame() {
     ports_.screen.Window("cantPlayNowOppo").Hide();
     Close();
     ports_.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
@@ -168,13 +168,13 @@ void ControlAvatars::ShowJoinFailed(const std::string& reason) {
     ports_.screen.Window("FailedToJoinRoomWindow").Show();
 }
 
-void ControlAvatars::showLongTimeMessage() {
+void ControlAvatars::ShowLongTimeMessage() {
     const auto& ids = ports_.session.opponentsIDs;
     const bool found = std::any_of(ids.begin(), ids.end(), [](const std::string& id) { return !id.empty(); });
     if (IsShown() && !found) ports_.screen.Window("longTimeMessage").Show();
 }
 
-void ControlAvatars::hideLongTimeMessage() { ports_.screen.Window("longTimeMessage").Hide(); }
+void ControlAvatars::HideLongTimeMessage() { ports_.screen.Window("longTimeMessage").Hide(); }
 
 void ControlAvatars::EnablePrivateStart(bool enabled) {
     ports_.screen.Button("startButtonPrivate").SetInteractable(enabled);

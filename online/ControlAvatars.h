@@ -58,18 +58,18 @@ public:
     void Start();
 
     void reset();
-    void setCancelButton();
-    void updateRoomID(const std::string& code);
+    void SetCancelButton();
+    void UpdateRoomID(const std::string& code);
     void ShareCode();
     void PlayerJoined(int slot, const std::string& id);
     void PlayerDisconnected(int slot);
     void StartGamePrivate();
-    void cancelMatching();
+    void CancelMatching();
     void CancelWaitingForPlayer();
-    void cancelGame();
+    void CancelGame();
     void ShowJoinFailed(const std::string& reason);
-    void showLongTimeMessage();
-    void hideLongTimeMessage();
+    void ShowLongTimeMessage();
+    void HideLongTimeMessage();
     // The private start button follows the room's player count.
     void EnablePrivateStart(bool enabled);
     // The app goes to or comes back from the background while the screen exists.

@@ -12,7 +12,7 @@ EnterPrivateCodeDialogController::EnterPrivateCodeDialogController(ElementSet& s
 
 void EnterPrivateCodeDialogController::Start() {
     GameConfiguration.SetCodeDialog(this);
-    screen_.Entry("privateCodeInput").SetOnChanged([this](const std::string&) { onValueChanged(); });
+    screen_.Entry("privateCodeInput").SetOnChanged([this](const std::string&) { OnValueChanged(); });
     screen_.Button("privateCodeJoinButton").SetOnClick([this] { JoinByRoomID(); });
     screen_.Window("EnterPrivateCodeDialog").Hide();
     screen_.Window("failedDialog").Hide();
@@ -28,7 +28,7 @@ void EnterPrivateCodeDialogController::Show() {
 
 void EnterPrivateCodeDialogController::Hide() { screen_.Window("EnterPrivateCodeDialog").Hide(); }
 
-void EnterPrivateCodeDialogController::onValueChanged() {
+void EnterPrivateCodeDialogController::OnValueChanged() {
     const bool enough = screen_.Entry("privateCodeInput").Text().size() >= kCodeLength;
     screen_.Text("confirmationText").SetVisible(!enough);
     screen_.Button("privateCodeJoinButton").SetInteractable(enough);
@@ -42,7 +42,7 @@ void EnterPrivateCodeDialogController::JoinByRoomID() {
         return;
     }
     Hide();
-    GameConfiguration.startGame();
+    GameConfiguration.StartGame();
 }
 
 }  // namespace tavorin

@@ -23,7 +23,7 @@ public:
     void Start();
     void Show();
     void Hide();
-    void onValueChanged();
+    void OnValueChanged();
     void JoinByRoomID();
 
 private:

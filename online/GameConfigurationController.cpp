@@ -28,8 +28,8 @@ void GameConfigurationController::Start() {
     screen_.Button("MinusButton").SetOnClick([this] { DecreaseBid(); });
     screen_.Button("PlusButton").SetOnClick([this] { IncreaseBid(); });
     screen_.Button("startGameButton").SetOnClick([this] {
-        if (session_.type == MyGameType::Private) setCreatedProvateRoom();
-        startGame();
+        if (session_.type == MyGameType::Private) SetCreatedPrivateRoom();
+        StartGame();
     });
     screen_.Button("PraticeButton").SetOnClick([this] { PracticeGame(); });
     screen_.Button("privateRoomJoin").SetOnClick([this] {
@@ -106,14 +106,14 @@ void GameConfigurationController::ChangeGameMode(bool isActive, MyGameMode mode)
     if (isActive) session_.mode = mode;
 }
 
-void GameConfigurationController::setCreatedProvateRoom() { session_.JoinedByID = false; }
+void GameConfigurationController::SetCreatedPrivateRoom() { session_.JoinedByID = false; }
 
 bool GameConfigurationController::CanPay() const {
     const auto coins = session_.myPlayerData.GetCoins();
     return coins && *coins != MyPlayerData::kNoCoins && *coins >= session_.payoutCoins;
 }
 
-void GameConfigurationController::startGame() {
+void GameConfigurationController::StartGame() {
     if (!CanPay()) {
         screen_.Window("dialog").Show();
         return;
@@ -123,12 +123,12 @@ void GameConfigurationController::startGame() {
         myData_.MatchPlayer();
         return;
     }
-    manager_.startRandomGame();
+    manager_.StartRandomGame();
 }
 
 void GameConfigurationController::PracticeGame() {
     if (session_.type == MyGameType::Private) return;
-    manager_.startRandomGamePractice();
+    manager_.StartRandomGamePractice();
 }
 
 }  // namespace tavorin

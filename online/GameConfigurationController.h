@@ -50,8 +50,8 @@ public:
     void DecreaseBid();
     void UpdateBid(bool changeBidInGM);
     void ChangeGameMode(bool isActive, MyGameMode mode);
-    void setCreatedProvateRoom();
-    void startGame();
+    void SetCreatedPrivateRoom();
+    void StartGame();
     void PracticeGame();
 
     int currentBidIndex = 0;

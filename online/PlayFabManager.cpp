@@ -78,7 +78,7 @@ void PlayFabManager::Login() {
             PlayFabId = result.PlayFabId;
             MyPlayerData::Entries entries{{std::string(MyPlayerData::LoggedTypeKey), std::string(kGuestLoggedType)}};
             if (result.NewlyCreated) {
-                ports_.playerData.setInitNewAccountData(false);
+                ports_.playerData.SetInitNewAccountData(false);
                 entries.emplace_back(std::string(MyPlayerData::PlayerName), MakeGuestName(ports_.random));
             } else {
                 ports_.playerData.CheckIfFirstTitleLogin(PlayFabId, false);
@@ -113,7 +113,7 @@ void PlayFabManager::GetPhotonToken() {
                 ports_.log.Write("Connect refused: " + request.refusal);
             }
             recordLoaded_ = false;
-            ports_.playerData.getPlayerDataRequest(PlayFabId, [this, alive] {
+            ports_.playerData.GetPlayerDataRequest(PlayFabId, [this, alive] {
                 if (!alive.lock()) return;
                 recordLoaded_ = true;
                 ports_.scheduler.Cancel(menuPoll_);
@@ -135,7 +135,7 @@ void PlayFabManager::GetPhotonToken() {
 
 void PlayFabManager::DisconnectFromPhoton() { ports_.room.Disconnect(); }
 
-void PlayFabManager::switchUser() {
+void PlayFabManager::SwitchUser() {
     CancelRoomTimers();
     CancelMatchmaking();
     ports_.scheduler.Cancel(menuPoll_);
@@ -145,7 +145,7 @@ void PlayFabManager::switchUser() {
     PlayFabId.clear();
     authToken.clear();
     ports_.session.avatarMy = {};
-    ports_.session.resetAllData();
+    ports_.session.ResetAllData();
     if (controlAvatars_) controlAvatars_->Close();
     ports_.scenes.Load(kSignInScene);
 }
@@ -161,7 +161,7 @@ void PlayFabManager::OnLeftLobby() { isInMaster = isInLobby = false; }
 
 void PlayFabManager::OnDisconnected(DisconnectCause cause) {
     ports_.log.Write(std::string("Disconnected: ") + DisconnectCauseText(cause));
-    switchUser();
+    SwitchUser();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -183,18 +183,18 @@ void PlayFabManager::CancelMatchmaking() {
     creating_ = Creating::None;
 }
 
-void PlayFabManager::startRandomGame() {
+void PlayFabManager::StartRandomGame() {
     if (setMyData_) {
         setMyData_->MatchPlayer();
-        setMyData_->setBackButton(true);
+        setMyData_->SetBackButton(true);
     }
     JoinRoomAndStartGame();
 }
 
-void PlayFabManager::startRandomGamePractice() {
+void PlayFabManager::StartRandomGamePractice() {
     if (setMyData_) {
         setMyData_->MatchPlayer();
-        setMyData_->setBackButton(true);
+        setMyData_->SetBackButton(true);
     }
     JoinRoomAndStartGamePractice();
 }
@@ -226,7 +226,7 @@ void PlayFabManager::CreatePublicRoom() {
     options.maxPlayers = s.requiredPlayers;
     options.lobbyProperties = {"m", "v"};
     options.customProperties["m"] = MatchmakingValue(s.mode, s.type, s.payoutCoins);
-    options.customProperties["bt"] = generateBotMoves(ports_.random, GameManager::playerTime);
+    options.customProperties["bt"] = GenerateBotMoves(ports_.random, GameManager::playerTime);
     options.customProperties["fp"] = static_cast<std::int32_t>(ports_.random.Range(0, std::max(1, s.requiredPlayers) - 1));
     creating_ = Creating::Public;
     WhenReady([this, options] { ports_.room.CreateRoom(std::nullopt, options); });
@@ -300,7 +300,7 @@ PlayFabManager::CodeJoin PlayFabManager::JoinPrivateRoom(const std::string& code
 void PlayFabManager::OnJoinRoomFailed(const std::string& message) {
     ports_.log.Write("Join room failed: " + message);
     if (ports_.session.type != MyGameType::Private) {
-        startRandomGame();
+        StartRandomGame();
         return;
     }
     FailJoin(message);
@@ -347,7 +347,7 @@ void PlayFabManager::OnCreatedRoom() {
     const RoomSnapshot* room = ports_.room.CurrentRoom();
     const std::string name = room ? room->name : std::string();
     Milestone("room created " + name);
-    if (ports_.session.type == MyGameType::Private && controlAvatars_) controlAvatars_->updateRoomID(name);
+    if (ports_.session.type == MyGameType::Private && controlAvatars_) controlAvatars_->UpdateRoomID(name);
 }
 
 void PlayFabManager::OnJoinedRoom() {
@@ -361,7 +361,7 @@ void PlayFabManager::OnJoinedRoom() {
 
     const bool isPublic = s.type != MyGameType::Private;
     if (const std::string* bt = TextProperty(room->properties, "bt")) {
-        auto moves = extractBotMoves(*bt);
+        auto moves = ExtractBotMoves(*bt);
         if (!moves || moves->diceValues.empty()) {
             ports_.log.Write("The room's bot list is malformed");
             FailJoin(std::string(kJoinFailedText));
@@ -382,7 +382,7 @@ void PlayFabManager::OnJoinedRoom() {
 
     s.avatarOpponent = {};
     s.currentPlayersCount = 1;
-    if (controlAvatars_) controlAvatars_->setCancelButton();
+    if (controlAvatars_) controlAvatars_->SetCancelButton();
 
     if (room->PlayerCount() == 1) {
         s.roomOwner = true;
@@ -391,7 +391,7 @@ void PlayFabManager::OnJoinedRoom() {
         CloseRoom();
     }
     if (createdThisRoom_) return;
-    if (setMyData_) setMyData_->setBackButton(false);
+    if (setMyData_) setMyData_->SetBackButton(false);
     for (const RoomPlayer& player : room->players) {
         if (player.actorNumber == ports_.room.LocalActorNumber()) continue;
         const int slot = GetFirstFreeSlot();
@@ -443,7 +443,7 @@ void PlayFabManager::OnLeftRoom() {
     roomOwner = false;
     createdThisRoom_ = false;
     ports_.session.roomOwner = false;
-    ports_.session.resetAllData();
+    ports_.session.ResetAllData();
 }
 
 void PlayFabManager::OnEvent(std::uint8_t code, const RoomProperty& content, int senderActorNumber) {
@@ -546,10 +546,10 @@ void PlayFabManager::CancelRoomTimers() {
 void PlayFabManager::StartGame() {
     CloseRoom();
     ports_.scheduler.CancelInvoke(kBotTimer);
-    ports_.scheduler.Invoke(kStartGameScene, kStartDelay, [this] { startGameScene(); });
+    ports_.scheduler.Invoke(kStartGameScene, kStartDelay, [this] { StartGameScene(); });
 }
 
-void PlayFabManager::startGameScene() {
+void PlayFabManager::StartGameScene() {
     if (!Gathering()) return;
     const GameManager& s = ports_.session;
     const bool isPrivate = s.type == MyGameType::Private;
@@ -587,7 +587,7 @@ int PlayFabManager::GetFirstFreeSlot() const {
     return 0;
 }
 
-bool PlayFabManager::addCoinsRequest(int count) {
+bool PlayFabManager::AddCoinsRequest(int count) {
     const auto coins = ports_.session.myPlayerData.GetCoins();
     if (!coins || *coins == MyPlayerData::kNoCoins) {
         ports_.log.Write("Coins not changed: the player data has no balance");

@@ -98,11 +98,11 @@ public:
     void Login();
     void GetPhotonToken();
     void DisconnectFromPhoton();
-    void switchUser();
+    void SwitchUser();
 
     // Matchmaking.
-    void startRandomGame();  // the lobby screen with its back button, then JoinRoomAndStartGame
-    void startRandomGamePractice();
+    void StartRandomGame();  // the lobby screen with its back button, then JoinRoomAndStartGame
+    void StartRandomGamePractice();
     void JoinRoomAndStartGame();
     void JoinRoomAndStartGamePractice();
     void TryToJoinRandomRoom(const RoomProperties& filter);
@@ -123,12 +123,12 @@ public:
 
     // Starting the match.
     void StartGame();
-    void startGameScene();
+    void StartGameScene();
     void LoadGameScene();
     int GetFirstFreeSlot() const;
 
     // Adds (or, negative, spends) coins in both stores; false while no balance is loaded.
-    bool addCoinsRequest(int count);
+    bool AddCoinsRequest(int count);
 
     // The lobby screen, the own-player panel and the table screen register themselves.
     void SetLobbyScreen(ControlAvatars* lobby) { controlAvatars_ = lobby; }

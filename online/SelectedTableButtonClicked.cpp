@@ -11,10 +11,10 @@ SelectedTableButtonClicked::SelectedTableButtonClicked(GameManager& session, Ele
                                                        PlayFabManager& manager, SceneLoader& scenes,
                                                        std::string buttonName, int tableNumber_, int fee_)
     : tableNumber(tableNumber_), fee(fee_), session_(session), screen_(screen), manager_(manager), scenes_(scenes) {
-    screen_.Button(buttonName).SetOnClick([this] { startGame(); });
+    screen_.Button(buttonName).SetOnClick([this] { StartGame(); });
 }
 
-void SelectedTableButtonClicked::startGame() {
+void SelectedTableButtonClicked::StartGame() {
     session_.GameScene = std::string(PlayFabManager::kGameScene);
     session_.requiredPlayers = tableNumber;
     const auto coins = session_.myPlayerData.GetCoins();
@@ -25,7 +25,7 @@ void SelectedTableButtonClicked::startGame() {
     session_.payoutCoins = fee;
     if (!session_.offlineMode) {
         session_.tableNumber = tableNumber;
-        manager_.startRandomGame();
+        manager_.StartRandomGame();
         return;
     }
     if (!session_.gameSceneStarted) {

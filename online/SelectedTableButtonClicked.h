@@ -1,6 +1,6 @@
 #pragma once
 // An older fixed-fee table button: it starts a public table of `tableNumber` seats at `fee`
-// directly, or an offline game. Its button (named per instance) calls startGame() only.
+// directly, or an offline game. Its button (named per instance) calls StartGame() only.
 
 #include <string>
 
@@ -16,7 +16,7 @@ public:
     SelectedTableButtonClicked(GameManager& session, ElementSet& screen, PlayFabManager& manager, SceneLoader& scenes,
                                std::string buttonName, int tableNumber, int fee);
 
-    void startGame();
+    void StartGame();
 
     const int tableNumber;
     const int fee;

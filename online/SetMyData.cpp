@@ -25,6 +25,6 @@ void SetMyData::MatchPlayer() {
     lobby_.reset();
 }
 
-void SetMyData::setBackButton(bool active) { screen_.Button("BackButton").SetVisible(active); }
+void SetMyData::SetBackButton(bool active) { screen_.Button("BackButton").SetVisible(active); }
 
 }  // namespace tavorin

@@ -21,7 +21,7 @@ public:
 
     void Start();
     void MatchPlayer();
-    void setBackButton(bool active);
+    void SetBackButton(bool active);
 
 private:
     GameManager& session_;

@@ -31,9 +31,9 @@ AddingMoney::AddingMoney(Ports ports, std::string paymentHost) : ports_(ports), 
 
 AddingMoney::~AddingMoney() { ports_.scheduler.Cancel(open_); }
 
-void AddingMoney::addcoin(int amount) {
+void AddingMoney::AddCoin(int amount) {
     if (amount < 1 || amount > kMaxCoins) {
-        ports_.log.Write("addcoin: no payment for " + std::to_string(amount) + " coins");
+        ports_.log.Write("AddCoin: no payment for " + std::to_string(amount) + " coins");
         return;
     }
     // 18 % tax, the fraction dropped: 100 → 118, 50 → 59, 10 → 11, 1 → 1.

@@ -1,5 +1,5 @@
 #pragma once
-// The buy buttons: each button's action is addcoin(amount) with the button's coin amount.
+// The buy buttons: each button's action is AddCoin(amount) with the button's coin amount.
 // The amount to pay adds 18 % tax (whole-number division); the payment page is opened with
 // the player's mobile number, that amount and the player id in its address, and the main
 // menu is asked to check the payment table when the player comes back.
@@ -44,9 +44,9 @@ public:
     AddingMoney& operator=(const AddingMoney&) = delete;
 
     // A buy button's action. An amount below 1 or above kMaxCoins opens nothing.
-    void addcoin(int amount);
+    void AddCoin(int amount);
 
-    // The amount to pay, tax included, and the payment address of the last addcoin.
+    // The amount to pay, tax included, and the payment address of the last AddCoin.
     int Amount = 0;
     std::string ulrweb;
 

@@ -77,7 +77,7 @@ void ClientWallet::Reconcile() {
             nextAttempt_ = ports_.scheduler.Now() + retryPause_;
             return;
         }
-        checkFirstTransaction([this](bool checked) {
+        CheckFirstTransaction([this](bool checked) {
             reconciling_ = false;
             if (!checked) {
                 retryPause_ = retryPause_ == 0 ? kFirstRetryPause : std::min(retryPause_ * 2, kLongestRetryPause);
@@ -109,13 +109,13 @@ void ClientWallet::EqualizeCoins(std::function<void(bool)> done) {
             if (ok) {
                 Confirm(*applying);
                 const std::int64_t balance = *sum + PendingSum();
-                if (balance != RecordBalance()) Update_Score(static_cast<int>(balance), "PlayFab");
+                if (balance != RecordBalance()) UpdateScore(static_cast<int>(balance), "PlayFab");
             }
             if (done) done(ok);
         });
 }
 
-void ClientWallet::checkFirstTransaction(std::function<void(bool)> done) {
+void ClientWallet::CheckFirstTransaction(std::function<void(bool)> done) {
     auto first = std::make_shared<bool>(false);
     wallet::WalletStore& database = ports_.database;
     const std::string id = Player_Playfab_id;
@@ -145,7 +145,7 @@ void ClientWallet::ChangeDatabaseCoins(std::int64_t change) {
     if (!flushing_) FlushOutbox();
 }
 
-void ClientWallet::Update_Score(int newScore, std::string_view databaseName) {
+void ClientWallet::UpdateScore(int newScore, std::string_view databaseName) {
     // The database is changed only by relative changes (ChangeCoins): an absolute balance
     // computed on this device could overwrite a payment or another device's change.
     if (databaseName == "PlayFab") WriteRecordBalance(newScore);
@@ -182,7 +182,7 @@ void ClientWallet::Confirm(const std::vector<Change>& applied) {
                   outbox_.end());
 }
 
-void ClientWallet::Register_NewUser(const std::string& playFabId, const std::string& nickName,
+void ClientWallet::RegisterNewUser(const std::string& playFabId, const std::string& nickName,
                                         const std::string& emailId, const std::string& mobile,
                                         const std::string& deviceId) {
     wallet::WalletStore& database = ports_.database;
@@ -200,12 +200,12 @@ void ClientWallet::UpdateOtp(const std::string& mobile, int otp, const std::stri
     Run("code update", [=, &database] { database.UpdateOtp(mobile, otp, playFabId, email, nickname); }, nullptr);
 }
 
-void ClientWallet::UpdateDevice_id(const std::string& deviceId, const std::string& mobile) {
+void ClientWallet::UpdateDeviceId(const std::string& deviceId, const std::string& mobile) {
     wallet::WalletStore& database = ports_.database;
     Run("device update", [=, &database] { database.UpdateDeviceId(deviceId, mobile); }, nullptr);
 }
 
-void ClientWallet::Cashout_Request(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done) {
+void ClientWallet::CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done) {
     const std::int64_t balance = RecordBalance();
     if (balance < 0) {
         if (done) done(false);

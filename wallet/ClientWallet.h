@@ -58,7 +58,7 @@ public:
     // The database balance replaces the record's (plus changes not yet confirmed), then the
     // first-cash-out flag is read. `done` gets true on success.
     void EqualizeCoins(std::function<void(bool)> done = nullptr);
-    void checkFirstTransaction(std::function<void(bool)> done = nullptr);
+    void CheckFirstTransaction(std::function<void(bool)> done = nullptr);
 
     // Adds `change` (negative spends) to the balance in both stores: the record at once, the
     // database through the outbox. False (and nothing changes) while the record holds no
@@ -69,16 +69,16 @@ public:
     void ChangeDatabaseCoins(std::int64_t change);
     // "PlayFab" writes the absolute balance to the record; "MySQL" goes to the database as the
     // difference from the record's balance before the call; any other name does nothing.
-    void Update_Score(int newScore, std::string_view databaseName);
+    void UpdateScore(int newScore, std::string_view databaseName);
 
-    void Register_NewUser(const std::string& playFabId, const std::string& nickName, const std::string& emailId,
+    void RegisterNewUser(const std::string& playFabId, const std::string& nickName, const std::string& emailId,
                           const std::string& mobile, const std::string& deviceId);
     void UpdateOtp(const std::string& mobile, int otp, const std::string& playFabId, const std::string& email,
                    const std::string& nickname);
-    void UpdateDevice_id(const std::string& deviceId, const std::string& mobile);
+    void UpdateDeviceId(const std::string& deviceId, const std::string& mobile);
     // Records a cash-out: the coins taken and the rupees, in one transaction. `done` gets true
     // when it was recorded (then FirstTractionDone is true).
-    void Cashout_Request(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done = nullptr);
+    void CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done = nullptr);
     // Credits paid payments to the database (marking them `credited`); the record learns of
     // them at the next reconciliation. `done` gets the coins credited, or -1 on failure.
     void UPdatePurchaseCoin(int credited, std::function<void(std::int64_t)> done = nullptr);

@@ -10,7 +10,7 @@ namespace tavorin {
 class MatchCoinWallet final : public CoinWallet {
 public:
     explicit MatchCoinWallet(ClientWallet& wallet) : wallet_(wallet) {}
-    void Update_Score(const Change& change) override { wallet_.ChangeDatabaseCoins(change.delta); }
+    void UpdateScore(const Change& change) override { wallet_.ChangeDatabaseCoins(change.delta); }
 
 private:
     ClientWallet& wallet_;

@@ -11,9 +11,9 @@ namespace tavorin {
 PaymentCheck::PaymentCheck(ClientWallet& wallet, Preferences& preferences, Scheduler& scheduler)
     : wallet_(wallet), preferences_(preferences), scheduler_(scheduler) {}
 
-void PaymentCheck::Refresh_coins() {
+void PaymentCheck::RefreshCoins() {
     wallet_.EqualizeCoins([this](bool) {
-        wallet_.checkFirstTransaction([this](bool) {
+        wallet_.CheckFirstTransaction([this](bool) {
             preferences_.SetInt(kStatusKey, 1);
             nextAttempt_ = 0;
             pause_ = 0;

@@ -21,7 +21,7 @@ public:
 
     // The refresh button: the database balance replaces the record's, the first cash-out flag
     // is read again, and a payment check is asked for.
-    void Refresh_coins();
+    void RefreshCoins();
     // Every frame of the main menu. A failed check leaves "status" at 1 and is tried again after
     // a growing pause (1 s doubling to 60 s), not on every frame.
     void MenuFrame();

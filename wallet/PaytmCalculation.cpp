@@ -10,7 +10,7 @@
 namespace tavorin {
 
 PaytmCalculation::PaytmCalculation(ElementSet& screen, ClientWallet& wallet) : screen_(screen), wallet_(wallet) {
-    screen_.Button("Cashout_Btn").SetOnClick([this] { OnCashout_btn_Pressed(); });
+    screen_.Button("Cashout_Btn").SetOnClick([this] { OnCashoutButtonPressed(); });
 }
 
 std::string PaytmCalculation::RupeeLabel(int coins) {
@@ -60,7 +60,7 @@ void PaytmCalculation::Frame() {
     screen_.Button("Cashout_Btn").SetInteractable(allowed);
 }
 
-void PaytmCalculation::OnCashout_btn_Pressed() {
+void PaytmCalculation::OnCashoutButtonPressed() {
     const int x = Entry().value_or(0);
     // The button is only enabled within the rules; a press that slipped through changes nothing.
     if (requesting_ || x < StaticStrings::MinimumCashoutCoins) return;
@@ -70,7 +70,7 @@ void PaytmCalculation::OnCashout_btn_Pressed() {
     }
     const int taken = x + (wallet_.FirstTractionDone ? 0 : FreeReg_Coins);
     requesting_ = true;
-    wallet_.Cashout_Request(taken, RupeesFor(x), [this](bool recorded) {
+    wallet_.CashoutRequest(taken, RupeesFor(x), [this](bool recorded) {
         requesting_ = false;
         if (!recorded) return;  // the panel stays open without the thank-you dialog
         screen_.Entry("Cashout_inptfield").SetText("");

@@ -26,7 +26,7 @@ public:
     void Show();
     // Every frame while the panel is shown.
     void Frame();
-    void OnCashout_btn_Pressed();
+    void OnCashoutButtonPressed();
 
     // The rupee label's figure: x + x × (−0.15) in single precision, up to 7 significant digits.
     static std::string RupeeLabel(int coins);

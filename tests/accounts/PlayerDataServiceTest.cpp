@@ -87,7 +87,7 @@ TEST_F(PlayerDataServiceTest, WriteBackReplacesKnownKeysAndOnlySendsUnknownOnes)
 TEST_F(PlayerDataServiceTest, NewAccountDataIsTheInitialSetForItsKind) {
     for (const bool fb : {false, true}) {
         backend.writes.clear();
-        service.setInitNewAccountData(fb);
+        service.SetInitNewAccountData(fb);
         ASSERT_EQ(backend.writes.size(), 1u);
         const UserDataEntries& sent = backend.writes[0].entries;
         EXPECT_EQ(sent, MyPlayerData::InitialUserData(fb, kNow));
@@ -144,7 +144,7 @@ TEST_F(PlayerDataServiceTest, LoadedRecordBecomesTheSessionsWithNameAndAvatar) {
         log.Clear();
         backend.reads.clear();
         int loaded = 0;
-        service.getPlayerDataRequest("ME", [&] { ++loaded; });
+        service.GetPlayerDataRequest("ME", [&] { ++loaded; });
         ASSERT_EQ(backend.reads.size(), 1u);
         EXPECT_EQ(backend.reads[0].playFabId, "ME");
         backend.reads[0].onSuccess(Records(c.data));
@@ -159,7 +159,7 @@ TEST_F(PlayerDataServiceTest, LoadedRecordBecomesTheSessionsWithNameAndAvatar) {
 
 TEST_F(PlayerDataServiceTest, AFailedLoadIsLoggedAndSignInDoesNotGoOn) {
     bool loaded = false;
-    service.getPlayerDataRequest("ME", [&] { loaded = true; });
+    service.GetPlayerDataRequest("ME", [&] { loaded = true; });
     ASSERT_EQ(backend.reads.size(), 1u);
     backend.reads[0].onError("Not found");
     EXPECT_FALSE(loaded);
@@ -205,7 +205,7 @@ TEST(PlayerDataServiceOverTheStore, AccountWithoutTheMarkerGetsTheFullInitialSet
     }, {});
     clock.RunUntilIdle(1.0);
     bool loaded = false;
-    service.getPlayerDataRequest(playFabId, [&] { loaded = true; });
+    service.GetPlayerDataRequest(playFabId, [&] { loaded = true; });
     clock.RunUntilIdle(1.0);
 
     ASSERT_TRUE(loaded);

@@ -120,7 +120,7 @@ class BoardFixture : public testing::Test {
 protected:
     BoardFixture() : screen("GameScene", clock, ElementSet::Lookup::CreateOnFirstUse), ludo(screen, session) {
         for (int p = 0; p < kPositions; ++p) {
-            for (int i = 0; i < kPawnsPerSeat; ++i) ludo.Pawn(p, i).setPlayerIndex(p);
+            for (int i = 0; i < kPawnsPerSeat; ++i) ludo.Pawn(p, i).SetPlayerIndex(p);
         }
         ludo.Start(kBoardWidth);
     }
@@ -131,7 +131,7 @@ protected:
             LudoPawnController& pawn = ludo.Pawn(id);
             const int index = PathIndexFor(pawn.ScreenPosition(), PathSquare(0, pathIndex));
             ludo.State().pawns[id].position = static_cast<std::int8_t>(index);
-            pawn.path(index).AddPawn(pawn);
+            pawn.Path(index).AddPawn(pawn);
         }
     }
     static int PathIndexFor(int position, SquareId square) {
@@ -216,7 +216,7 @@ TEST_F(BoardFixture, EveryClientPutsItsOwnPawnsOnTop) {
 TEST_F(BoardFixture, ALonePawnLeftBehindIsCentredAtFullScale) {
     Stand(20, {0, 4});
     ludo.Pawn(0).RepositionPawns(2, ludo.Pawn(0).currentPosition());
-    ludo.Pawn(4).path(ludo.Pawn(4).currentPosition()).RemovePawn(ludo.Pawn(4));
+    ludo.Pawn(4).Path(ludo.Pawn(4).currentPosition()).RemovePawn(ludo.Pawn(4));
     ludo.Pawn(0).RepositionPawns(1, ludo.Pawn(0).currentPosition());
     EXPECT_EQ(Where(0), ludo.Square(PathSquare(0, 20)).position);
     EXPECT_EQ(ludo.Pawn(0).picture().Scale(), ludo.Pawn(0).initScale);

@@ -23,7 +23,7 @@ class CountingGui final : public IGameGUIController {
 public:
     int GetCurrentPlayerIndex() const override { return current; }
     void PauseTimers() override {}
-    void restartTimer() override {}
+    void RestartTimer() override {}
     void SendFinishTurn() override { ++finishTurns; }
     void FinishedGame() override { ++finishedGames; }
     void PlayMyTurnSound() override {}
@@ -53,10 +53,10 @@ protected:
         for (int seat = 0; seat < 2; ++seat) {
             auto player = PlayerObject::Create("p", ids[seat], Picture{}, random, nullptr);
             for (int i = 0; i < 4; ++i) {
-                board->Pawn(positions[seat], i).setPlayerIndex(seat);
+                board->Pawn(positions[seat], i).SetPlayerIndex(seat);
                 player->pawns[i] = &board->Pawn(positions[seat], i);
             }
-            player->dice = &game->dice(positions[seat]);
+            player->dice = &game->Dice(positions[seat]);
             session.playerObjects.push_back(player);
         }
         game->Start();
@@ -114,7 +114,7 @@ TEST_F(Table, TappingTheMainMemberStillHandlesItsArrivalFirst) {
         EXPECT_EQ(main.currentPosition(), 8);
         EXPECT_EQ(board->Square(board::PathSquare(0, 8)).pawns().Count(), 2);
         // The six earned another roll: the dice is tappable again, and no hand-over.
-        EXPECT_TRUE(game->dice(0).button().IsInteractable()) << (tapMain ? "main tapped" : "other tapped");
+        EXPECT_TRUE(game->Dice(0).button().IsInteractable()) << (tapMain ? "main tapped" : "other tapped");
         EXPECT_EQ(gui.finishTurns, 0);
     }
 }
@@ -151,7 +151,7 @@ TEST_F(Table, BotTurnReadsPauseTwoThenValueThree) {
     clock.Advance(0.2);
     EXPECT_TRUE(screen.Animation("Dice0Anim").IsPlaying());
     clock.Advance(GameDiceController::kRollSeconds);
-    EXPECT_EQ(game->dice(0).steps, 6) << "the value is botDiceValues[3]";
+    EXPECT_EQ(game->Dice(0).steps, 6) << "the value is botDiceValues[3]";
     // A six with four pawns in base: a choice, so the bot waits botDelays[3] before moving.
     EXPECT_EQ(board->Pawn(0, 0).currentPosition(), -1);
     clock.Advance(9.5);
@@ -165,9 +165,9 @@ TEST_F(Table, OneMovablePawnMovesWithoutATapAndIsAnnounced) {
     Turn(0);
     LudoPawnController& pawn = Put(0, 3, 20);
     random = SeededRandom(5);
-    game->setMyTurn();
-    ASSERT_TRUE(game->dice(0).button().Click());
-    const int value = game->dice(0).steps;
+    game->SetMyTurn();
+    ASSERT_TRUE(game->Dice(0).button().Click());
+    const int value = game->Dice(0).steps;
     clock.Advance(GameDiceController::kRollSeconds + 0.01);
     if (value == 6) GTEST_SKIP() << "seed rolled a six";
     EXPECT_EQ(pawn.currentPosition(), 20 + value);

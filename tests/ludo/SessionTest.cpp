@@ -45,7 +45,7 @@ TEST(GameManager, ResetClearsTheRoomButKeepsTheTableChoiceAndTheLastMatch) {
     SeededRandom random(3);
     record.playerObjects.push_back(PlayerObject::Create("x", "x_BOT1", {}, random, nullptr));
 
-    record.resetAllData();
+    record.ResetAllData();
 
     EXPECT_FALSE(record.gameSceneStarted);
     EXPECT_EQ(record.readyPlayersCount, 1);

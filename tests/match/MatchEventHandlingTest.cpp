@@ -30,7 +30,7 @@ std::string Snapshot(MultiClientTable& table, int h) {
         out << "\npanel " << s << " " << panel.Active << panel.finished << panel.left;
     }
     for (int p = 0; p < 4; ++p) {
-        out << "\nclock " << p << " " << gui.timer(p).IsShown() << gui.timer(p).IsPaused() << " " << gui.timer(p).Fill();
+        out << "\nclock " << p << " " << gui.Timer(p).IsShown() << gui.Timer(p).IsPaused() << " " << gui.Timer(p).Fill();
     }
     out << "\nfriend requests " << table.human(h).friendRequests.shown.size();
     for (Element* e : table.human(h).screen->All()) {

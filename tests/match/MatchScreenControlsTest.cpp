@@ -145,7 +145,7 @@ TEST(MatchScreenControls, ConnectionLostDialogShowsWithoutNetworkAndQuits) {
         ConnectionLostController dialog(screen, c.reachable, [&] { ++quits; });
         EXPECT_EQ(dialog.IsShown(), c.shownAtStart) << c.label;
         EXPECT_EQ(screen.Window("ConnectionLostWindow").IsVisible(), c.shownAtStart) << c.label;
-        dialog.showDialog();
+        dialog.ShowDialog();
         EXPECT_TRUE(dialog.IsShown()) << c.label;
         EXPECT_EQ(quits, 0) << c.label;
         screen.Button("ConnectionLostQuitButton").Click();

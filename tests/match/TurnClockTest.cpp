@@ -49,7 +49,7 @@ TEST(TurnClock, PauseHoldsTheRingAndRestartGivesAFullOne) {
     clock.Advance(30.0);
     EXPECT_FLOAT_EQ(timer.Fill(), held);
     EXPECT_EQ(timeOuts, 0);
-    timer.restartTimer();  // the roll settled after 19 s: a fresh 20 s to choose
+    timer.RestartTimer();  // the roll settled after 19 s: a fresh 20 s to choose
     EXPECT_FLOAT_EQ(timer.Fill(), 1.0f);
     clock.Advance(19.0);
     EXPECT_EQ(timeOuts, 0);

@@ -8,8 +8,8 @@ namespace {
 
 TEST(BotMoves, AGeneratedTextHoldsOneHundredDiceAndPausesInTheirRanges) {
     SeededRandom random(4);
-    const std::string text = generateBotMoves(random, 20.0f);
-    const auto moves = extractBotMoves(text);
+    const std::string text = GenerateBotMoves(random, 20.0f);
+    const auto moves = ExtractBotMoves(text);
     ASSERT_TRUE(moves.has_value()) << text;
     EXPECT_EQ(moves->diceValues.size(), 100u);
     EXPECT_EQ(moves->delays.size(), 100u);
@@ -28,7 +28,7 @@ TEST(BotMoves, PausesFollowTheTurnTimeAndSwappedBounds) {
     SeededRandom random(5);
     // 40 s: between 4 and 5 s. 8 s: the lower bound 1.5 exceeds 1.0, so between 1.0 and 1.5.
     for (const auto& [turn, low, high] : {std::tuple{40.0f, 4.0f, 5.0f}, std::tuple{8.0f, 1.0f, 1.5f}}) {
-        const auto moves = extractBotMoves(generateBotMoves(random, turn));
+        const auto moves = ExtractBotMoves(GenerateBotMoves(random, turn));
         ASSERT_TRUE(moves.has_value());
         for (const float delay : moves->delays) {
             EXPECT_GE(delay, low) << turn;
@@ -38,7 +38,7 @@ TEST(BotMoves, PausesFollowTheTurnTimeAndSwappedBounds) {
 }
 
 TEST(BotMoves, DiceTextsTwoToFiveAreReadOneHigher) {
-    const auto moves = extractBotMoves("1,2,3,4,5,6;2.134567,2.4,2.0021,2,2.5,2.25");
+    const auto moves = ExtractBotMoves("1,2,3,4,5,6;2.134567,2.4,2.0021,2,2.5,2.25");
     ASSERT_TRUE(moves.has_value());
     EXPECT_EQ(moves->diceValues, (std::vector<int>{1, 3, 4, 5, 6, 6}));
     EXPECT_FLOAT_EQ(moves->delays[0], 2.134567f);
@@ -64,8 +64,8 @@ TEST(BotMoves, MalformedTextsAreRefusedWhole) {
         " 1,2;2,2",
         "1,2;2,",
     };
-    for (const char* text : cases) EXPECT_FALSE(extractBotMoves(text).has_value()) << '"' << text << '"';
-    EXPECT_FALSE(extractBotMoves(tooLong + ";" + tooLong).has_value());
+    for (const char* text : cases) EXPECT_FALSE(ExtractBotMoves(text).has_value()) << '"' << text << '"';
+    EXPECT_FALSE(ExtractBotMoves(tooLong + ";" + tooLong).has_value());
 }
 
 TEST(BotMoves, TheNameTableHasThirtyTwoNames) {

@@ -188,7 +188,7 @@ TEST(OnlineTableScreen, APracticeSearchUsesClassicAndNoFeeButTheRoomCarriesTheTa
     // A second practice player searches for "ClassicPratice0" and does not meet it.
     OnlineClient& b = s.Player();
     b.session.type = MyGameType::Practice;
-    b.manager->startRandomGamePractice();
+    b.manager->StartRandomGamePractice();
     s.table.RunFor(0.5);
     ASSERT_TRUE(b.room->InRoom());
     EXPECT_NE(b.room->CurrentRoom()->name, a.room->CurrentRoom()->name);
@@ -215,10 +215,10 @@ TEST(OnlineSession, AddCoinsGoesThroughTheWalletAndNeedsALoadedBalance) {
         changes.push_back(change);
         return true;
     };
-    EXPECT_TRUE(a.manager->addCoinsRequest(-1000));
+    EXPECT_TRUE(a.manager->AddCoinsRequest(-1000));
     EXPECT_EQ(changes, (std::vector<std::int64_t>{-1000}));
     a.session.myPlayerData = MyPlayerData();
-    EXPECT_FALSE(a.manager->addCoinsRequest(10));
+    EXPECT_FALSE(a.manager->AddCoinsRequest(10));
     EXPECT_EQ(changes.size(), 1u);
 }
 

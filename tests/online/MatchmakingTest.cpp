@@ -90,7 +90,7 @@ TEST(OnlineMatchmaking, TheRoomCarriesTheMatchmakingValueTheBotListsAndTheFirstS
     EXPECT_EQ(room->lobbyProperties, (std::vector<std::string>{"m", "v"}));
     const auto* bt = std::get_if<std::string>(&room->properties.at("bt"));
     ASSERT_NE(bt, nullptr);
-    const auto moves = extractBotMoves(*bt);
+    const auto moves = ExtractBotMoves(*bt);
     ASSERT_TRUE(moves);
     EXPECT_EQ(a.session.botDiceValues, moves->diceValues);
     EXPECT_EQ(a.session.botDelays, moves->delays);

@@ -48,7 +48,7 @@ public:
         options.onLeave = [this] { ++leaves_; };
         match_ = std::make_unique<sim::PracticeMatch>(client_, screen_.Elements(), options);
         for (int p = 0; p < board::kPositions; ++p) {
-            match_->Controller().timer(p).SetOnFill(MatchScreenLayout::ClockFollower(screen_.Elements(), p));
+            match_->Controller().Timer(p).SetOnFill(MatchScreenLayout::ClockFollower(screen_.Elements(), p));
         }
         match_->Start();
     }
@@ -194,7 +194,7 @@ TEST(QtMatchScreen, TheCurrentSeatsClockIsARingAroundItsAvatarThatEmptiesClockwi
 
     // 8 s of 20: 0.6 left, still green, the last three quarters' point already empty.
     screen.Clock().Advance(8);
-    EXPECT_NEAR(screen.Gui().timer(0).Fill(), 0.6, 0.01);
+    EXPECT_NEAR(screen.Gui().Timer(0).Fill(), 0.6, 0.01);
     QImage later = screen.Grab("Player0Avatar");
     EXPECT_TRUE(Bright(at(later, 90)));
     EXPECT_FALSE(Bright(at(later, 270)));

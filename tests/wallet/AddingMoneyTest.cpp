@@ -57,14 +57,14 @@ TEST_F(WebViewFlow, AddingMoneyChargesTaxWithTheFractionDropped) {
     };
     const Case cases[] = {{1, 1}, {5, 5}, {6, 7}, {10, 11}, {50, 59}, {99, 116}, {100, 118}, {500, 590}, {1000, 1180}};
     for (const Case& c : cases) {
-        buttons.addcoin(c.coins);
+        buttons.AddCoin(c.coins);
         EXPECT_EQ(buttons.Amount, c.amount) << c.coins << " coins";
         EXPECT_NE(buttons.ulrweb.find("&amount=" + std::to_string(c.amount) + "&"), std::string::npos) << buttons.ulrweb;
     }
 }
 
 TEST_F(WebViewFlow, AddingMoneyStoresThePaymentAddressAndAsksForAPaymentCheck) {
-    buttons.addcoin(100);
+    buttons.AddCoin(100);
     const std::string expected = std::string(kHost) + "/lib/index.php?user_id=9876543210&amount=118&game_id=A1B2C3D4E5F60718";
     EXPECT_EQ(buttons.ulrweb, expected);
     EXPECT_EQ(preferences.GetString("url12"), expected);
@@ -74,7 +74,7 @@ TEST_F(WebViewFlow, AddingMoneyStoresThePaymentAddressAndAsksForAPaymentCheck) {
 TEST_F(WebViewFlow, AddingMoneyPercentEncodesEveryQueryValue) {
     wallet.Player_Mobile_number = "+91 98765&amount=1";
     wallet.Player_Playfab_id = "id/with?#%\xc3\xa9~._-";
-    buttons.addcoin(10);
+    buttons.AddCoin(10);
     EXPECT_EQ(buttons.ulrweb, std::string(kHost) +
                                   "/lib/index.php?user_id=%2B91%2098765%26amount%3D1&amount=11"
                                   "&game_id=id%2Fwith%3F%23%25%C3%A9~._-");
@@ -84,7 +84,7 @@ TEST_F(WebViewFlow, AddingMoneyPercentEncodesEveryQueryValue) {
 }
 
 TEST_F(WebViewFlow, AddingMoneyOpensTheWebViewScreenOneSecondLater) {
-    buttons.addcoin(50);
+    buttons.AddCoin(50);
     EXPECT_TRUE(scenes.Loaded().empty());
     clock.Advance(0.99);
     EXPECT_TRUE(scenes.Loaded().empty());
@@ -95,12 +95,12 @@ TEST_F(WebViewFlow, AddingMoneyOpensTheWebViewScreenOneSecondLater) {
 }
 
 TEST_F(WebViewFlow, AddingMoneyOpensNothingForAmountsNoButtonCarries) {
-    for (const int coins : {0, -1, -100, AddingMoney::kMaxCoins + 1, INT_MAX}) buttons.addcoin(coins);
+    for (const int coins : {0, -1, -100, AddingMoney::kMaxCoins + 1, INT_MAX}) buttons.AddCoin(coins);
     clock.Advance(2.0);
     EXPECT_TRUE(scenes.Loaded().empty());
     EXPECT_FALSE(preferences.HasKey("url12"));
     EXPECT_FALSE(preferences.HasKey("status"));
-    buttons.addcoin(AddingMoney::kMaxCoins);
+    buttons.AddCoin(AddingMoney::kMaxCoins);
     EXPECT_EQ(buttons.Amount, 1'180'000'000);
 }
 
@@ -125,7 +125,7 @@ TEST_F(WebViewFlow, BackFromAPaymentGoesToTheMainMenuWithThePaymentCheckAskedFor
     // The terms were seen at sign-in before; that mark is gone by now.
     links.OpenPrivacy();
     back.ChangeToMenu();
-    buttons.addcoin(100);
+    buttons.AddCoin(100);
     // The menu's own check runs in the second before the web view opens and clears the request.
     preferences.SetInt("status", 0);
     clock.Advance(1.0);

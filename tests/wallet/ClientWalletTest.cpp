@@ -215,12 +215,12 @@ TEST_P(WalletComponent, AFailedCashOutGivesTheRecordItsCoinsBack) {
     clock.Advance(0.1);
     device.serverDown = true;
     bool recorded = true;
-    device.handler.Cashout_Request(30, 2550, [&](bool ok) { recorded = ok; });
+    device.handler.CashoutRequest(30, 2550, [&](bool ok) { recorded = ok; });
     EXPECT_FALSE(recorded);
     EXPECT_EQ(device.Record(), 100);
     EXPECT_FALSE(device.handler.FirstTractionDone);
     device.serverDown = false;
-    device.handler.Cashout_Request(30, 2550, [&](bool ok) { recorded = ok; });
+    device.handler.CashoutRequest(30, 2550, [&](bool ok) { recorded = ok; });
     EXPECT_TRUE(recorded);
     EXPECT_EQ(device.Record(), 70);
     EXPECT_EQ(DatabaseCoins(), 70);
@@ -264,7 +264,7 @@ TEST_P(WalletComponent, TheMenuCreditsPaymentsOnlyWhenAskedAndTheRefreshShowsThe
     EXPECT_EQ(preferences.GetInt(PaymentCheck::kStatusKey), 0);
     EXPECT_EQ(device.Record(), 40);  // the record learns of it at the next refresh
 
-    check.Refresh_coins();
+    check.RefreshCoins();
     EXPECT_EQ(device.Record(), 390);
     EXPECT_EQ(preferences.GetInt(PaymentCheck::kStatusKey), 1);
     check.MenuFrame();
@@ -286,9 +286,9 @@ TEST_P(WalletComponent, TheMatchsFeeAndPrizeReachTheDatabaseOnly) {
     MatchCoinWallet wallet(device.handler);
     // The match writes the record itself, then tells the wallet.
     device.playerData.UpdateUserData({{"Coins", "450"}});
-    wallet.Update_Score({CoinWallet::Reason::EntryFee, -50, 450});
+    wallet.UpdateScore({CoinWallet::Reason::EntryFee, -50, 450});
     device.playerData.UpdateUserData({{"Coins", "540"}});
-    wallet.Update_Score({CoinWallet::Reason::Prize, 90, 540});
+    wallet.UpdateScore({CoinWallet::Reason::Prize, 90, 540});
     EXPECT_EQ(device.Record(), 540);
     EXPECT_EQ(DatabaseCoins(), 540);
 }
