@@ -10,6 +10,7 @@
 // 1, 2, 3 are left, top and right. Each position's squares are the bottom's turned by
 // 90° per position about the board's centre.
 
+#include "platform/Assert.h"
 #include "platform/Geometry.h"
 
 #include <array>
@@ -41,6 +42,8 @@ constexpr PawnId MakePawnId(int position, int index) {
 
 // The square at `pathIndex` (0..56) of the path of screen position `position`.
 constexpr SquareId PathSquare(int position, int pathIndex) {
+    TAVORIN_ASSERT(position >= 0 && position < kPositions);
+    TAVORIN_ASSERT(pathIndex >= 0 && pathIndex < kPathLength);
     constexpr int shared = kPathLength - kHomeColumn;  // 51
     if (pathIndex < shared) {
         return static_cast<SquareId>((position * kStartSpacing + pathIndex) % kCommonSquares);
@@ -74,9 +77,13 @@ inline constexpr PathTable kPathTable = MakePathTable();
 // The path of a pawn's screen position: entry i is PathSquare(PositionOf(pawn), i).
 // `pawn` is a pawn of the board (0..15), so its position is a shift, not a signed division.
 constexpr const std::array<SquareId, kPathLength>& PathOf(PawnId pawn) {
+    TAVORIN_ASSERT(pawn >= 0 && pawn < kPawnCount);
     return kPathTable.squares[static_cast<std::uint8_t>(pawn) >> 2];
 }
-constexpr bool IsProtectedSquare(SquareId square) { return kPathTable.isProtected[square]; }
+constexpr bool IsProtectedSquare(SquareId square) {
+    TAVORIN_ASSERT(square >= 0 && square < kSquareCount);
+    return kPathTable.isProtected[square];
+}
 
 // The square's centre in board units (origin top-left, y down).
 Vec2 SquareCenter(SquareId square);

@@ -4,10 +4,13 @@
 // over one BoardState, and the rule functions read and change it directly, so the rules
 // exist once whether a match is played on screen or simulated at full speed.
 
+#include "platform/Assert.h"
 #include "rules/BoardData.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace tavorin {
 
@@ -20,12 +23,16 @@ public:
 
     int Count() const { return count_; }
     bool Empty() const { return count_ == 0; }
-    board::PawnId operator[](int i) const { return pawns_[i]; }
+    board::PawnId operator[](int i) const {
+        TAVORIN_ASSERT(i >= 0 && i < count_);
+        return pawns_[i];
+    }
     const board::PawnId* begin() const { return pawns_.data(); }
     const board::PawnId* end() const { return pawns_.data() + count_; }
 
     // Appends `pawn`; false (and nothing changes) when the square is full.
     bool Add(board::PawnId pawn) {
+        TAVORIN_ASSERT(pawn >= 0 && pawn < board::kPawnCount);
         if (count_ >= kCapacity) return false;
         pawns_[count_++] = pawn;
         return true;
@@ -74,11 +81,19 @@ struct BoardState {
 
     // The square a pawn on the board stands on (or is moving to); -1 in the base.
     board::SquareId SquareOf(board::PawnId pawn) const {
+        TAVORIN_ASSERT(pawn >= 0 && pawn < board::kPawnCount);
         const int position = pawns[pawn].position;
         return position < 0 ? board::SquareId{-1} : board::PathSquare(board::PositionOf(pawn), position);
     }
     bool InJoint(board::PawnId pawn) const { return pawns[pawn].partner >= 0; }
 };
+
+// What in `state` breaks the board's invariants, or none when it holds them all: a pawn is
+// listed on at most one square, only on the square of its own position, and never while it
+// waits in its base (a moving pawn is listed nowhere until it arrives); a joint is a pair of
+// pawns of one seat that name each other, exactly one of them the main member, both on one
+// square once both have arrived; a seat's finished pawns number at most four.
+std::optional<std::string> BoardInconsistency(const BoardState& state);
 
 // How the first `count` pawns listed on a square are laid out: the drawing order (other
 // seats' pawns first, in reverse list order, then the local seat's in list order), each

@@ -201,6 +201,7 @@ inline int BeginMove(BoardState& state, PawnId pawn, int squares) {
         p.position = static_cast<std::int8_t>(from + squares);
     }
     p.isOnBoard = true;
+    TAVORIN_ASSERT(!BoardInconsistency(state));
     return from;
 }
 
@@ -212,6 +213,7 @@ inline ArrivalOutcome ResolveArrival(BoardState& state, const RuleSet& rules, Pa
     const board::SquareId q = board::PathOf(pawn)[self.position];
     SquarePawns& list = state.squares[q];
     list.Add(pawn);
+    TAVORIN_ASSERT(!BoardInconsistency(state));
     if (state.InJoint(pawn) && !self.mainInJoint) return out;
 
     out.handled = true;
@@ -228,6 +230,7 @@ inline ArrivalOutcome ResolveArrival(BoardState& state, const RuleSet& rules, Pa
             out.dissolvedJoint = true;
             out.responsible = false;
         }
+        TAVORIN_ASSERT(!BoardInconsistency(state));
         return out;
     }
 
@@ -261,11 +264,13 @@ inline ArrivalOutcome ResolveArrival(BoardState& state, const RuleSet& rules, Pa
             out.captured[out.captureCount++] = other;
         }
     }
+    TAVORIN_ASSERT(!BoardInconsistency(state));
     return out;
 }
 
 inline bool CountHomeArrival(BoardState& state, const RuleSet& rules, int seat) {
     if (seat < 0) return false;
+    TAVORIN_ASSERT(seat < board::kPositions);
     const int count = ++state.seats[seat].finishedPawns;
     return rules.mode == MyGameMode::Quick ? count == 1 : count == board::kPawnsPerSeat;
 }
