@@ -74,15 +74,14 @@ ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(p
 }
 
 ClientApp::~ClientApp() {
-    for (const std::string_view name : {kStartScene, kMenuScene, kGameScene, kWebViewScene}) {
-        ports_.screens.WithdrawComponents(name);
-    }
+    for (const std::string& name : registered_) ports_.screens.WithdrawComponents(name);
 }
 
 void ClientApp::Register(std::string_view name, ScreenRegistry::ComponentsBuilder components) {
     if (Outcome outcome = ports_.screens.RegisterComponents(name, std::move(components)); !outcome) {
         throw std::logic_error("the client's screens: " + outcome.error);
     }
+    registered_.emplace_back(name);
 }
 
 GameGUIController* ClientApp::Match() const {

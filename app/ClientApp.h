@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavorin {
 
@@ -121,6 +122,7 @@ private:
     ClientAppPorts ports_;
     Client& client_;
     bool offlinePractice_ = false;
+    std::vector<std::string> registered_;  // the screens whose components are this object's
 
     // For the whole run: their answers may come back on any screen.
     std::unique_ptr<PaymentCheck> paymentCheck_;

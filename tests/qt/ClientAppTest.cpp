@@ -189,6 +189,17 @@ TEST_F(ClientAppTest, EveryScreenOfTheClientOpensOnItsQtLayoutAndAnUnknownNameCh
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
+TEST_F(ClientAppTest, TheAppGoingClosesItsScreenAndLeavesNoComponentsBehind) {
+    SignIn();
+    ASSERT_NE(app->Menu(), nullptr);
+    app.reset();
+    EXPECT_EQ(screens.Current(), nullptr);
+    EXPECT_EQ(host.stack.Current(), nullptr);
+    ASSERT_TRUE(screens.Open(ClientApp::kMenuScene));  // the layout alone
+    EXPECT_EQ(screens.Shown<TemporaryMenu>(), nullptr);
+    EXPECT_EQ(screens.Current()->Text("coinsText").Text(), "");
+}
+
 TEST_F(ClientAppTest, GuestSignsInFromTheStartScreenReachesTheMenuAndGetsAWalletRow) {
     app->Load(ClientApp::kStartScene);
     EXPECT_EQ(app->SceneName(), "");  // never inside the call that asked
