@@ -164,7 +164,7 @@ protected:
     const std::vector<std::string>& missing = host.missing;
 };
 
-TEST_F(ClientAppTest, EveryScreenOfTheClientOpensOnItsQtLayoutAndAnUnknownNameChangesNothing) {
+TEST_F(ClientAppTest, TheClientsScreensAreTheRegisteredLayoutsAndAnUnknownNameChangesNothing) {
     EXPECT_EQ(screens.Names(), (std::vector<std::string>{"GameScene", "MenuScene", "StartScene", "Webvieew"}));
     app->Load(ClientApp::kStartScene);
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kStartScene); }));
