@@ -5,11 +5,9 @@
 #include "ludo/LudoBoard.h"
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
-#include "online/ControlAvatars.h"
-#include "online/EnterPrivateCodeDialogController.h"
-#include "online/GameConfigurationController.h"
+#include "menu/GuestWalletBinding.h"
+#include "menu/TemporaryMenu.h"
 #include "online/PlayFabManager.h"
-#include "online/SetMyData.h"
 #include "platform/Log.h"
 #include "platform/WorkQueue.h"
 #include "services/WalletStore.h"
@@ -20,14 +18,40 @@
 #include "wallet/PaymentCheck.h"
 #include "wallet/TermsAndConditions.h"
 
+#include <stdexcept>
+
 namespace tavorin {
+
+namespace {
+
+// The match screen's components: the online match on its tweener, or the practice game.
+struct MatchScreenParts final : ScreenComponents {
+    ~MatchScreenParts() override {
+        // The match before its tweener.
+        gui.reset();
+        practice.reset();
+        tweener.reset();
+    }
+    GameGUIController& Controller() const { return gui ? *gui : practice->Controller(); }
+
+    std::unique_ptr<Tweener> tweener;
+    std::unique_ptr<GameGUIController> gui;
+    std::unique_ptr<OfflineMatch> practice;
+};
+
+struct WebViewParts final : ScreenComponents {
+    std::unique_ptr<WebPageScreen> page;
+};
+
+}  // namespace
 
 ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(ports_.client) {
     OnlineServices services{ports_.backend, ports_.room, *this, ports_.walletQueue, ports_.walletDatabase, ports_.http};
     services.showNoConnection = [this] {
-        if (scene_ == kStartScene && screen_) {
-            screen_->Text("startStatus").SetText("No connection to the services. Try again.");
-            screen_->Button("GuestLoginButton").SetInteractable(true);
+        Screen* screen = CurrentScreen();
+        if (screen != nullptr && SceneName() == kStartScene) {
+            screen->Text("startStatus").SetText("No connection to the services. Try again.");
+            screen->Button("GuestLoginButton").SetInteractable(true);
         }
     };
     client_.StartOnline(std::move(services));
@@ -39,13 +63,37 @@ ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(p
     policies_ = std::make_unique<TermsAndConditions>(client_.preferences(), *this, client_.settings().webServiceHost);
     seatData_ = std::make_unique<SeatPlayerDataSource>(ports_.backend, client_.log());
     matchWallet_ = std::make_unique<MatchCoinWallet>(client_.wallet());
+    walletBinding_ = std::make_unique<GuestWalletBinding>(
+        GuestWalletBinding::Ports{client_.playFabManager(), client_.gameManager(), client_.wallet(), ports_.walletQueue,
+                                  ports_.walletDatabase, client_.log()});
+
+    Register(kStartScene, [this](Screen& screen) { return BuildStart(screen); });
+    Register(kMenuScene, [this](Screen& screen) { return BuildMenu(screen); });
+    Register(kGameScene, [this](Screen& screen) { return BuildGame(screen); });
+    Register(kWebViewScene, [this](Screen& screen) { return BuildWebView(screen); });
 }
 
-ClientApp::~ClientApp() { TearDown(); }
+ClientApp::~ClientApp() {
+    for (const std::string& name : registered_) ports_.screens.WithdrawComponents(name);
+}
+
+void ClientApp::Register(std::string_view name, ScreenRegistry::ComponentsBuilder components) {
+    if (Outcome outcome = ports_.screens.RegisterComponents(name, std::move(components)); !outcome) {
+        throw std::logic_error("the client's screens: " + outcome.error);
+    }
+    registered_.emplace_back(name);
+}
 
 GameGUIController* ClientApp::Match() const {
-    if (gui_) return gui_.get();
-    return practice_ ? &practice_->Controller() : nullptr;
+    const auto* parts = ports_.screens.Shown<MatchScreenParts>();
+    return parts != nullptr ? &parts->Controller() : nullptr;
+}
+
+TemporaryMenu* ClientApp::Menu() const { return ports_.screens.Shown<TemporaryMenu>(); }
+
+WebPageScreen* ClientApp::WebViewScreen() const {
+    const auto* parts = ports_.screens.Shown<WebViewParts>();
+    return parts != nullptr ? parts->page.get() : nullptr;
 }
 
 void ClientApp::Load(std::string_view name) {
@@ -60,41 +108,12 @@ void ClientApp::StartPractice() {
     Load(kGameScene);
 }
 
-void ClientApp::TearDown() {
-    Scheduler& scheduler = client_.scheduler();
-    scheduler.Cancel(menuFrame_);
-    scheduler.Cancel(notice_);
-    menuFrame_ = notice_ = 0;
-    // Each screen's components go before the screen; the match before its tweener.
-    webView_.reset();
-    gui_.reset();
-    practice_.reset();
-    tweener_.reset();
-    codeDialog_.reset();
-    tables_.reset();
-    myData_.reset();
-    lobby_.reset();
-}
-
 void ClientApp::Switch(std::string name) {
     if (name == kSignInScene) name = std::string(kStartScene);
-    const bool known = name == kStartScene || name == kMenuScene || name == kGameScene || name == kWebViewScene;
-    if (!known) {
-        client_.log().Write("No screen named " + name);
-        return;
-    }
-    TearDown();
-    screen_ = nullptr;
-    Screen& screen = ports_.openScreen(name);
-    screen_ = &screen;
-    scene_ = name;
-    if (name == kStartScene) BuildStart(screen);
-    if (name == kMenuScene) BuildMenu(screen);
-    if (name == kGameScene) BuildGame(screen);
-    if (name == kWebViewScene) BuildWebView(screen);
+    if (Outcome outcome = ports_.screens.Open(name); !outcome) client_.log().Write("Screen not opened: " + outcome.error);
 }
 
-void ClientApp::BuildStart(Screen& screen) {
+std::unique_ptr<ScreenComponents> ClientApp::BuildStart(Screen& screen) {
     screen.Text("startTitle").SetText("Tavorin Ludo");
     screen.Text("startStatus").SetText("Sign in to play at the tables.");
     ButtonElement& guest = screen.Button("GuestLoginButton");
@@ -106,125 +125,33 @@ void ClientApp::BuildStart(Screen& screen) {
     });
     screen.Button("PrivacyButton").SetOnClick([this] { policies_->OpenPrivacy(); });
     screen.Button("TermsButton").SetOnClick([this] { policies_->OpenPolicy(); });
+    return nullptr;
 }
 
-// The guest's wallet identity is the account id; a guest without a wallet row gets one
-// with the record's balance, before the first reconciliation (the queue keeps the order).
-void ClientApp::BindWalletIdentity() {
-    PlayFabManager& manager = client_.playFabManager();
-    ClientWallet& wallet = client_.wallet();
-    GameManager& session = client_.gameManager();
-    const auto coins = session.myPlayerData.GetCoins();
-    // Without a loaded balance a new row would start at 0 and the reconciliation would then
-    // take the player's coins away: wait for the next menu.
-    if (manager.PlayFabId.empty() || walletPlayer_ == manager.PlayFabId || !coins) return;
-    walletPlayer_ = manager.PlayFabId;
-    wallet.Player_Playfab_id = manager.PlayFabId;
-    if (wallet.Player_NickName.empty()) wallet.Player_NickName = session.nameMy.value_or("");
-    const wallet::WalletIdentity identity{wallet.Player_Playfab_id, wallet.Player_NickName, wallet.Player_Email,
-                                          wallet.Player_Mobile_number};
-    const std::int64_t balance = *coins;
-    wallet::WalletStore& database = ports_.walletDatabase;
-    Log& log = client_.log();
-    ports_.walletQueue.Post(
-        [&database, identity, balance] {
-            if (!database.SumCoins(identity.playFabId)) database.RegisterNewUser(identity, "", balance);
-        },
-        [&log](std::exception_ptr error) {
-            if (!error) return;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                log.Write(std::string("Wallet registration failed: ") + e.what());
-            }
-        });
-    if (!walletStarted_) {
-        walletStarted_ = true;
-        wallet.Start();
-    }
-}
-
-void ClientApp::BuildMenu(Screen& screen) {
-    PlayFabManager& manager = client_.playFabManager();
-    GameManager& session = client_.gameManager();
-    BindWalletIdentity();
+std::unique_ptr<ScreenComponents> ClientApp::BuildMenu(Screen& screen) {
+    walletBinding_->Bind();
     offlinePractice_ = false;
-
-    LobbyPorts lobbyPorts{session, screen, ports_.room, manager, client_.scheduler(), client_.settings(),
-                          [this, &screen](const std::string&, const std::string& text) {
-                              ports_.copyText(text);
-                              ShowNotice(screen.Text("ShareNotice"), kCopiedNotice);
-                          }};
-    lobby_ = std::make_unique<ControlAvatars>(std::move(lobbyPorts));
-    myData_ = std::make_unique<SetMyData>(session, screen, *lobby_, manager);
-    tables_ = std::make_unique<GameConfigurationController>(session, screen, manager, *myData_);
-    codeDialog_ = std::make_unique<EnterPrivateCodeDialogController>(screen, manager, *tables_);
-    tables_->SetCodeDialog(codeDialog_.get());
-    lobby_->Start();
-    myData_->Start();
-    tables_->Start();
-    codeDialog_->Start();
-    screen.Text("ShareNotice").SetText("");
-    screen.Text("menuNotice").SetText("");
-    screen.Window("AddCoinsWindow").Hide();
-
-    auto table = [this](MyGameType type) { tables_->SelectTable(static_cast<int>(type)); };
-    screen.Button("TwoPlayersButton").SetOnClick([table] { table(MyGameType::TwoPlayer); });
-    screen.Button("FourPlayersButton").SetOnClick([table] { table(MyGameType::FourPlayer); });
-    screen.Button("PrivateTableButton").SetOnClick([table] { table(MyGameType::Private); });
-    screen.Button("JoinByCodeButton").SetOnClick([this, table] {
-        table(MyGameType::Private);
-        codeDialog_->Show();
-    });
-    screen.Button("failedDialogOkButton").SetOnClick([&screen] { screen.Window("failedDialog").Hide(); });
-    screen.Button("PracticeButton").SetOnClick([this] { StartPractice(); });
-    screen.Button("AddCoinsButton").SetOnClick([&screen] { screen.Window("AddCoinsWindow").Show(); });
-    screen.Button("AddCoinsCloseButton").SetOnClick([&screen] { screen.Window("AddCoinsWindow").Hide(); });
-    for (const int amount : kBuyAmounts) {
-        screen.Button("Buy" + std::to_string(amount)).SetOnClick([this, amount] {
-            addingMoney_->AddCoin(amount);
-        });
-    }
-    screen.Button("RefreshCoinsButton").SetOnClick([this, &screen] {
-        paymentCheck_->RefreshCoins();
-        ShowNotice(screen.Text("menuNotice"), "Checking the wallet for new coins.");
-    });
-    menuFrame_ = client_.scheduler().OnFrame([this](double) { MenuFrame(); });
-    MenuFrame();
-}
-
-void ClientApp::MenuFrame() {
-    if (!screen_ || scene_ != kMenuScene) return;
-    Screen& screen = *screen_;
-    GameManager& session = client_.gameManager();
-    paymentCheck_->MenuFrame();
-    screen.Text("nameMy").SetText(session.nameMy.value_or("Guest"));
-    const auto coins = session.myPlayerData.GetCoins();
-    screen.Text("coinsText").SetText(coins ? std::to_string(*coins) + " coins" : "coins loading…");
-    // The menu's own panel steps aside while the table screen or the lobby is up.
-    const bool busy = tables_->IsShown() || lobby_->IsShown();
-    WindowElement& panel = screen.Window("MenuPanel");
-    if (panel.IsVisible() == busy) panel.SetVisible(!busy);
-}
-
-void ClientApp::ShowNotice(TextElement& text, const std::string& notice) {
-    text.SetText(notice);
-    client_.scheduler().Cancel(notice_);
-    notice_ = client_.scheduler().After(kNoticeSeconds, [&text] { text.SetText(""); });
+    auto menu = std::make_unique<TemporaryMenu>(
+        screen, TemporaryMenuPorts{client_.gameManager(), client_.playFabManager(), ports_.room, client_.scheduler(),
+                                   client_.settings(), *paymentCheck_, *addingMoney_, ports_.copyText,
+                                   [this] { StartPractice(); }});
+    menu->Start();
+    return menu;
 }
 
 // A practice game started before sign-in goes back to the start screen.
 void ClientApp::LeaveMatch() { Load(client_.playFabManager().SignedIn() ? kMenuScene : kStartScene); }
 
-void ClientApp::BuildGame(Screen& screen) {
+std::unique_ptr<ScreenComponents> ClientApp::BuildGame(Screen& screen) {
+    auto parts = std::make_unique<MatchScreenParts>();
     auto share = [this](const std::string& text) { ports_.copyText(text); };
     if (offlinePractice_) {
-        practice_ = ports_.practice(screen, [this] { LeaveMatch(); }, share);
+        parts->practice = ports_.practice(screen, [this] { LeaveMatch(); }, share);
     } else {
         GameManager& session = client_.gameManager();
         PlayFabManager& manager = client_.playFabManager();
-        tweener_ = std::make_unique<Tweener>(client_.scheduler());
-        MatchPorts ports{session,          client_.scheduler(), screen,           *tweener_,
+        parts->tweener = std::make_unique<Tweener>(client_.scheduler());
+        MatchPorts ports{session,          client_.scheduler(), screen,           *parts->tweener,
                          client_.preferences(), client_.log(),  client_.random(), manager.PlayFabId};
         ports.room = &ports_.room;
         ports.ready = &manager.readyCounter();
@@ -235,28 +162,31 @@ void ClientApp::BuildGame(Screen& screen) {
         ports.share = share;
         ports.connectionLost = [&manager] { manager.SwitchUser(); };
         ports.webAddress = client_.settings().webAddress;
-        gui_ = std::make_unique<GameGUIController>(std::move(ports));
+        parts->gui = std::make_unique<GameGUIController>(std::move(ports));
     }
-    GameGUIController& gui = *Match();
+    GameGUIController& gui = parts->Controller();
     for (int p = 0; p < board::kPositions; ++p) gui.Timer(p).SetOnFill(ports_.clockFollower(screen, p));
-    if (practice_) {
-        practice_->Start();
-        return;
+    if (parts->practice) {
+        parts->practice->Start();
+        return parts;
     }
-    gui_->Start();
+    parts->gui->Start();
     screen.Image(LudoBoard::kBoardElement)
-        .SetImage(Picture{"board/" + std::to_string(((-gui_->boardRotation / 90) % 4 + 4) % 4), nullptr});
+        .SetImage(Picture{"board/" + std::to_string(((-parts->gui->boardRotation / 90) % 4 + 4) % 4), nullptr});
+    return parts;
 }
 
-void ClientApp::BuildWebView(Screen& screen) {
+std::unique_ptr<ScreenComponents> ClientApp::BuildWebView(Screen& screen) {
     screen.Text("WebHeaderText").SetText("Tavorin — web page");
     screen.Text(WebPageScreen::kStatusText).SetText("Opening the page…");
     screen.Button("WebBackButton").SetLabel("Back");
     screen.Button("WebBackButton").SetOnClick([this] { backToMenu_->ChangeToMenu(); });
-    webView_ = std::make_unique<WebPageScreen>(
+    auto parts = std::make_unique<WebViewParts>();
+    parts->page = std::make_unique<WebPageScreen>(
         WebPageScreen::Ports{client_.scheduler(), client_.preferences(), client_.log(), screen, ports_.webViews},
         ports_.webFolders);
-    webView_->Start();
+    parts->page->Start();
+    return parts;
 }
 
 }  // namespace tavorin

@@ -1,59 +1,50 @@
 #pragma once
-// The screens of one client and the way between them. The components ask for a screen by
-// name (SceneLoader); the change happens on a later scheduler step, never inside the click
-// that asked: the old screen's components go, the platform shows the new screen's layout,
-// and the new screen's components are built on it.
+// The client's screens and the way between them: this object builds the ports, registers
+// the components of each screen with the screen registry (whose layouts the platform has
+// registered) and takes the client online. The components ask for a screen by name
+// (SceneLoader); the change happens on a later scheduler step, never inside the click that
+// asked, and the registry tears the old screen down before it builds the new one.
 //
 //   "StartScene"  the start screen: "Play as guest" signs in (PlayFabManager::Login)
-//   "MenuScene"   the menu until the main menu exists: the player's name and coins, the
-//                 table buttons, the private table, join by code, practice, adding and
-//                 refreshing coins; the table screen, the code dialog and the lobby are
-//                 windows of this screen
+//   "MenuScene"   the menu until the main menu exists (menu/TemporaryMenu); the guest's
+//                 wallet identity is bound when it opens (menu/GuestWalletBinding)
 //   "GameScene"   the match screen: online through the session manager's room, or the
 //                 offline practice game
 //   "Webvieew"    the web view screen (payment page, policy pages) with its back button
 //
 // The web view's way back to sign-in ("LoginSplash") opens the start screen.
 //
-// Element names of the screens this class adds (the components' own are in their headers):
+// Element names of the screens this class wires (the components' own are in their headers):
 //   start   "startTitle" text, "startStatus" text, "GuestLoginButton" button, the policy
 //           links "PrivacyButton" and "TermsButton"
-//   menu    "MenuPanel" window, "nameMy" text, "coinsText" text, "menuNotice" text,
-//           buttons "TwoPlayersButton", "FourPlayersButton", "PrivateTableButton",
-//           "JoinByCodeButton", "PracticeButton", "AddCoinsButton", "RefreshCoinsButton",
-//           window "AddCoinsWindow" with buttons "Buy10", "Buy50", "Buy100",
-//           "AddCoinsCloseButton"; "failedDialogOkButton" (code dialog), "ShareNotice"
-//           text (lobby)
 //   web     "WebHeaderText" text, "WebBackButton" button
 
 #include "app/Client.h"
 #include "platform/SceneLoader.h"
 #include "platform/Scheduler.h"
 #include "platform/Screen.h"
+#include "platform/ScreenRegistry.h"
 #include "platform/WebView.h"
 #include "wallet/WebPageScreen.h"
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavorin {
 
 class AddingMoney;
-class ControlAvatars;
-class EnterPrivateCodeDialogController;
-class GameConfigurationController;
 class GameGUIController;
+class GuestWalletBinding;
 class MatchCoinWallet;
 class PaymentCheck;
 class HttpClient;
 class PlayerBackend;
 class RoomClient;
 class SeatPlayerDataSource;
-class SetMyData;
-class Tweener;
+class TemporaryMenu;
 class WorkQueue;
 class BackToMenu;
 class TermsAndConditions;
@@ -78,9 +69,8 @@ struct ClientAppPorts {
     HttpClient* http = nullptr;
     WorkQueue& walletQueue;
     wallet::WalletStore& walletDatabase;
-    // Replaces the shown screen with a fresh layout of the screen `name`, deleting the old
-    // one, and gives its elements.
-    std::function<Screen&(std::string_view name)> openScreen;
+    // The screens, with the platform's layouts registered; it outlives the app.
+    ScreenRegistry& screens;
     // Keeps the ring of match screen position `position` in step with its clock.
     std::function<std::function<void(float)>(Screen&, int position)> clockFollower;
     WebViewMaker webViews;
@@ -96,12 +86,12 @@ public:
     static constexpr std::string_view kGameScene = "GameScene";
     static constexpr std::string_view kWebViewScene = "Webvieew";
     static constexpr std::string_view kSignInScene = "LoginSplash";
-    static constexpr std::array<int, 3> kBuyAmounts{10, 50, 100};
-    static constexpr double kNoticeSeconds = 3.0;
-    static constexpr const char* kCopiedNotice = "Copied to the clipboard.";
 
-    // Takes the client online, with this object as its scene loader; shows nothing yet.
+    // Registers the screens' components and takes the client online, with this object as
+    // its scene loader; shows nothing yet. The registry holding components of these screens
+    // already breaks the contract (std::logic_error).
     explicit ClientApp(ClientAppPorts ports);
+    // Closes the shown screen and withdraws the components it registered.
     ~ClientApp() override;
     ClientApp(const ClientApp&) = delete;
     ClientApp& operator=(const ClientApp&) = delete;
@@ -111,34 +101,28 @@ public:
     // The offline practice game opens on a later step.
     void StartPractice();
 
-    // What is shown now ("" before the first screen).
-    const std::string& SceneName() const { return scene_; }
-    Screen* CurrentScreen() const { return screen_; }
+    // What is shown now ("" and nullptr before the first screen).
+    const std::string& SceneName() const { return ports_.screens.CurrentName(); }
+    Screen* CurrentScreen() const { return ports_.screens.Current(); }
     GameGUIController* Match() const;
-    GameConfigurationController* Tables() const { return tables_.get(); }
+    TemporaryMenu* Menu() const;
     AddingMoney& Money() const { return *addingMoney_; }
     PaymentCheck& Payments() const { return *paymentCheck_; }
-    WebPageScreen* WebViewScreen() const { return webView_.get(); }
+    WebPageScreen* WebViewScreen() const;
 
 private:
+    void Register(std::string_view name, ScreenRegistry::ComponentsBuilder components);
     void Switch(std::string name);
-    void TearDown();
-    void BuildStart(Screen& screen);
-    void BuildMenu(Screen& screen);
-    void BuildGame(Screen& screen);
-    void BuildWebView(Screen& screen);
-    void MenuFrame();
-    void ShowNotice(TextElement& text, const std::string& notice);
-    void BindWalletIdentity();
+    std::unique_ptr<ScreenComponents> BuildStart(Screen& screen);
+    std::unique_ptr<ScreenComponents> BuildMenu(Screen& screen);
+    std::unique_ptr<ScreenComponents> BuildGame(Screen& screen);
+    std::unique_ptr<ScreenComponents> BuildWebView(Screen& screen);
     void LeaveMatch();
 
     ClientAppPorts ports_;
     Client& client_;
-    std::string scene_;
-    Screen* screen_ = nullptr;
     bool offlinePractice_ = false;
-    bool walletStarted_ = false;
-    std::string walletPlayer_;
+    std::vector<std::string> registered_;  // the screens whose components are this object's
 
     // For the whole run: their answers may come back on any screen.
     std::unique_ptr<PaymentCheck> paymentCheck_;
@@ -147,20 +131,7 @@ private:
     std::unique_ptr<TermsAndConditions> policies_;
     std::unique_ptr<SeatPlayerDataSource> seatData_;
     std::unique_ptr<MatchCoinWallet> matchWallet_;
-
-    // The menu screen's components.
-    std::unique_ptr<ControlAvatars> lobby_;
-    std::unique_ptr<SetMyData> myData_;
-    std::unique_ptr<GameConfigurationController> tables_;
-    std::unique_ptr<EnterPrivateCodeDialogController> codeDialog_;
-    Scheduler::Handle menuFrame_ = 0;
-    Scheduler::Handle notice_ = 0;
-    // The match screen's.
-    std::unique_ptr<Tweener> tweener_;
-    std::unique_ptr<GameGUIController> gui_;
-    std::unique_ptr<OfflineMatch> practice_;
-    // The web view screen's.
-    std::unique_ptr<WebPageScreen> webView_;
+    std::unique_ptr<GuestWalletBinding> walletBinding_;
 
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -13,16 +13,19 @@
 #include "ludo/GameManager.h"
 #include "ludo/LudoBoard.h"
 #include "match/GameGUIController.h"
+#include "menu/TemporaryMenu.h"
 #include "online/GameConfigurationController.h"
 #include "online/PlayFabManager.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/SettingsFile.h"
+#include "platform/ScreenRegistry.h"
 #include "platform/WorkQueue.h"
 #include "platform/qt/MatchLayout.h"
 #include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/QtScheduler.h"
+#include "platform/qt/QtScreenLayouts.h"
 #include "platform/qt/QtScreenStack.h"
 #include "platform/qt/web/QtWebView.h"
 #include "services/WalletStore.h"
@@ -120,10 +123,11 @@ void OpenWhenSignedIn(Scheduler& scheduler, ClientApp& app, Client& client, Open
     client.playFabManager().Login();
     auto next = std::make_shared<Scheduler::Handle>(0);
     *next = scheduler.Every(0.2, 0.2, [&scheduler, &app, opening, next] {
-        if (app.SceneName() != ClientApp::kMenuScene || app.Tables() == nullptr) return;
+        TemporaryMenu* menu = app.Menu();
+        if (menu == nullptr) return;
         scheduler.Cancel(*next);
         if (opening == Opening::Four) {
-            app.Tables()->SelectTable(static_cast<int>(MyGameType::FourPlayer));
+            menu->Tables().SelectTable(static_cast<int>(MyGameType::FourPlayer));
             app.CurrentScreen()->Button("startGameButton").Click();
         }
         if (opening == Opening::Web) app.CurrentScreen()->Button("Buy50").Click();
@@ -196,6 +200,11 @@ int main(int argc, char** argv) {
     QtScreenStack stack(scheduler);
     window.setCentralWidget(stack.Widget());
     window.resize(960, 720);
+    ScreenRegistry screens(stack);
+    if (const Outcome layouts = QtScreenLayouts::RegisterAll(screens); !layouts) {
+        std::fprintf(stderr, "tavorin: %s\n", layouts.error.c_str());
+        return 1;
+    }
 
     ClientApp app(ClientAppPorts{
         client,
@@ -204,7 +213,7 @@ int main(int argc, char** argv) {
         nullptr,
         walletQueue,
         walletDatabase,
-        [&stack](std::string_view name) -> Screen& { return stack.Open(name); },
+        screens,
         [](Screen& screen, int position) { return MatchScreenLayout::ClockFollower(screen, position); },
         [&stack](WebView::Notifications notifications) -> std::unique_ptr<WebView> {
             return std::make_unique<QtWebView>(stack.Current()->Page(), std::move(notifications));

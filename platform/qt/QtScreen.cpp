@@ -16,6 +16,12 @@ QtScreen::QtScreen(std::string name, Scheduler& scheduler)
     pageLayout_ = new QVBoxLayout(page_);
 }
 
+QtScreen& QtScreen::Of(ScreenPage& page) {
+    auto* screen = dynamic_cast<QtScreen*>(&page);
+    if (screen == nullptr) throw std::logic_error("a Qt layout asked to build on a page without widgets");
+    return *screen;
+}
+
 QtScreen::~QtScreen() {
     // A window that took the page over may have deleted it already.
     delete page_.data();

@@ -5,9 +5,13 @@
 // kind and place; the widget for each kind comes from ElementWidgets.
 //
 // The page is deleted before the elements, so no widget ever reaches a dead element.
+//
+// It is the page the Qt screen stack shows for a screen of the registry; the layouts of
+// platform/qt are registered as builders of it (QtScreenLayouts).
 
 #include "platform/Scheduler.h"
 #include "platform/Screen.h"
+#include "platform/ScreenRegistry.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -23,15 +27,19 @@ namespace tavorin {
 
 class BoardView;
 
-class QtScreen {
+class QtScreen final : public ScreenPage {
 public:
     QtScreen(std::string name, Scheduler& scheduler);
-    ~QtScreen();
+    ~QtScreen() override;
     QtScreen(const QtScreen&) = delete;
     QtScreen& operator=(const QtScreen&) = delete;
 
+    // The Qt page behind a page of the registry; a page that is no QtScreen breaks the
+    // contract of the Qt layouts (std::logic_error).
+    static QtScreen& Of(ScreenPage& page);
+
     // What the game looks elements up in.
-    Screen& Elements() { return screen_; }
+    Screen& Elements() override { return screen_; }
     const Screen& Elements() const { return screen_; }
     const std::string& Name() const { return screen_.Name(); }
 

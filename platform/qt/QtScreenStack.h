@@ -1,11 +1,10 @@
 #pragma once
-// The client window's content: one screen at a time, built afresh from its layout whenever
-// a screen is opened by name, the previous one deleted first. The screens it knows:
-// "StartScene", "MenuScene" and "Webvieew" (OnlineScreensLayout) and "GameScene"
-// (MatchScreenLayout).
+// The client window's content: one screen at a time. It is the host of the screen registry:
+// opening a screen through the registry has it delete the shown page and show a fresh, empty
+// one, which the screen's layout then fills (the layouts: QtScreenLayouts).
 
 #include "platform/Scheduler.h"
-#include "platform/Screen.h"
+#include "platform/ScreenRegistry.h"
 #include "platform/qt/QtScreen.h"
 
 #include <QPointer>
@@ -18,19 +17,20 @@ class QVBoxLayout;
 
 namespace tavorin {
 
-class QtScreenStack {
+class QtScreenStack final : public ScreenHost {
 public:
     explicit QtScreenStack(Scheduler& scheduler);
-    ~QtScreenStack();
+    ~QtScreenStack() override;
     QtScreenStack(const QtScreenStack&) = delete;
     QtScreenStack& operator=(const QtScreenStack&) = delete;
 
     // The container a window shows (it takes it over).
     QWidget* Widget() const { return container_; }
-    // Deletes the shown screen and shows a new one of `name`; an unknown name throws.
-    Screen& Open(std::string_view name);
+    // ScreenHost.
+    ScreenPage& NewPage(std::string_view name) override;
+    void ClosePage() override { current_.reset(); }
+    // The shown page; nullptr when none is shown.
     QtScreen* Current() const { return current_.get(); }
-    static bool Knows(std::string_view name);
 
 private:
     Scheduler& scheduler_;

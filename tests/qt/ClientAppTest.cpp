@@ -7,12 +7,15 @@
 #include "harness/PracticeTable.h"
 #include "ludo/GameManager.h"
 #include "match/GameGUIController.h"
+#include "menu/TemporaryMenu.h"
 #include "online/PlayFabManager.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/ScreenRegistry.h"
 #include "platform/WorkQueue.h"
 #include "platform/qt/MatchScreenLayout.h"
+#include "platform/qt/QtScreenLayouts.h"
 #include "platform/qt/QtScreenStack.h"
 #include "platform/sim/HeadlessWebView.h"
 #include "platform/sim/ManualClock.h"
@@ -57,21 +60,52 @@ struct TempFolder {
     fs::path path;
 };
 
+// The window's screen stack, noting each screen it shows and, when a screen goes, the names
+// its layout lacked.
+class RecordingStack final : public ScreenHost {
+public:
+    explicit RecordingStack(Scheduler& clock) : stack(clock) {}
+
+    ScreenPage& NewPage(std::string_view name) override {
+        NoteMissing();
+        opened.emplace_back(name);
+        return stack.NewPage(name);
+    }
+    void ClosePage() override {
+        NoteMissing();
+        stack.ClosePage();
+    }
+    void NoteMissing() {
+        if (QtScreen* current = stack.Current()) {
+            for (const std::string& name : current->Elements().MissingElements()) {
+                missing.push_back(current->Name() + ": " + name);
+            }
+        }
+    }
+
+    QtScreenStack stack;
+    std::vector<std::string> opened;
+    std::vector<std::string> missing;
+};
+
 class ClientAppTest : public ::testing::Test {
 protected:
     ClientAppTest()
         : services(clock, (folder.path / "players.sqlite").string()),
           walletDatabase([path = (folder.path / "wallet.sqlite").string()] { return sql::OpenSqlite(path); }, keys),
           client(ClientPorts{clock, preferences, log, random, systemRandom}, TestSettings()),
-          stack(clock) {
+          host(clock),
+          screens(host) {
         walletDatabase.ApplySchema();
+        const Outcome layouts = QtScreenLayouts::RegisterAll(screens);
+        EXPECT_TRUE(layouts) << layouts.error;
         ClientAppPorts ports{client,
                              *backend,
                              *room,
                              nullptr,
                              queue,
                              walletDatabase,
-                             [this](std::string_view name) -> Screen& { return Open(name); },
+                             screens,
                              [](Screen& screen, int position) { return MatchScreenLayout::ClockFollower(screen, position); },
                              [this](WebView::Notifications notifications) -> std::unique_ptr<WebView> {
                                  auto view = std::make_unique<HeadlessWebView>(std::move(notifications));
@@ -89,20 +123,7 @@ protected:
     }
 
     // Every screen the client leaves reports the names its layout lacked.
-    Screen& Open(std::string_view name) {
-        NoteMissing();
-        Screen& screen = stack.Open(name);
-        opened.emplace_back(name);
-        return screen;
-    }
-
-    void NoteMissing() {
-        if (QtScreen* current = stack.Current()) {
-            for (const std::string& name : current->Elements().MissingElements()) {
-                missing.push_back(current->Name() + ": " + name);
-            }
-        }
-    }
+    void NoteMissing() { host.NoteMissing(); }
 
     bool RunUntil(const std::function<bool()>& done, double maxSeconds = 60) {
         const double end = clock.Now() + maxSeconds;
@@ -134,13 +155,50 @@ protected:
     wallet::WalletStore walletDatabase;
     Client client;
     InlineWorkQueue queue;
-    QtScreenStack stack;
+    RecordingStack host;
+    ScreenRegistry screens;
     std::unique_ptr<ClientApp> app;
     HeadlessWebView* webView = nullptr;
     std::vector<std::string> clipboard;
-    std::vector<std::string> opened;
-    std::vector<std::string> missing;
+    const std::vector<std::string>& opened = host.opened;
+    const std::vector<std::string>& missing = host.missing;
 };
+
+TEST_F(ClientAppTest, TheClientsScreensAreTheRegisteredLayoutsAndAnUnknownNameChangesNothing) {
+    EXPECT_EQ(screens.Names(), (std::vector<std::string>{"GameScene", "MenuScene", "StartScene", "Webvieew"}));
+    app->Load(ClientApp::kStartScene);
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kStartScene); }));
+    Screen* start = app->CurrentScreen();
+    ASSERT_EQ(start, &host.stack.Current()->Elements());
+    EXPECT_EQ(host.stack.Current()->Page()->parentWidget(), host.stack.Widget());
+    EXPECT_EQ(screen().Button("GuestLoginButton").Label(), "Play as guest");
+
+    app->Load("NoSuchScene");
+    clock.Advance(0.1);
+    EXPECT_TRUE(On(ClientApp::kStartScene));
+    EXPECT_EQ(app->CurrentScreen(), start);
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().back(), "Screen not opened: no screen named NoSuchScene");
+
+    // The way back to sign-in is the start screen, made afresh.
+    app->Load(ClientApp::kSignInScene);
+    clock.Advance(0.1);
+    EXPECT_TRUE(On(ClientApp::kStartScene));
+    EXPECT_EQ(opened, (std::vector<std::string>{"StartScene", "StartScene"}));
+    NoteMissing();
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+TEST_F(ClientAppTest, TheAppGoingClosesItsScreenAndLeavesNoComponentsBehind) {
+    SignIn();
+    ASSERT_NE(app->Menu(), nullptr);
+    app.reset();
+    EXPECT_EQ(screens.Current(), nullptr);
+    EXPECT_EQ(host.stack.Current(), nullptr);
+    ASSERT_TRUE(screens.Open(ClientApp::kMenuScene));  // the layout alone
+    EXPECT_EQ(screens.Shown<TemporaryMenu>(), nullptr);
+    EXPECT_EQ(screens.Current()->Text("coinsText").Text(), "");
+}
 
 TEST_F(ClientAppTest, GuestSignsInFromTheStartScreenReachesTheMenuAndGetsAWalletRow) {
     app->Load(ClientApp::kStartScene);
@@ -219,8 +277,8 @@ TEST_F(ClientAppTest, ThePrivateTableCodeIsSharedToTheClipboardWithANotice) {
     screen().Button("ShareCodeButton").Click();
     ASSERT_EQ(clipboard.size(), 1u);
     EXPECT_NE(clipboard[0].find(code), std::string::npos);
-    EXPECT_EQ(screen().Text("ShareNotice").Text(), ClientApp::kCopiedNotice);
-    clock.Advance(ClientApp::kNoticeSeconds + 0.1);
+    EXPECT_EQ(screen().Text("ShareNotice").Text(), TemporaryMenu::kCopiedNotice);
+    clock.Advance(TemporaryMenu::kNoticeSeconds + 0.1);
     EXPECT_EQ(screen().Text("ShareNotice").Text(), "");
 }
 

@@ -1,0 +1,43 @@
+#include "menu/GuestWalletBinding.h"
+
+#include "ludo/GameManager.h"
+#include "online/PlayFabManager.h"
+#include "platform/Log.h"
+#include "platform/WorkQueue.h"
+#include "services/WalletStore.h"
+#include "wallet/ClientWallet.h"
+
+namespace tavorin {
+
+void GuestWalletBinding::Bind() {
+    PlayFabManager& manager = ports_.manager;
+    ClientWallet& wallet = ports_.wallet;
+    const auto coins = ports_.session.myPlayerData.GetCoins();
+    if (manager.PlayFabId.empty() || boundPlayer_ == manager.PlayFabId || !coins) return;
+    boundPlayer_ = manager.PlayFabId;
+    wallet.Player_Playfab_id = manager.PlayFabId;
+    if (wallet.Player_NickName.empty()) wallet.Player_NickName = ports_.session.nameMy.value_or("");
+    const wallet::WalletIdentity identity{wallet.Player_Playfab_id, wallet.Player_NickName, wallet.Player_Email,
+                                          wallet.Player_Mobile_number};
+    const std::int64_t balance = *coins;
+    wallet::WalletStore& database = ports_.walletDatabase;
+    Log& log = ports_.log;
+    ports_.walletQueue.Post(
+        [&database, identity, balance] {
+            if (!database.SumCoins(identity.playFabId)) database.RegisterNewUser(identity, "", balance);
+        },
+        [&log](std::exception_ptr error) {
+            if (!error) return;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                log.Write(std::string("Wallet registration failed: ") + e.what());
+            }
+        });
+    if (!walletStarted_) {
+        walletStarted_ = true;
+        wallet.Start();
+    }
+}
+
+}  // namespace tavorin

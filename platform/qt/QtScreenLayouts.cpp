@@ -1,0 +1,41 @@
+#include "platform/qt/QtScreenLayouts.h"
+
+#include "platform/qt/MatchLayout.h"
+#include "platform/qt/MatchScreenLayout.h"
+#include "platform/qt/OnlineScreensLayout.h"
+#include "platform/qt/QtScreen.h"
+
+#include <QLayout>
+#include <QWidget>
+
+#include <string_view>
+#include <utility>
+
+namespace tavorin {
+
+static_assert(std::string_view(QtScreenLayouts::kMatchScreen) == MatchLayout::kScreenName);
+
+ScreenRegistry::LayoutBuilder QtScreenLayouts::Layout(std::function<void(QtScreen&)> build) {
+    return [build = std::move(build)](ScreenPage& page) {
+        QtScreen& screen = QtScreen::Of(page);
+        build(screen);
+        // The page's widgets take their places before anything is drawn or measured.
+        QWidget* holder = screen.Page()->parentWidget();
+        if (holder != nullptr && holder->layout() != nullptr) holder->layout()->activate();
+    };
+}
+
+Outcome QtScreenLayouts::RegisterAll(ScreenRegistry& registry) {
+    const std::pair<const char*, std::function<void(QtScreen&)>> layouts[] = {
+        {kStartScreen, OnlineScreensLayout::BuildStart},
+        {kMenuScreen, OnlineScreensLayout::BuildMenu},
+        {kMatchScreen, [](QtScreen& screen) { MatchScreenLayout::Build(screen); }},
+        {kWebViewScreen, OnlineScreensLayout::BuildWebView},
+    };
+    for (const auto& [name, build] : layouts) {
+        if (Outcome outcome = registry.RegisterLayout(name, Layout(build)); !outcome) return outcome;
+    }
+    return Outcome::Ok();
+}
+
+}  // namespace tavorin

@@ -1,0 +1,30 @@
+#pragma once
+// The Qt layouts of the client's screens, registered by screen name:
+//   "StartScene", "MenuScene", "Webvieew"  OnlineScreensLayout
+//   "GameScene"                            MatchScreenLayout
+// A later screen adds its layout here, under its name, and its components where they live.
+
+#include "platform/Outcome.h"
+#include "platform/ScreenRegistry.h"
+
+#include <functional>
+
+namespace tavorin {
+
+class QtScreen;
+
+class QtScreenLayouts {
+public:
+    static constexpr const char* kStartScreen = "StartScene";
+    static constexpr const char* kMenuScreen = "MenuScene";
+    static constexpr const char* kMatchScreen = "GameScene";
+    static constexpr const char* kWebViewScreen = "Webvieew";
+
+    // Registers the layout of every screen above; the first refusal is the answer.
+    static Outcome RegisterAll(ScreenRegistry& registry);
+    // A builder of a Qt layout as the registry takes it: it builds into the page the Qt
+    // screen stack made, then lays the window out again.
+    static ScreenRegistry::LayoutBuilder Layout(std::function<void(QtScreen&)> build);
+};
+
+}  // namespace tavorin
