@@ -315,7 +315,8 @@ Outcome DecodeRoomMessage(std::string_view frame, RoomMessage& message) {
     if (layout.rooms) {
         std::size_t count = 0;
         if (in.Count(count, "rooms")) {
-            for (std::size_t i = 0; i < count && in.Info(decoded.rooms.emplace_back()); ++i) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!in.Info(decoded.rooms.emplace_back())) break;
             }
         }
     }

@@ -15,8 +15,8 @@ void RoomMirror::RemoveListener(RoomListener& listener) { std::erase(listeners_,
 void RoomMirror::Apply(const RoomMessage& message) {
     Update(message);
     // Walk a copy: listeners may change the list. Skip the ones removed meanwhile and stop
-    // once the mirror itself is gone. The message may live in the mirror's owner, so it is
-    // not read again after a listener could have destroyed it.
+    // once the mirror itself is gone (nothing of it, nor a message its owner held, is read
+    // after that).
     const std::vector<RoomListener*> listeners = listeners_;
     const std::weak_ptr<int> alive = alive_;
     for (RoomListener* listener : listeners) {
