@@ -20,20 +20,30 @@ std::unique_ptr<sql::SqlConnection> OpenCreatingFolder(const std::string& path) 
 
 }  // namespace
 
-InProcessServices::InProcessServices(Scheduler& scheduler, const std::string& playersPath)
+InProcessServices::InProcessServices(Scheduler& scheduler, const std::string& playersPath, StoreThread storeThread)
     : scheduler_(scheduler), connection_(OpenCreatingFolder(playersPath)) {
     store_ = std::make_unique<PlayerStore>(*connection_);
     PlayerStore* store = store_.get();
     hub_ = std::make_unique<RoomHub>(
         scheduler_, [store](const std::string& player, const std::string& token) { return store->CheckToken(player, token); });
+    if (storeThread == StoreThread::Worker) {
+        // Built here, used from now on only by the worker's jobs.
+        backendConnection_ = sql::OpenSqlite(playersPath);
+        backendStore_ = std::make_unique<PlayerStore>(*backendConnection_);
+        storeQueue_ = std::make_unique<ThreadWorkQueue>(scheduler_);
+    }
 }
 
 InProcessServices::~InProcessServices() {
+    storeQueue_.reset();  // finishes the jobs already queued, which still use the store
+    backendStore_.reset();
+    backendConnection_.reset();
     hub_.reset();
     store_.reset();
 }
 
 std::unique_ptr<PlayerBackend> InProcessServices::NewBackend() {
+    if (storeQueue_) return std::make_unique<LocalPlayerBackend>(*backendStore_, scheduler_, *storeQueue_);
     return std::make_unique<LocalPlayerBackend>(*store_, scheduler_);
 }
 

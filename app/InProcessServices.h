@@ -3,10 +3,18 @@
 // SQLite file (the user's data folder in the app, a temporary folder in tests) and the room
 // hub, whose token check is the store's. The client reaches them only through the
 // in-process adapters this hands out, which answer on a later scheduler step.
+//
+// With StoreThread::Worker (what the program uses) the player backends' statements run on a
+// worker thread of their own, through a second connection to the same file, so the main
+// thread never waits for the disk on their behalf; the hub's token check reads through the
+// first connection on the main thread. Each connection is used by one thread only. With
+// StoreThread::MainLoop the backends run the store on the scheduler's steps, which is what
+// tests on a manual clock want: nothing then depends on a thread's timing.
 
 #include "platform/PlayerBackend.h"
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
+#include "platform/WorkQueue.h"
 #include "platform/sql/SqlConnection.h"
 #include "services/PlayerStore.h"
 #include "services/RoomHub.h"
@@ -18,8 +26,15 @@ namespace tavorin {
 
 class InProcessServices {
 public:
-    // Opens (creating when needed) the player store at `playersPath` and applies its schema.
-    InProcessServices(Scheduler& scheduler, const std::string& playersPath);
+    // Where the backends' store work runs.
+    enum class StoreThread { Worker, MainLoop };
+
+    // Opens (creating when needed) the player store in the file `playersPath` and applies its
+    // schema.
+    InProcessServices(Scheduler& scheduler, const std::string& playersPath,
+                      StoreThread storeThread = StoreThread::MainLoop);
+    // The backends handed out must be gone first. Store work already queued finishes before
+    // the store closes; its answers are dropped.
     ~InProcessServices();
     InProcessServices(const InProcessServices&) = delete;
     InProcessServices& operator=(const InProcessServices&) = delete;
@@ -27,6 +42,7 @@ public:
     std::unique_ptr<PlayerBackend> NewBackend();
     std::unique_ptr<RoomClient> NewRoomClient();
 
+    // The main thread's view of the store (the one the hub checks tokens with).
     PlayerStore& Store() { return *store_; }
     RoomHub& Hub() { return *hub_; }
 
@@ -38,6 +54,10 @@ private:
     std::unique_ptr<sql::SqlConnection> connection_;
     std::unique_ptr<PlayerStore> store_;
     std::unique_ptr<RoomHub> hub_;
+    // The backends' own store and, with a worker, the queue that alone uses it.
+    std::unique_ptr<sql::SqlConnection> backendConnection_;
+    std::unique_ptr<PlayerStore> backendStore_;
+    std::unique_ptr<ThreadWorkQueue> storeQueue_;
 };
 
 }  // namespace tavorin

@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
     wallet::WalletStore walletDatabase(connect, walletKeys);
     std::unique_ptr<InProcessServices> services;
     try {
-        services = std::make_unique<InProcessServices>(scheduler, InProcessServices::DefaultPlayersPath());
+        services = std::make_unique<InProcessServices>(scheduler, InProcessServices::DefaultPlayersPath(),
+                                                       InProcessServices::StoreThread::Worker);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tavorin: the player store cannot be opened: %s\n", e.what());
         return 1;

@@ -13,7 +13,7 @@
 
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
-#include "services/RoomMessage.h"
+#include "protocol/RoomMessage.h"
 
 #include <cstdint>
 #include <functional>

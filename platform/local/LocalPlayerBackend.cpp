@@ -1,24 +1,25 @@
 #include "platform/local/LocalPlayerBackend.h"
 
 #include "platform/Scheduler.h"
+#include "platform/WorkQueue.h"
 #include "platform/sql/SqlConnection.h"
 #include "services/PlayerStore.h"
 
+#include <atomic>
+#include <exception>
+#include <optional>
+
 namespace tavorin {
-namespace {
 
-// A success answer that runs even when the caller passed no callback.
-std::function<void()> Answer(std::function<void()> callback) {
-    if (!callback) return [] {};
-    return callback;
-}
-
-}  // namespace
-
+// Shared by the backend and its requests in flight. The ticket is touched only by the
+// store's part, which runs on one thread at a time in call order; `alive` is cleared by the
+// backend's destructor on the main thread and read by the requests wherever they run.
 struct LocalPlayerBackend::Session {
+    explicit Session(PlayerStore& s) : store(s) {}
+
     PlayerStore& store;
     std::string ticket;
-    bool alive = true;
+    std::atomic<bool> alive{true};
 
     const std::string& Ticket() const {
         if (ticket.empty()) throw PlayerStoreError("Not signed in");
@@ -27,81 +28,108 @@ struct LocalPlayerBackend::Session {
 };
 
 LocalPlayerBackend::LocalPlayerBackend(PlayerStore& store, Scheduler& scheduler)
-    : scheduler_(scheduler), session_(std::make_shared<Session>(Session{store, {}})) {}
+    : scheduler_(scheduler), session_(std::make_shared<Session>(store)) {}
+
+LocalPlayerBackend::LocalPlayerBackend(PlayerStore& store, Scheduler& scheduler, WorkQueue& storeQueue)
+    : scheduler_(scheduler), queue_(&storeQueue), session_(std::make_shared<Session>(store)) {}
 
 LocalPlayerBackend::~LocalPlayerBackend() { session_->alive = false; }
 
-void LocalPlayerBackend::Later(Work work, ErrorCallback onError) {
-    scheduler_.After(0.0, [session = session_, work = std::move(work), onError = std::move(onError)] {
-        if (!session->alive) return;
-        std::function<void()> answer;
+template <typename Value>
+void LocalPlayerBackend::Request(std::function<Value(Session&)> work, std::function<void(const Value&)> onSuccess,
+                                 ErrorCallback onError) {
+    // Written by the store's part, read by the answer after it: the queue's hand-over of the
+    // completion orders the two.
+    struct Reply {
+        std::optional<Value> value;
         std::string failure;
+    };
+    auto reply = std::make_shared<Reply>();
+    // The caller's callbacks stay in the answer, which lives and runs on the main thread.
+    auto storePart = [session = session_, reply, work = std::move(work)] {
+        if (!session->alive) return;  // the backend is gone: no statement for nobody
         try {
-            answer = work(*session);
+            reply->value = work(*session);
         } catch (const PlayerStoreError& refused) {
-            failure = refused.what();
+            reply->failure = refused.what();
         } catch (const sql::SqlError&) {
             // The database's own message stays on the service side.
-            failure = "The player data service is unavailable";
+            reply->failure = "The player data service is unavailable";
         }
-        // The answer runs outside the try: a throw from the caller's callback is its own.
-        if (answer) {
-            answer();
+    };
+    auto answer = [session = session_, reply, onSuccess = std::move(onSuccess), onError = std::move(onError)] {
+        if (!session->alive) return;
+        // Outside any try: a throw from the caller's callback is its own.
+        if (reply->value) {
+            if (onSuccess) onSuccess(*reply->value);
         } else if (onError) {
-            onError(failure);
+            onError(reply->failure);
         }
-    });
+    };
+
+    if (!queue_) {
+        scheduler_.After(0.0, [storePart = std::move(storePart), answer = std::move(answer)] {
+            storePart();
+            answer();
+        });
+        return;
+    }
+    // A queue may complete inside Post (the inline one) or on its own frames: either way the
+    // answer waits for a scheduler step of its own, and steps of equal delay keep call order.
+    queue_->Post(std::move(storePart),
+                 [session = session_, scheduler = &scheduler_, answer = std::move(answer)](std::exception_ptr broken) {
+                     if (!session->alive) return;
+                     // Refusals and storage failures are caught above; anything else is a bug.
+                     if (broken) std::rethrow_exception(broken);
+                     scheduler->After(0.0, answer);
+                 });
 }
 
 void LocalPlayerBackend::LoginWithCustomID(const std::string& customId, bool createAccount,
                                            LoginCallback onSuccess, ErrorCallback onError) {
-    Later(
-        [customId, createAccount, onSuccess = std::move(onSuccess)](Session& session) {
-            const LoginResult result = session.store.LoginWithCustomID(customId, createAccount);
+    Request<LoginResult>(
+        [customId, createAccount](Session& session) {
+            LoginResult result = session.store.LoginWithCustomID(customId, createAccount);
             session.ticket = result.SessionTicket;
-            return Answer([onSuccess, result] { if (onSuccess) onSuccess(result); });
+            return result;
         },
-        std::move(onError));
+        std::move(onSuccess), std::move(onError));
 }
 
 void LocalPlayerBackend::UpdateUserTitleDisplayName(const std::string& displayName, DoneCallback onSuccess,
                                                     ErrorCallback onError) {
-    Later(
-        [displayName, onSuccess = std::move(onSuccess)](Session& session) {
+    Request<bool>(
+        [displayName](Session& session) {
             session.store.UpdateUserTitleDisplayName(session.Ticket(), displayName);
-            return Answer(onSuccess);
+            return true;
         },
-        std::move(onError));
+        [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
 }
 
 void LocalPlayerBackend::GetUserData(const std::string& playFabId, UserDataCallback onSuccess,
                                      ErrorCallback onError) {
-    Later(
-        [playFabId, onSuccess = std::move(onSuccess)](Session& session) {
-            const UserDataRecords data = session.store.GetUserData(session.Ticket(), playFabId);
-            return Answer([onSuccess, data] { if (onSuccess) onSuccess(data); });
-        },
-        std::move(onError));
+    Request<UserDataRecords>(
+        [playFabId](Session& session) { return session.store.GetUserData(session.Ticket(), playFabId); },
+        std::move(onSuccess), std::move(onError));
 }
 
 void LocalPlayerBackend::UpdateUserData(const UserDataEntries& entries, UserDataPermission permission,
                                         DoneCallback onSuccess, ErrorCallback onError) {
-    Later(
-        [entries, permission, onSuccess = std::move(onSuccess)](Session& session) {
+    Request<bool>(
+        [entries, permission](Session& session) {
             session.store.UpdateUserData(session.Ticket(), entries, permission);
-            return Answer(onSuccess);
+            return true;
         },
-        std::move(onError));
+        [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
 }
 
 void LocalPlayerBackend::GetPhotonAuthenticationToken(const std::string& photonApplicationId,
                                                       TokenCallback onSuccess, ErrorCallback onError) {
-    Later(
-        [photonApplicationId, onSuccess = std::move(onSuccess)](Session& session) {
-            const std::string token = session.store.GetPhotonAuthenticationToken(session.Ticket(), photonApplicationId);
-            return Answer([onSuccess, token] { if (onSuccess) onSuccess(token); });
+    Request<std::string>(
+        [photonApplicationId](Session& session) {
+            return session.store.GetPhotonAuthenticationToken(session.Ticket(), photonApplicationId);
         },
-        std::move(onError));
+        std::move(onSuccess), std::move(onError));
 }
 
 }  // namespace tavorin

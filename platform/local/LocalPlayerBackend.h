@@ -1,22 +1,33 @@
 #pragma once
-// The player-data backend in the same process: every request runs on the player store on a
-// later step of the scheduler and answers there, in call order, never inside the call.
+// The player-data backend in the same process. Every request does its part on the player
+// store, in call order, and answers on a later step of the scheduler, in call order, never
+// inside the call. Without a work queue the store's part runs on that later step, on the
+// main thread; with one it runs as a job of the queue (its worker thread), and the answer
+// follows on the first scheduler step after the job's completion.
 // Keeps the session ticket of the last successful sign-in; requests made before one fail
 // with "Not signed in".
+//
+// The scheduler, the store and the queue must outlive the backend, and the store must
+// outlive the queue's jobs: a job still running when the backend goes finishes on the
+// store (the jobs queued after it do nothing).
 
 #include "platform/PlayerBackend.h"
 
+#include <functional>
 #include <memory>
 
 namespace tavorin {
 
 class PlayerStore;
 class Scheduler;
+class WorkQueue;
 
 class LocalPlayerBackend final : public PlayerBackend {
 public:
     LocalPlayerBackend(PlayerStore& store, Scheduler& scheduler);
-    // Answers still queued are dropped: their callbacks never run.
+    // The store is used only from the queue's jobs.
+    LocalPlayerBackend(PlayerStore& store, Scheduler& scheduler, WorkQueue& storeQueue);
+    // Answers not yet delivered are dropped: their callbacks never run.
     ~LocalPlayerBackend() override;
     LocalPlayerBackend(const LocalPlayerBackend&) = delete;
     LocalPlayerBackend& operator=(const LocalPlayerBackend&) = delete;
@@ -33,13 +44,15 @@ public:
 
 private:
     struct Session;
-    // Does the store's part and returns the success answer to deliver.
-    using Work = std::function<std::function<void()>(Session&)>;
-    // Runs `work` on a later step, then its answer; a refused request or a storage failure
-    // goes to `onError` instead.
-    void Later(Work work, ErrorCallback onError);
+    // Runs `work` (the store's part) where the store runs, then hands its value to
+    // `onSuccess` on the main thread; a refused request or a storage failure goes to
+    // `onError` instead.
+    template <typename Value>
+    void Request(std::function<Value(Session&)> work, std::function<void(const Value&)> onSuccess,
+                 ErrorCallback onError);
 
     Scheduler& scheduler_;
+    WorkQueue* queue_ = nullptr;  // none: the store's part runs on a scheduler step
     std::shared_ptr<Session> session_;
 };
 

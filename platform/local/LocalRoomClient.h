@@ -1,11 +1,13 @@
 #pragma once
 // The room client of the in-process service: one hub session, driven directly. What the hub
-// answers is queued and delivered one message per later scheduler step, in order, so no
-// listener ever runs inside the call that asked. The lobby and room state the game reads is
-// the state as last delivered. The hub and the scheduler must outlive the client.
+// answers is queued and handed to the room mirror one message per later scheduler step, in
+// order, so no listener ever runs inside the call that asked. The lobby and room state the
+// game reads is the mirror's: the state as last delivered. The hub and the scheduler must
+// outlive the client.
 
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
+#include "protocol/RoomMirror.h"
 #include "services/RoomHub.h"
 
 #include <deque>
@@ -45,18 +47,16 @@ public:
     RoomRequest SetKeepAliveInBackground(double seconds) override;
     void SetInBackground(bool inBackground) override;
 
-    bool IsConnected() const override { return connected_; }
-    bool InLobby() const override { return inLobby_; }
-    const std::vector<RoomInfo>& RoomList() const override { return roomList_; }
-    const RoomSnapshot* CurrentRoom() const override { return room_ ? &*room_ : nullptr; }
-    int LocalActorNumber() const override { return localActor_; }
+    bool IsConnected() const override { return mirror_.IsConnected(); }
+    bool InLobby() const override { return mirror_.InLobby(); }
+    const std::vector<RoomInfo>& RoomList() const override { return mirror_.RoomList(); }
+    const RoomSnapshot* CurrentRoom() const override { return mirror_.CurrentRoom(); }
+    int LocalActorNumber() const override { return mirror_.LocalActorNumber(); }
 
 private:
     // Called by the hub while it handles a request: only queues.
     void Receive(RoomMessage message);
     void DeliverNext();
-    void Apply(const RoomMessage& message);
-    void Notify(RoomListener& listener, const RoomMessage& message);
 
     RoomHub& hub_;
     Scheduler& scheduler_;
@@ -64,14 +64,8 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     RoomHub::SessionId session_ = 0;
     std::deque<RoomMessage> inbox_;
-    std::vector<RoomListener*> listeners_;
-
+    RoomMirror mirror_;
     std::string nickname_;
-    bool connected_ = false;
-    bool inLobby_ = false;
-    std::vector<RoomInfo> roomList_;
-    std::optional<RoomSnapshot> room_;
-    int localActor_ = 0;
 };
 
 }  // namespace tavorin

@@ -1,20 +1,143 @@
 #include "platform/local/LocalPlayerBackend.h"
 
+#include "platform/WorkQueue.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sql/SqliteConnection.h"
 #include "services/PlayerStore.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace tavorin {
 namespace {
 
-class LocalPlayerBackendTest : public ::testing::Test {
+using namespace std::chrono_literals;
+
+// An SQLite connection that notes which thread ran each statement and what it said, and
+// that can hold every statement at its start until released.
+class StatementWatch final : public sql::SqlConnection {
+public:
+    sql::Result Execute(std::string_view statement, const std::vector<sql::Value>& parameters) override {
+        Enter(statement);
+        return inner_->Execute(statement, parameters);
+    }
+    void Begin() override {
+        Enter("BEGIN");
+        inner_->Begin();
+    }
+    void Commit() override {
+        Enter("COMMIT");
+        inner_->Commit();
+    }
+    void Rollback() override {
+        Enter("ROLLBACK");
+        inner_->Rollback();
+    }
+    std::string Driver() const override { return inner_->Driver(); }
+
+    struct Seen {
+        std::thread::id thread;
+        std::string statement;
+    };
+    std::vector<Seen> Statements() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    void Forget() {
+        std::lock_guard lock(mutex_);
+        seen_.clear();
+    }
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        changed_.notify_all();
+    }
+    // True once a statement is waiting at the hold (bounded wait).
+    bool WaitUntilHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [this] { return waiting_ > 0; });
+    }
+
+private:
+    void Enter(std::string_view statement) {
+        std::unique_lock lock(mutex_);
+        seen_.push_back({std::this_thread::get_id(), std::string(statement)});
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !holding_; });
+        --waiting_;
+    }
+
+    std::unique_ptr<sql::SqlConnection> inner_ = sql::OpenSqlite(":memory:");
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Seen> seen_;
+    bool holding_ = false;
+    int waiting_ = 0;
+};
+
+// Where the store's part runs: on a scheduler step (no queue), in the caller (the inline
+// queue, which completes inside the call) or on a worker thread.
+enum class Where { MainLoop, InlineQueue, WorkerThread };
+
+std::string Name(const ::testing::TestParamInfo<Where>& info) {
+    switch (info.param) {
+        case Where::MainLoop: return "MainLoop";
+        case Where::InlineQueue: return "InlineQueue";
+        case Where::WorkerThread: return "WorkerThread";
+    }
+    return "Unknown";
+}
+
+class LocalPlayerBackendTest : public ::testing::TestWithParam<Where> {
 protected:
-    std::unique_ptr<sql::SqlConnection> connection = sql::OpenSqlite(":memory:");
-    PlayerStore store{*connection};
+    LocalPlayerBackendTest() { connection.Forget(); }
+
+    std::unique_ptr<LocalPlayerBackend> NewBackend() {
+        switch (GetParam()) {
+            case Where::MainLoop: return std::make_unique<LocalPlayerBackend>(store, clock);
+            case Where::InlineQueue: return std::make_unique<LocalPlayerBackend>(store, clock, inlineQueue);
+            case Where::WorkerThread: return std::make_unique<LocalPlayerBackend>(store, clock, *worker);
+        }
+        return nullptr;
+    }
+
+    // Lets every request made so far finish and every answer due arrive: the worker's jobs
+    // run in order, so once a job posted now has completed, every earlier one has too.
+    void Settle() {
+        if (worker) {
+            bool drained = false;
+            worker->Post([] {}, [&drained](std::exception_ptr) { drained = true; });
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (!drained && std::chrono::steady_clock::now() < deadline) {
+                clock.Advance(clock.FrameInterval());
+                std::this_thread::yield();
+            }
+            ASSERT_TRUE(drained) << "the worker did not finish";
+        }
+        clock.RunUntilIdle(1.0);
+    }
+
+    StatementWatch connection;
+    PlayerStore store{connection};
     ManualClock clock;
-    LocalPlayerBackend backend{store, clock};
+    InlineWorkQueue inlineQueue;
+    std::unique_ptr<ThreadWorkQueue> worker =
+        GetParam() == Where::WorkerThread ? std::make_unique<ThreadWorkQueue>(clock) : nullptr;
+    std::unique_ptr<LocalPlayerBackend> owned = NewBackend();
+    LocalPlayerBackend& backend = *owned;
     std::vector<std::string> answers;
 
     PlayerBackend::ErrorCallback Failure(std::string name) {
@@ -22,7 +145,7 @@ protected:
     }
 };
 
-TEST_F(LocalPlayerBackendTest, AnswersArriveOnALaterStepInCallOrder) {
+TEST_P(LocalPlayerBackendTest, AnswersArriveOnALaterStepInCallOrder) {
     LoginResult login;
     std::string token;
     UserDataRecords data;
@@ -52,7 +175,7 @@ TEST_F(LocalPlayerBackendTest, AnswersArriveOnALaterStepInCallOrder) {
         Failure("token"));
     EXPECT_TRUE(answers.empty()) << "answered inside the call";
 
-    clock.RunUntilIdle(1.0);
+    Settle();
     EXPECT_EQ(answers, (std::vector<std::string>{"login", "name", "write", "read", "token"}));
     EXPECT_TRUE(login.NewlyCreated);
     ASSERT_EQ(data.count("PlayerName"), 1u);
@@ -61,7 +184,7 @@ TEST_F(LocalPlayerBackendTest, AnswersArriveOnALaterStepInCallOrder) {
     EXPECT_TRUE(store.CheckToken(login.PlayFabId, token));
 }
 
-TEST_F(LocalPlayerBackendTest, RefusalsReachTheFailureCallbackWithTheirMessage) {
+TEST_P(LocalPlayerBackendTest, RefusalsReachTheFailureCallbackWithTheirMessage) {
     backend.GetUserData("", [&](const UserDataRecords&) { answers.push_back("read"); }, Failure("read"));
     backend.LoginWithCustomID("unknown", false, [&](const LoginResult&) { answers.push_back("login"); },
                               Failure("login"));
@@ -71,19 +194,111 @@ TEST_F(LocalPlayerBackendTest, RefusalsReachTheFailureCallbackWithTheirMessage) 
                         Failure("read"));
     backend.UpdateUserData({{"", "x"}}, UserDataPermission::Public, [&] { answers.push_back("write"); },
                            Failure("write"));
-    clock.RunUntilIdle(1.0);
+    Settle();
     EXPECT_EQ(answers, (std::vector<std::string>{"read failed: Not signed in", "login failed: User not found", "login",
                                                  "read failed: User not found",
                                                  "write failed: Invalid user data key"}));
 }
 
-TEST_F(LocalPlayerBackendTest, AnswersStillQueuedWhenTheBackendGoesAreDropped) {
-    auto shortLived = std::make_unique<LocalPlayerBackend>(store, clock);
+TEST_P(LocalPlayerBackendTest, AnswersStillQueuedWhenTheBackendGoesAreDropped) {
+    auto shortLived = NewBackend();
     shortLived->LoginWithCustomID("device", true, [&](const LoginResult&) { answers.push_back("login"); },
                                   Failure("login"));
     shortLived.reset();
-    clock.RunUntilIdle(1.0);
+    Settle();
     EXPECT_TRUE(answers.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, LocalPlayerBackendTest,
+                         ::testing::Values(Where::MainLoop, Where::InlineQueue, Where::WorkerThread), Name);
+
+// The store's part on a worker thread whose statements can be held at their start. The
+// queue completes on the frames of one clock and the backend answers on the steps of
+// another, so a test can tell the two apart.
+struct OnAWorker {
+    OnAWorker() { connection.Forget(); }
+    // A test that stops early must not leave the worker held: the queue waits for it.
+    ~OnAWorker() { connection.Release(); }
+
+    // Runs the queue's frames until `flag` is set, as long as the worker takes (bounded).
+    bool FramesUntil(const bool& flag) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!flag && std::chrono::steady_clock::now() < deadline) {
+            frames.Advance(frames.FrameInterval());
+            std::this_thread::yield();
+        }
+        return flag;
+    }
+    // Lets every job posted so far complete: they run and complete in order.
+    bool Drain() {
+        bool drained = false;
+        queue.Post([] {}, [&drained](std::exception_ptr) { drained = true; });
+        return FramesUntil(drained);
+    }
+
+    StatementWatch connection;
+    PlayerStore store{connection};
+    ManualClock frames;
+    ManualClock clock;
+    ThreadWorkQueue queue{frames};
+    std::unique_ptr<LocalPlayerBackend> backend = std::make_unique<LocalPlayerBackend>(store, clock, queue);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<std::string> answers;
+};
+
+TEST(LocalPlayerBackendOnAWorker, StatementsRunOffTheMainThreadAndAnswersWaitForAStepOfTheirOwn) {
+    OnAWorker w;
+    w.connection.Hold();
+    const auto onMain = [&w](std::string what) {
+        EXPECT_EQ(std::this_thread::get_id(), w.mainThread) << what;
+        w.answers.push_back(std::move(what));
+    };
+    w.backend->LoginWithCustomID("device", true, [&](const LoginResult&) { onMain("login"); },
+                                 [&](const std::string& e) { onMain("login failed: " + e); });
+    w.backend->GetPhotonAuthenticationToken("app", [&](const std::string&) { onMain("token"); },
+                                            [&](const std::string& e) { onMain("token failed: " + e); });
+    // The worker is inside the first statement while the main thread goes on.
+    ASSERT_TRUE(w.connection.WaitUntilHeld());
+    w.frames.Advance(1.0);
+    w.clock.Advance(1.0);
+    EXPECT_TRUE(w.answers.empty());
+    w.connection.Release();
+
+    // Both completions have reached the main thread; the answers wait for the backend's step.
+    ASSERT_TRUE(w.Drain());
+    EXPECT_TRUE(w.answers.empty());
+    w.clock.RunUntilIdle(1.0);
+    EXPECT_EQ(w.answers, (std::vector<std::string>{"login", "token"}));
+
+    const std::vector<StatementWatch::Seen> statements = w.connection.Statements();
+    ASSERT_FALSE(statements.empty());
+    for (const StatementWatch::Seen& seen : statements) {
+        EXPECT_NE(seen.thread, w.mainThread) << seen.statement;
+    }
+}
+
+TEST(LocalPlayerBackendOnAWorker, DestroyedWithRequestsInFlightNoAnswerRunsAndQueuedRequestsDoNothing) {
+    OnAWorker w;
+    w.connection.Hold();
+    const auto note = [&w](std::string what) { return [&w, what](auto&&...) { w.answers.push_back(what); }; };
+    w.backend->LoginWithCustomID("device", true, note("login"), note("login failed"));
+    ASSERT_TRUE(w.connection.WaitUntilHeld());  // the sign-in is running on the worker
+    w.backend->UpdateUserData({{"PlayerName", "Kiran"}}, UserDataPermission::Public, note("write"),
+                              note("write failed"));
+    w.backend->GetUserData("", note("read"), note("read failed"));
+    w.backend.reset();
+    w.connection.Release();
+
+    ASSERT_TRUE(w.Drain());
+    w.clock.RunUntilIdle(1.0);
+    EXPECT_TRUE(w.answers.empty());
+    // The sign-in that was running finished on the store; the two queued after it never
+    // reached it.
+    const std::vector<StatementWatch::Seen> statements = w.connection.Statements();
+    ASSERT_FALSE(statements.empty());
+    for (const StatementWatch::Seen& seen : statements) {
+        EXPECT_EQ(seen.statement.find("player_user_data"), std::string::npos) << seen.statement;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // One answer or notification of the room hub to one session, in the order the hub produced
-// it. The adapter that owns the session delivers it to the game later; a network session
-// would serialise it.
+// it. The adapter that owns the session delivers it to the game later, through a RoomMirror;
+// a network session sends it as a frame of RoomCodec. Each kind uses only the fields named
+// beside it; the others keep their defaults.
 
 #include "platform/RoomClient.h"
 
