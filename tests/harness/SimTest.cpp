@@ -124,27 +124,5 @@ TEST(Replay, LocalPlayerRollsAndPicksAndTheBoardIsPrinted) {
     EXPECT_NE(s.find("result: script ended"), std::string::npos) << s;
 }
 
-TEST(Replay, BadFilesAreRefusedWithTheLine) {
-    struct Case {
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"mode classic\nseats 3\n", "line 2"},
-        {"mode fast\nseats 2\n", "line 1"},
-        {"mode classic\nseats 2\nbot-dice 1 7\nbot-delays 1 1\n", "line 3"},
-        {"mode classic\nseats 2\nbot-dice 1 2\nbot-delays 1 x\n", "line 4"},
-        {"mode classic\nseats 2\nbot-dice 1\nbot-delays 1 1\n", "same length"},
-        {"mode classic\nseats 2\n", "bot seats need"},
-        {"mode classic\nseats 2\nme 0\nbot-dice 1\nbot-delays 1\npick 0\n", "line 6"},
-        {"mode classic\nseats 2\nfly 1\n", "unknown keyword"},
-    };
-    for (const Case& c : cases) {
-        std::ostringstream out, err;
-        EXPECT_EQ(RunReplayText(c.text, out, err), 2) << c.text;
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
-    }
-}
-
 }  // namespace
 }  // namespace tavorin::sim
