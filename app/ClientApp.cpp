@@ -1,10 +1,12 @@
 #include "app/ClientApp.h"
 
 #include "accounts/SeatPlayerDataSource.h"
+#include "app/PracticeSeats.h"
 #include "ludo/GameManager.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
+#include "match/PracticeGame.h"
 #include "online/ControlAvatars.h"
 #include "online/EnterPrivateCodeDialogController.h"
 #include "online/GameConfigurationController.h"
@@ -219,7 +221,10 @@ void ClientApp::LeaveMatch() { Load(client_.playFabManager().SignedIn() ? kMenuS
 void ClientApp::BuildGame(Screen& screen) {
     auto share = [this](const std::string& text) { ports_.copyText(text); };
     if (offlinePractice_) {
-        practice_ = ports_.practice(screen, [this] { LeaveMatch(); }, share);
+        practice_ = std::make_unique<PracticeGame>(
+            PracticeGamePorts{client_.gameManager(), client_.scheduler(), screen, client_.preferences(), client_.log(),
+                              client_.random(), [this] { LeaveMatch(); }, share},
+            PracticeSeats(client_.random(), ports_.practiceMode));
     } else {
         GameManager& session = client_.gameManager();
         PlayFabManager& manager = client_.playFabManager();

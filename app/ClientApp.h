@@ -48,6 +48,7 @@ class GameConfigurationController;
 class GameGUIController;
 class MatchCoinWallet;
 class PaymentCheck;
+class PracticeGame;
 class HttpClient;
 class PlayerBackend;
 class RoomClient;
@@ -60,16 +61,6 @@ class TermsAndConditions;
 namespace wallet {
 class WalletStore;
 }
-
-// The offline practice game on the match screen (the app's simulator library makes it).
-class OfflineMatch {
-public:
-    virtual ~OfflineMatch() = default;
-    virtual void Start() = 0;
-    virtual GameGUIController& Controller() = 0;
-};
-using OfflineMatchMaker = std::function<std::unique_ptr<OfflineMatch>(
-    Screen& screen, std::function<void()> onLeave, std::function<void(const std::string&)> share)>;
 
 struct ClientAppPorts {
     Client& client;
@@ -86,7 +77,7 @@ struct ClientAppPorts {
     WebViewMaker webViews;
     std::function<void(const std::string&)> copyText;  // the clipboard
     WebPageScreen::Folders webFolders;
-    OfflineMatchMaker practice;
+    MyGameMode practiceMode = MyGameMode::Classic;  // the rule set of the practice game
 };
 
 class ClientApp final : public SceneLoader {
@@ -158,7 +149,7 @@ private:
     // The match screen's.
     std::unique_ptr<Tweener> tweener_;
     std::unique_ptr<GameGUIController> gui_;
-    std::unique_ptr<OfflineMatch> practice_;
+    std::unique_ptr<PracticeGame> practice_;
     // The web view screen's.
     std::unique_ptr<WebPageScreen> webView_;
 

@@ -8,7 +8,6 @@
 #include "app/InProcessServices.h"
 #include "app/ProgramOptions.h"
 #include "app/WalletConnection.h"
-#include "harness/PracticeTable.h"
 #include "harness/SimRunner.h"
 #include "ludo/GameManager.h"
 #include "ludo/LudoBoard.h"
@@ -211,7 +210,7 @@ int main(int argc, char** argv) {
         },
         [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); },
         WebPageScreen::Folders{UserDataDirectory() + "/assets", UserDataDirectory() + "/pages"},
-        sim::PracticeMatchMaker(client, options.mode)});
+        options.mode});
 
     window.show();
     if (options.opening == Opening::Practice) {

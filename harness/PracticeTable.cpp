@@ -5,7 +5,6 @@
 #include "ludo/SeatColors.h"
 #include "online/BotMoves.h"
 
-#include <algorithm>
 
 namespace tavorin::sim {
 
@@ -26,88 +25,7 @@ TableSetup PracticeSetup(Client& client, const PracticeOptions& options) {
     return setup;
 }
 
-// The practice table in the session: offline, three bots in the opponent slots, their
-// lists through the room's own text form (refused text leaves them empty, and the bots
-// pass their turns).
-void SetUpPracticeSession(GameManager& session, Random& random, MyGameMode mode) {
-    session.ResetAllData();
-    session.offlineMode = true;
-    session.type = MyGameType::Practice;
-    session.mode = mode;
-    session.payoutCoins = 0;
-    session.requiredPlayers = PracticeMatch::kBots + 1;
-    session.firstPlayerInGame = 0;
-    session.roomOwner = false;
-    if (!session.nameMy) session.nameMy = "You";
-    if (session.avatarMy.Empty()) session.avatarMy = Picture{"avatar/0", nullptr};
-    std::vector<std::string> names = BotNames();
-    names.pop_back();  // never drawn
-    for (int b = 0; b < PracticeMatch::kBots; ++b) {
-        const int pick = random.Range(0, static_cast<int>(names.size()) - 1);
-        session.opponentsIDs[b] = "_BOT" + std::to_string(b);
-        session.opponentsNames[b] = names[pick];
-        names.erase(names.begin() + pick);
-        session.opponentsAvatars[b] = Picture{"avatar/" + std::to_string(random.Range(1, 99)), nullptr};
-    }
-    session.botDiceValues.clear();
-    session.botDelays.clear();
-    if (auto moves = ExtractBotMoves(GenerateBotMoves(random, GameManager::playerTime))) {
-        session.botDiceValues = std::move(moves->diceValues);
-        session.botDelays = std::move(moves->delays);
-    }
-}
-
 }  // namespace
-
-PracticeMatch::PracticeMatch(Client& client, Screen& screen, PracticeMatchOptions options)
-    : client_(client), screen_(screen), tweener_(std::make_unique<Tweener>(client.scheduler())) {
-    GameManager& session = client.gameManager();
-    SetUpPracticeSession(session, client.random(), options.mode);
-    MatchPorts ports{session,         client.scheduler(), screen,       *tweener_, client.preferences(),
-                     client.log(),    client.random(),    kLocalId};
-    ports.loadMenu = std::move(options.onLeave);
-    ports.share = std::move(options.share);
-    gui_ = std::make_unique<GameGUIController>(std::move(ports));
-}
-
-PracticeMatch::~PracticeMatch() {
-    // The controller's pawns glide on the tweener: it goes first, in the same step.
-    gui_.reset();
-    tweener_.reset();
-}
-
-void PracticeMatch::Start() {
-    gui_->Start();
-    screen_.Image(LudoBoard::kBoardElement).SetImage(Picture{"board/" + std::to_string(BoardTurn()), nullptr});
-}
-
-int PracticeMatch::BoardTurn() const { return ((-gui_->boardRotation / 90) % 4 + 4) % 4; }
-
-bool PracticeMatch::LocalTurn() const {
-    const GameGUIController& gui = *gui_;
-    return !gui.FinishWindowActive && !gui.HasLeft() && gui.currentPlayerIndex == gui.myIndex &&
-           client_.gameManager().isMyTurn;
-}
-
-std::string PracticeMatch::PlacingsText() const {
-    std::string text;
-    int place = 0;
-    for (const auto& seat : gui_->playersFinished) {
-        if (!text.empty()) text += "\n";
-        text += std::to_string(++place) + ". " + (seat->id == kLocalId ? std::string("You") : seat->name);
-    }
-    return text;
-}
-
-OfflineMatchMaker PracticeMatchMaker(Client& client, MyGameMode mode) {
-    return [&client, mode](Screen& screen, std::function<void()> onLeave, std::function<void(const std::string&)> share) {
-        PracticeMatchOptions options;
-        options.mode = mode;
-        options.onLeave = std::move(onLeave);
-        options.share = std::move(share);
-        return std::unique_ptr<OfflineMatch>(std::make_unique<PracticeMatch>(client, screen, std::move(options)));
-    };
-}
 
 PracticeTable::PracticeTable(Client& client, ElementSet& screen, PracticeOptions options)
     : tweener_(std::make_unique<Tweener>(client.scheduler())) {

@@ -1,20 +1,13 @@
 #pragma once
-// The client's practice game, two ways:
-//   PracticeMatch — the match controller in offline mode: the local player against three
-//     bot seats "_BOT0".."_BOT2", bot lists made as a room would carry them, no room
-//     service; the client's practice game.
-//   PracticeTable — the stand-in table driver playing the same table without the match
-//     controller (the simulator's way).
-// Both run on the client's own ports: its scheduler, the match screen's elements, and its
-// Random for the bot lists and the local player's rolls. The screen is the caller's; it
-// must outlive the practice game.
+// The practice table played by the stand-in table driver, without the match controller,
+// on the client's own ports: its scheduler, the match screen's elements, and its Random for
+// the bot lists and the local player's rolls. The screen is the caller's; it must outlive
+// the table.
 
 #include "app/Client.h"
-#include "app/ClientApp.h"
 #include "harness/Match.h"
 #include "harness/TableDriver.h"
 #include "ludo/Tweener.h"
-#include "match/GameGUIController.h"
 #include "platform/Screen.h"
 
 #include <functional>
@@ -22,45 +15,6 @@
 #include <string>
 
 namespace tavorin::sim {
-
-struct PracticeMatchOptions {
-    MyGameMode mode = MyGameMode::Classic;
-    std::function<void()> onLeave;                   // the leave buttons: back to the menu
-    std::function<void(const std::string&)> share;   // the share button, with its text
-};
-
-class PracticeMatch final : public OfflineMatch {
-public:
-    static constexpr const char* kLocalId = "LOCAL";  // sorts before the bots: seat 0
-    static constexpr int kBots = 3;
-
-    // Sets the client's session up for the practice table and builds the controller.
-    PracticeMatch(Client& client, Screen& screen, PracticeMatchOptions options = {});
-    ~PracticeMatch() override;
-    PracticeMatch(const PracticeMatch&) = delete;
-    PracticeMatch& operator=(const PracticeMatch&) = delete;
-
-    // The match screen starts; the board's colours follow the controller's orientation.
-    void Start() override;
-    GameGUIController& Controller() override { return *gui_; }
-    const GameGUIController& Controller() const { return *gui_; }
-    bool Over() const { return gui_->FinishWindowActive; }
-    // The board's quarter turns, as the controller chose them (0..3).
-    int BoardTurn() const;
-    // The local player may act: the dice or a highlighted pawn waits for a press.
-    bool LocalTurn() const;
-    // The placings so far as lines of text: "1. You", "2. Kabir", …
-    std::string PlacingsText() const;
-
-private:
-    Client& client_;
-    Screen& screen_;
-    std::unique_ptr<Tweener> tweener_;
-    std::unique_ptr<GameGUIController> gui_;
-};
-
-// The client app's practice game: a PracticeMatch of `mode` on the client.
-OfflineMatchMaker PracticeMatchMaker(Client& client, MyGameMode mode);
 
 struct PracticeOptions {
     MyGameMode mode = MyGameMode::Classic;
