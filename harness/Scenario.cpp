@@ -1,6 +1,6 @@
 #include "harness/Scenario.h"
 
-#include "harness/LocalTable.h"
+#include "harness/HeadlessMatch.h"
 #include "harness/SimRunner.h"
 #include "platform/TextEscape.h"
 
@@ -232,7 +232,7 @@ int RunReplayText(const std::string& text, std::ostream& out, std::ostream& err)
     out << '\n';
     Script script(scenario.steps);
     Printer printer(out, scenario.setup.seats);
-    LocalTable table(scenario.setup, scenario.setup.localSeat >= 0 ? &script : nullptr, &printer);
+    HeadlessMatch table(scenario.setup, scenario.setup.localSeat >= 0 ? &script : nullptr, &printer);
     const MatchRecord record = table.Play();
     if (!script.problem.empty()) {
         err << "tavorin-sim: " << script.problem << '\n';

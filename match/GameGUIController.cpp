@@ -304,10 +304,12 @@ void GameGUIController::SetTurn() {
     const auto& current = playerObjects[currentPlayerIndex];
     current->dice->DisableDiceShadow();
     ports_.session.currentPlayer = current;
-    if (current->id == myId) {
-        SetMyTurn();
-    } else if (current->isBot) {
+    // A bot's seat plays from the bot lists even when it is this client's own: the
+    // simulator's offline tables of bots only.
+    if (current->isBot) {
         BotTurn();
+    } else if (current->id == myId) {
+        SetMyTurn();
     } else {
         SetOpponentTurn();
     }

@@ -1,8 +1,8 @@
-// The simulator: every mode and seat count keeps the board invariants through the
-// controllers, the fast path plays the controllers' matches move for move, two processes
+// The simulator: every mode and seat count keeps the board invariants through the match
+// controller, the fast path plays the match controller's matches move for move, two processes
 // fed the same lists play identical matches, and scenario files replay or are refused.
 #include "harness/FastMatch.h"
-#include "harness/LocalTable.h"
+#include "harness/HeadlessMatch.h"
 #include "harness/SimRunner.h"
 #include "platform/Random.h"
 
@@ -33,25 +33,47 @@ TEST(Simulator, InvariantsHoldInEveryModeAndSeatCount) {
     }
 }
 
-TEST(Simulator, FastPathPlaysTheControllersMatches) {
-    for (const MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
-        for (int i = 0; i < 20; ++i) {
+// The fast path is a measured copy of the match controller's turn flow: from the same
+// bot lists it plays the same rolls and moves, in the same order, to the same result.
+TEST(Simulator, FastPathPlaysTheMatchControllersMatches) {
+    struct Case {
+        MyGameMode mode;
+        int seats;
+        std::uint64_t firstSeed;
+        int matches;
+    };
+    const Case cases[] = {
+        {MyGameMode::Classic, 4, 100, 10}, {MyGameMode::Classic, 2, 200, 10}, {MyGameMode::Master, 4, 300, 10},
+        {MyGameMode::Master, 2, 400, 10},  {MyGameMode::Quick, 4, 500, 10},   {MyGameMode::Quick, 2, 600, 10},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.matches; ++i) {
+            const std::uint64_t seed = c.firstSeed + static_cast<std::uint64_t>(i);
+            SCOPED_TRACE("mode " + std::to_string(static_cast<int>(c.mode)) + ", " + std::to_string(c.seats) +
+                         " seats, seed " + std::to_string(seed));
             TableSetup setup;
-            setup.mode = mode;
-            setup.seats = i % 2 == 0 ? 4 : 2;
-            SeededRandom random(static_cast<std::uint64_t>(100 + i));
+            setup.mode = c.mode;
+            setup.seats = c.seats;
+            SeededRandom random(seed);
             MakeBotLists(random, setup.botDiceValues, setup.botDelays);
             setup.firstSeat = i % setup.seats;
-            LocalTable table(setup);
-            const MatchRecord slow = table.Play();
+            HeadlessMatch match(setup);
+            const MatchRecord slow = match.Play();
             FastMatch fast(setup);
             const MatchRecord quick = fast.Play();
-            EXPECT_EQ(slow.digest, quick.digest) << "match " << i;
-            EXPECT_EQ(slow.placings, quick.placings) << "match " << i;
+            ASSERT_EQ(slow.error, "");
+            ASSERT_EQ(quick.error, "");
+            // The digest covers every roll and move in order: one differing move changes it.
+            EXPECT_EQ(slow.digest, quick.digest);
+            EXPECT_EQ(slow.rolls, quick.rolls);
+            EXPECT_EQ(slow.moves, quick.moves);
+            EXPECT_EQ(slow.placings, quick.placings);
+            if (!slow.turnCapReached) EXPECT_EQ(slow.placings.size(), static_cast<std::size_t>(c.seats));
             EXPECT_EQ(slow.turns, quick.turns);
+            EXPECT_EQ(slow.turnCapReached, quick.turnCapReached);
             EXPECT_EQ(slow.captures, quick.captures);
             EXPECT_EQ(slow.jointsFormed, quick.jointsFormed);
-            EXPECT_EQ(BoardText(table.State(), setup.seats), BoardText(fast.State(), setup.seats));
+            EXPECT_EQ(BoardText(match.State(), setup.seats), BoardText(fast.State(), setup.seats));
         }
     }
 }
