@@ -32,8 +32,20 @@ void MatchRecorder::Check(const char* when) {
     }
 }
 
+void MatchRecorder::ReportLandedMove() {
+    if (!move_.landed || gui_.game().MovesInFlight() > 0) return;
+    const Move move = move_;
+    move_ = Move{};
+    if (!watcher_) return;
+    watcher_->OnMoved(move.seat, move.pawnIndex, move.steps, gui_.board().State());
+    // The arrival's follow-up has been decided: a six, a capture or a pawn home earned the
+    // seat another roll, unless the move finished the seat.
+    if (gui_.game().turn.nextShotPossible && !SeatFinished(move.seat)) watcher_->OnExtraRoll(move.seat);
+}
+
 void MatchRecorder::AfterStep() {
     if (ended_) return;
+    ReportLandedMove();
     // Seats that finished, in their order; the last seat of a match that is over takes the
     // last place without finishing.
     const auto& finished = gui_.playersFinished;
@@ -76,15 +88,14 @@ void MatchRecorder::OnMoveStarted(int seat, int pawnIndex, int steps) {
     if (SeatFinished(seat)) Fail("finished seat " + std::to_string(seat) + " moved");
     ++record_.moves;
     record_.Mix(static_cast<std::uint64_t>(0x100 + seat * 64 + pawnIndex * 8 + steps));
+    move_ = Move{seat, pawnIndex, steps, false};
 }
 
 void MatchRecorder::OnArrival(const LudoPawnController& pawn, const rules::ArrivalOutcome& outcome) {
     record_.captures += outcome.captureCount;
     if (outcome.formedJointWith >= 0) ++record_.jointsFormed;
-    if (watcher_ && outcome.responsible) {
-        watcher_->OnMoved(pawn.playerIndex(), pawn.index(), gui_.game().turn.steps, gui_.board().State());
-        if (gui_.game().turn.nextShotPossible) watcher_->OnExtraRoll(pawn.playerIndex());
-    }
+    // The arrival that takes the turn's follow-up; a joint's partner may still be hopping.
+    if (outcome.responsible) move_.landed = true;
 }
 
 }  // namespace tavorin::sim

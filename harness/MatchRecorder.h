@@ -4,8 +4,10 @@
 // its quiet moments (a roll about to be played, a turn hand-over, the end), and tells a
 // watcher what happens, for a replay's printout.
 //
-// The Ludo controller reports rolls, moves and arrivals as they happen; turns and finished
-// seats are read from the match controller after each scheduler step (AfterStep()).
+// The Ludo controller reports rolls, moves and arrivals as they happen; turns, finished
+// seats and the follow-up of a move are read from the match controller after each scheduler
+// step (AfterStep()). A move is reported once all its pawns have landed (both members of a
+// joint), before the seat's finish and the next turn.
 
 #include "harness/Match.h"
 #include "ludo/LudoGameController.h"
@@ -58,11 +60,22 @@ private:
 
     bool SeatFinished(int seat) const;
     void Check(const char* when);
+    // Tells the watcher of a move once every pawn it moved has landed, and of the extra
+    // roll it earned unless it finished its seat.
+    void ReportLandedMove();
+
+    struct Move {
+        int seat = -1;
+        int pawnIndex = 0;
+        int steps = 0;
+        bool landed = false;  // its deciding arrival has been handled
+    };
 
     GameGUIController& gui_;
     RecorderOptions options_;
     TableWatcher* watcher_;
     MatchRecord record_;
+    Move move_;  // the last move started, until reported
     int turnsSeen_ = 0;
     std::size_t finishesSeen_ = 0;
     bool ended_ = false;
