@@ -1,14 +1,17 @@
 #pragma once
 // Several complete clients of one match in one process, over the room and player-data
 // ports and one scheduler: each client has its own session record, match controller and
-// Ludo controller; its local player taps the dice and a random highlighted pawn after a
-// random think time within the clock. Bots are played by every client alike. After every
-// move every client's board is compared with the others'.
+// Ludo controller; its local player is an AutoPlayer, tapping the dice and a random
+// highlighted pawn after a random think time within the clock. Bots are played by every
+// client alike. After every move a BoardComparer compares every client's board with the
+// others'.
 //
 // The caller supplies the ports (in-process adapters over one hub and one store in tests and
 // the simulator) and drives the scheduler through Step().
 
 #include "accounts/PlayerDataService.h"
+#include "harness/AutoPlayer.h"
+#include "harness/BoardComparer.h"
 #include "harness/RecordingPorts.h"
 #include "ludo/GameManager.h"
 #include "ludo/Tweener.h"
@@ -114,10 +117,10 @@ public:
     int HumanCount() const { return static_cast<int>(humans_.size()); }
     Human& human(int h) { return *humans_[h]; }
     GameGUIController& gui(int h);
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const { return boards_.Diverged() ? boards_.Error() : error_; }
     // The first move (counted from 1) after which two boards differed, 0 when none did.
-    int DivergedAtMove() const { return divergedAt_; }
-    int MovesCompared() const { return lastCompared_; }
+    int DivergedAtMove() const { return boards_.DivergedAtMove(); }
+    int MovesCompared() const { return boards_.MovesCompared(); }
     // The most turns any client started, and how many of them passed since the last move
     // any client made.
     int TurnsPlayed() const;
@@ -150,9 +153,8 @@ public:
         std::unique_ptr<Screen> screen;
         std::unique_ptr<Tweener> tweener;
         std::unique_ptr<GameGUIController> gui;
+        std::unique_ptr<AutoPlayer> player;
         int moves = 0;
-        bool idle = false;
-        bool tapPending = false;
         bool menuOpened = false;
         int startCoins = 0;
 
@@ -162,7 +164,6 @@ public:
     };
 
 private:
-    void Act(Human& h);
     void Compare();
     bool Live(const Human& h) const { return h.gui && !h.gui->HasLeft(); }
     bool RunIdle(double seconds);
@@ -178,8 +179,7 @@ private:
     std::vector<int> botDice_;
     std::vector<float> botDelays_;
     std::string error_;
-    int lastCompared_ = 0;
-    int divergedAt_ = 0;
+    BoardComparer boards_;
     int turnsAtLastMove_ = 0;
 };
 

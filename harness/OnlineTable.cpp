@@ -9,7 +9,12 @@
 namespace tavorin {
 
 OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t seed)
-    : table(owner), index(clientIndex), clock(owner.clock_), random(seed) {
+    : table(owner),
+      index(clientIndex),
+      clock(owner.clock_),
+      random(seed),
+      player(owner.clock_, random, AutoPlayer::Thinking{0.2, 3.2},
+             [this] { return AutoPlayer::Match{gui.get(), matchScreen.get(), &session}; }) {
     backend = owner.factory_.backend();
     room = owner.factory_.room();
     data = std::make_unique<PlayerDataService>(session, *backend, log, [] { return std::int64_t{0}; });
@@ -115,54 +120,12 @@ void OnlineTable::StartMatch(OnlineClient& c) {
     c.gui->Start();
 }
 
-void OnlineTable::Act(OnlineClient& c) {
-    if (!Live(c) || c.idle || c.tapPending || c.gui->FinishWindowActive) return;
-    GameGUIController& gui = *c.gui;
-    if (gui.currentPlayerIndex != gui.myIndex || !c.session.isMyTurn) return;
-    ButtonElement& dice = c.matchScreen->Button("Dice0");
-    std::vector<int> highlighted;
-    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
-        if (gui.board().Pawn(0, i).IsHighlighted()) highlighted.push_back(i);
-    }
-    const bool canRoll = dice.IsVisible() && dice.IsInteractable();
-    if (!canRoll && highlighted.empty()) return;
-    const double think = 0.2 + c.random.Unit() * 3.0;
-    c.tapPending = true;
-    OnlineClient* client = &c;
-    clock_.After(think, [client, canRoll, highlighted] {
-        client->tapPending = false;
-        if (!Live(*client) || client->idle) return;
-        if (canRoll) {
-            client->matchScreen->Button("Dice0").Click();
-            return;
-        }
-        const int pick = highlighted[client->random.Range(0, static_cast<int>(highlighted.size()) - 1)];
-        if (client->gui->board().Pawn(0, pick).IsHighlighted()) {
-            client->matchScreen->Button(LudoBoard::PawnElementName(0, pick) + "Button").Click();
-        }
-    });
-}
-
 void OnlineTable::Compare() {
-    std::vector<OnlineClient*> group;
+    std::vector<BoardComparer::Board> playing;
     for (auto& c : clients_) {
-        if (Live(*c) && !c->gui->FinishWindowActive) group.push_back(c.get());
+        if (Live(*c) && !c->gui->FinishWindowActive) playing.push_back({c->gui.get(), c->moves});
     }
-    if (group.size() < 2) return;
-    const int moves = group.front()->moves;
-    for (OnlineClient* c : group) {
-        if (c->moves != moves || c->gui->game().MovesInFlight() > 0) return;
-    }
-    if (moves <= lastCompared_) return;
-    lastCompared_ = moves;
-    const int seats = static_cast<int>(group.front()->gui->playerObjects.size());
-    const std::string reference = SharedBoardText(group.front()->gui->board().State(), seats);
-    for (OnlineClient* c : group) {
-        const std::string text = SharedBoardText(c->gui->board().State(), seats);
-        if (text == reference || divergedAt_ != 0) continue;
-        divergedAt_ = moves;
-        error_ = "boards differ after move " + std::to_string(moves) + ":\n" + reference + "---\n" + text;
-    }
+    boards_.Compare(playing);
 }
 
 void OnlineTable::NoteFirstTurn(OnlineClient& c) {
@@ -177,7 +140,7 @@ void OnlineTable::NoteFirstTurn(OnlineClient& c) {
 bool OnlineTable::Step() {
     for (auto& c : clients_) {
         NoteFirstTurn(*c);
-        Act(*c);
+        c->player.Step();
     }
     if (!clock_.RunNext()) return false;
     const auto next = clock_.NextTimerDue();
@@ -188,7 +151,7 @@ bool OnlineTable::Step() {
 bool OnlineTable::RunUntil(const std::function<bool()>& done, double maxSeconds) {
     const double end = clock_.Now() + maxSeconds;
     while (!done()) {
-        if (divergedAt_ != 0) return false;
+        if (boards_.Diverged()) return false;
         const auto next = clock_.NextTimerDue();
         if ((next && *next > end) || clock_.Now() > end) return done();
         if (!Step()) return done();
@@ -215,7 +178,7 @@ bool OnlineTable::PlayToEnd(double maxSeconds) {
         },
         maxSeconds);
     if (!over && error_.empty()) error_ = "the match did not end";
-    return over && divergedAt_ == 0;
+    return over && !boards_.Diverged();
 }
 
 }  // namespace tavorin

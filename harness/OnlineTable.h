@@ -2,15 +2,17 @@
 // Complete online clients in one process, over the room and player-data ports and one
 // manual clock: each signs in as a guest, opens the table screen, chooses a table and goes
 // through the real matchmaking, lobby and bot set-up; when its session manager opens the
-// match screen, its match controller starts. The local players tap the dice and a random
-// highlighted pawn after a random think time; every client's board is compared with the
-// others' after every move. Milestones are kept on a timeline with the clock's time.
+// match screen, its match controller starts. The local players are AutoPlayers, tapping the
+// dice and a random highlighted pawn after a random think time; a BoardComparer compares
+// every client's board with the others' after every move. Milestones are kept on a timeline with the clock's time.
 //
 // The caller supplies the ports (in-process adapters over one hub and one store in tests and
 // the simulator).
 
 #include "accounts/PlayerDataService.h"
 #include "accounts/SeatPlayerDataSource.h"
+#include "harness/AutoPlayer.h"
+#include "harness/BoardComparer.h"
 #include "harness/RecordingPorts.h"
 #include "ludo/GameManager.h"
 #include "ludo/Tweener.h"
@@ -107,9 +109,8 @@ struct OnlineClient final : private LudoObserver, private SceneLoader {
     std::unique_ptr<Tweener> tweener;
     std::unique_ptr<GameGUIController> gui;
     RecordingCoinWallet matchWallet;
+    AutoPlayer player;
     int moves = 0;
-    bool idle = false;
-    bool tapPending = false;
     bool menuOpened = false;
     bool firstTurnNoted = false;
     std::vector<std::string> loaded;
@@ -147,15 +148,14 @@ public:
     const std::vector<TimelineEntry>& Timeline() const { return timeline_; }
     // The first timeline time of `text` on client `c` (a prefix match), or -1.
     double TimeOf(int c, std::string_view text) const;
-    int DivergedAtMove() const { return divergedAt_; }
-    int MovesCompared() const { return lastCompared_; }
-    const std::string& Error() const { return error_; }
+    int DivergedAtMove() const { return boards_.DivergedAtMove(); }
+    int MovesCompared() const { return boards_.MovesCompared(); }
+    const std::string& Error() const { return boards_.Diverged() ? boards_.Error() : error_; }
     void Note(int client, std::string text);
 
 private:
     friend struct OnlineClient;
     void StartMatch(OnlineClient& c);
-    void Act(OnlineClient& c);
     void NoteFirstTurn(OnlineClient& c);
     void Compare();
     static bool Live(const OnlineClient& c) { return c.gui && !c.gui->HasLeft(); }
@@ -166,8 +166,7 @@ private:
     std::vector<std::unique_ptr<OnlineClient>> clients_;
     std::vector<TimelineEntry> timeline_;
     std::string error_;
-    int lastCompared_ = 0;
-    int divergedAt_ = 0;
+    BoardComparer boards_;
 };
 
 }  // namespace tavorin
