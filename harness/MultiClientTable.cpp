@@ -34,9 +34,7 @@ MultiClientTable::MultiClientTable(ManualClock& clock, ClientPortsFactory factor
 MultiClientTable::~MultiClientTable() {
     // The controllers go before the ports they listen to.
     for (auto& h : humans_) {
-        h->player.reset();
-        h->tweener.reset();
-        h->gui.reset();
+        h->CloseMatch();
         h->friends.reset();
         h->ready.reset();
     }
@@ -48,17 +46,9 @@ bool MultiClientTable::RunIdle(double seconds) { return clock_.RunUntilIdle(seco
 
 bool MultiClientTable::Gather() {
     for (int h = 0; h < options_.humans; ++h) {
-        auto human = std::make_unique<Human>();
+        auto human = std::make_unique<Human>(clock_, factory_, options_.seed * 7919 + static_cast<std::uint64_t>(h) + 1,
+                                             AutoPlayer::Thinking{0.2, options_.maxThinkSeconds});
         human->customId = "client-" + std::to_string(options_.seed) + "-" + std::to_string(h);
-        human->random = SeededRandom(options_.seed * 7919 + static_cast<std::uint64_t>(h) + 1);
-        human->backend = factory_.backend();
-        human->room = factory_.room();
-        Human* self = human.get();
-        human->player = std::make_unique<AutoPlayer>(clock_, human->random,
-                                                     AutoPlayer::Thinking{0.2, options_.maxThinkSeconds}, [self] {
-                                                         return AutoPlayer::Match{self->gui.get(), self->screen.get(),
-                                                                                  &self->session};
-                                                     });
         humans_.push_back(std::move(human));
     }
     for (auto& h : humans_) {
@@ -137,19 +127,15 @@ void MultiClientTable::StartMatch(int index) {
     Human& h = *humans_[index];
     if (h.gui) return;
     h.startCoins = h.session.myPlayerData.GetCoins().value_or(-1);
-    h.screen = std::make_unique<Screen>("GameScene", clock_, ElementSet::Lookup::CreateOnFirstUse);
-    h.tweener = std::make_unique<Tweener>(clock_);
-    MatchPorts ports{h.session, clock_, *h.screen, *h.tweener, h.preferences, h.log, h.random, h.id};
-    ports.room = h.room.get();
-    ports.ready = h.ready.get();
-    ports.playerData = h.data.get();
-    ports.wallet = &h.wallet;
     if (!h.friends) h.friends = std::make_unique<ScheduledFriendBackend>(clock_);
-    ports.friends = h.friends.get();
-    ports.friendDialog = &h.friendRequests;
-    ports.loadMenu = [&h] { h.menuOpened = true; };
-    h.gui = std::make_unique<GameGUIController>(std::move(ports));
-    h.gui->game().SetObserver(&h);
+    h.OpenMatch(h.id, [&h](MatchPorts& ports) {
+        ports.ready = h.ready.get();
+        ports.playerData = h.data.get();
+        ports.wallet = &h.wallet;
+        ports.friends = h.friends.get();
+        ports.friendDialog = &h.friendRequests;
+        ports.loadMenu = [&h] { h.menuOpened = true; };
+    });
     h.gui->SecondPlayerOnDiagonal = options_.secondPlayerOnDiagonal;
     h.gui->Start();
 }
@@ -158,13 +144,9 @@ void MultiClientTable::StartAll() {
     for (int h = 0; h < HumanCount(); ++h) StartMatch(h);
 }
 
-void MultiClientTable::SetIdle(int h, bool idle) { humans_[h]->player->SetIdle(idle); }
+void MultiClientTable::SetIdle(int h, bool idle) { humans_[h]->player.SetIdle(idle); }
 
-void MultiClientTable::Freeze(int h) {
-    // The pawns glide on the tweener: it goes first.
-    humans_[h]->tweener.reset();
-    humans_[h]->gui.reset();
-}
+void MultiClientTable::Freeze(int h) { humans_[h]->CloseMatch(); }
 
 void MultiClientTable::Leave(int h) {
     if (humans_[h]->gui) humans_[h]->gui->LeaveGame(false);
@@ -179,7 +161,7 @@ void MultiClientTable::Compare() {
 }
 
 bool MultiClientTable::Step() {
-    for (auto& h : humans_) h->player->Step();
+    for (auto& h : humans_) h->player.Step();
     if (!clock_.RunNext()) return false;
     const auto next = clock_.NextTimerDue();
     if (!next || *next > clock_.Now()) Compare();

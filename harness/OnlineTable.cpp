@@ -2,32 +2,24 @@
 
 #include "ludo/LudoBoard.h"
 #include "platform/sim/ManualClock.h"
+#include "platform/sql/SqliteConnection.h"
 #include "rules/MyPlayerData.h"
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace tavorin {
 
 OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t seed)
-    : table(owner),
-      index(clientIndex),
-      clock(owner.clock_),
-      random(seed),
-      player(owner.clock_, random, AutoPlayer::Thinking{0.2, 3.2},
-             [this] { return AutoPlayer::Match{gui.get(), matchScreen.get(), &session}; }) {
-    backend = owner.factory_.backend();
-    room = owner.factory_.room();
-    data = std::make_unique<PlayerDataService>(session, *backend, log, [] { return std::int64_t{0}; });
+    : ClientRig(owner.clock_, owner.factory_, seed, AutoPlayer::Thinking{0.2, 3.2}), table(owner), index(clientIndex) {
+    GoOnline(scenes(), owner.walletQueue_, owner.walletStore_);
+    data = &client.playerData();
+    manager = &client.playFabManager();
     seatData = std::make_unique<SeatPlayerDataSource>(*backend, log);
-    http = std::make_unique<CannedHttpClient>(clock);
     menu = std::make_unique<Screen>("MenuScene", clock, ElementSet::Lookup::CreateOnFirstUse);
-    OnlinePorts ports{session, clock,        *room,    *backend, *data,   preferences, scenes(),
-                      log,     random,       systemRandom, settings};
-    ports.http = http.get();
-    ports.walletChangeCoins = [this](std::int64_t change) { return wallet ? wallet(change) : false; };
-    manager = std::make_unique<PlayFabManager>(std::move(ports));
     manager->SetTimeline([this](const std::string& text) { table.Note(index, text); });
-    LobbyPorts lobbyPorts{session, *menu, *room, *manager, clock, settings,
+    LobbyPorts lobbyPorts{session, *menu, *room, *manager, clock, client.settings(),
                           [this](const std::string&, const std::string& text) { shared.push_back(text); }};
     lobby = std::make_unique<ControlAvatars>(std::move(lobbyPorts));
     myData = std::make_unique<SetMyData>(session, *menu, *lobby, *manager);
@@ -40,15 +32,13 @@ OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t se
 }
 
 OnlineClient::~OnlineClient() {
-    // The match and the screens go before the session manager, and it before the ports.
-    gui.reset();
+    // The match and the menu's components go before the session manager, and it (with the
+    // client) before the ports.
+    CloseMatch();
     codeDialog.reset();
     tables.reset();
     myData.reset();
     lobby.reset();
-    manager.reset();
-    room.reset();
-    backend.reset();
 }
 
 void OnlineClient::Load(std::string_view name) {
@@ -60,12 +50,32 @@ void OnlineClient::Load(std::string_view name) {
     clock.After(0, [self] { self->table.StartMatch(*self); });
 }
 
-OnlineTable::OnlineTable(ManualClock& clock, OnlinePortsFactory factory, std::uint64_t seed)
-    : clock_(clock), factory_(std::move(factory)), seed_(seed) {}
+namespace {
+
+std::filesystem::path NewWalletFolder() {
+    static int counter = 0;
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("tavorin-online-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+}  // namespace
+
+OnlineTable::OnlineTable(ManualClock& clock, ClientPortsFactory factory, std::uint64_t seed)
+    : clock_(clock),
+      factory_(std::move(factory)),
+      walletFolder_(NewWalletFolder()),
+      walletStore_([path = (walletFolder_ / "wallet.sqlite").string()] { return sql::OpenSqlite(path); }, walletKeys_),
+      seed_(seed) {
+    walletStore_.ApplySchema();
+}
 
 OnlineTable::~OnlineTable() {
-    for (auto& c : clients_) c->gui.reset();
+    for (auto& c : clients_) c->CloseMatch();
     clients_.clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(walletFolder_, ignored);
 }
 
 OnlineClient& OnlineTable::AddClient() {
@@ -104,19 +114,12 @@ void OnlineTable::ChooseTable(OnlineClient& c, MyGameType type, MyGameMode mode,
 
 void OnlineTable::StartMatch(OnlineClient& c) {
     if (c.gui) return;
-    c.matchScreen = std::make_unique<Screen>("GameScene", c.clock, ElementSet::Lookup::CreateOnFirstUse);
-    c.tweener = std::make_unique<Tweener>(c.clock);
-    MatchPorts ports{c.session, c.clock, *c.matchScreen, *c.tweener, c.preferences, c.log, c.random,
-                     c.manager->PlayFabId};
-    ports.room = c.room.get();
-    ports.ready = &c.manager->readyCounter();
-    ports.playerData = c.data.get();
-    ports.seatData = c.seatData.get();
-    ports.wallet = &c.matchWallet;
     OnlineClient* self = &c;
-    ports.loadMenu = [self] { self->menuOpened = true; };
-    c.gui = std::make_unique<GameGUIController>(std::move(ports));
-    c.gui->game().SetObserver(&c);
+    c.OpenMatch(c.manager->PlayFabId, [self](MatchPorts& ports) {
+        ports.seatData = self->seatData.get();
+        ports.wallet = &self->matchWallet;
+        ports.loadMenu = [self] { self->menuOpened = true; };
+    });
     c.gui->Start();
 }
 
