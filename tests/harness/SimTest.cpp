@@ -78,6 +78,26 @@ TEST(Simulator, FastPathPlaysTheMatchControllersMatches) {
     }
 }
 
+// A bot's pauses may be longer than the turn clock: the clock of this client's own seat
+// ends only a local player's turn, never the turn of the bot that has the seat.
+TEST(Simulator, BotPausesLongerThanTheTurnClockPlayTheSameMatch) {
+    for (const int seats : {2, 4}) {
+        SCOPED_TRACE(seats);
+        TableSetup setup;
+        setup.mode = MyGameMode::Master;
+        setup.seats = seats;
+        SeededRandom random(77);
+        MakeBotLists(random, setup.botDiceValues, setup.botDelays);
+        for (float& pause : setup.botDelays) pause = 30.0f;
+        const MatchRecord slow = HeadlessMatch(setup).Play();
+        const MatchRecord quick = FastMatch(setup).Play();
+        EXPECT_EQ(slow.error, "");
+        EXPECT_EQ(slow.digest, quick.digest);
+        EXPECT_EQ(slow.placings, quick.placings);
+        EXPECT_EQ(slow.turns, quick.turns);
+    }
+}
+
 // The simulator binary next to this test program's build folder.
 std::string SimBinary() {
     std::array<char, 4096> self{};
