@@ -25,6 +25,7 @@ OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t se
     myData = std::make_unique<SetMyData>(session, *menu, *lobby, *manager);
     tables = std::make_unique<GameConfigurationController>(session, *menu, *manager, *myData);
     codeDialog = std::make_unique<EnterPrivateCodeDialogController>(*menu, *manager, *tables);
+    tables->SetCodeDialog(codeDialog.get());
     lobby->Start();
     myData->Start();
     tables->Start();
