@@ -1,10 +1,12 @@
 #include "app/ClientApp.h"
 
 #include "accounts/SeatPlayerDataSource.h"
+#include "app/PracticeSeats.h"
 #include "ludo/GameManager.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
+#include "match/PracticeGame.h"
 #include "menu/GuestWalletBinding.h"
 #include "menu/TemporaryMenu.h"
 #include "online/PlayFabManager.h"
@@ -36,7 +38,7 @@ struct MatchScreenParts final : ScreenComponents {
 
     std::unique_ptr<Tweener> tweener;
     std::unique_ptr<GameGUIController> gui;
-    std::unique_ptr<OfflineMatch> practice;
+    std::unique_ptr<PracticeGame> practice;
 };
 
 struct WebViewParts final : ScreenComponents {
@@ -146,7 +148,10 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildGame(Screen& screen) {
     auto parts = std::make_unique<MatchScreenParts>();
     auto share = [this](const std::string& text) { ports_.copyText(text); };
     if (offlinePractice_) {
-        parts->practice = ports_.practice(screen, [this] { LeaveMatch(); }, share);
+        parts->practice = std::make_unique<PracticeGame>(
+            PracticeGamePorts{client_.gameManager(), client_.scheduler(), screen, client_.preferences(), client_.log(),
+                              client_.random(), [this] { LeaveMatch(); }, share},
+            PracticeSeats(client_.random(), ports_.practiceMode));
     } else {
         GameManager& session = client_.gameManager();
         PlayFabManager& manager = client_.playFabManager();

@@ -20,6 +20,7 @@
 //   web     "WebHeaderText" text, "WebBackButton" button
 
 #include "app/Client.h"
+#include "config/GameTypes.h"
 #include "platform/SceneLoader.h"
 #include "platform/Scheduler.h"
 #include "platform/Screen.h"
@@ -52,16 +53,6 @@ namespace wallet {
 class WalletStore;
 }
 
-// The offline practice game on the match screen (the app's simulator library makes it).
-class OfflineMatch {
-public:
-    virtual ~OfflineMatch() = default;
-    virtual void Start() = 0;
-    virtual GameGUIController& Controller() = 0;
-};
-using OfflineMatchMaker = std::function<std::unique_ptr<OfflineMatch>(
-    Screen& screen, std::function<void()> onLeave, std::function<void(const std::string&)> share)>;
-
 struct ClientAppPorts {
     Client& client;
     PlayerBackend& backend;
@@ -76,7 +67,7 @@ struct ClientAppPorts {
     WebViewMaker webViews;
     std::function<void(const std::string&)> copyText;  // the clipboard
     WebPageScreen::Folders webFolders;
-    OfflineMatchMaker practice;
+    MyGameMode practiceMode = MyGameMode::Classic;  // the rule set of the practice game
 };
 
 class ClientApp final : public SceneLoader {

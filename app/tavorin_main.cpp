@@ -1,18 +1,14 @@
 // tavorin: the desktop client. One client with the hosted services inside the process (the
 // player store on an SQLite file in the user's data folder, the room hub, the payment and
 // policy pages on a loopback port) and the wallet of the deployment's wallet setting. The
-// window opens on the start screen; --autoplay, --screenshot and --practice-mode open the
-// offline practice game directly, as before the menu existed.
+// window opens on the start screen; --screenshot and --practice-mode open the offline
+// practice game directly, as before the menu existed.
 #include "app/Client.h"
 #include "app/ClientApp.h"
 #include "app/InProcessServices.h"
 #include "app/ProgramOptions.h"
 #include "app/WalletConnection.h"
-#include "harness/PracticeTable.h"
-#include "harness/SimRunner.h"
 #include "ludo/GameManager.h"
-#include "ludo/LudoBoard.h"
-#include "match/GameGUIController.h"
 #include "menu/TemporaryMenu.h"
 #include "online/GameConfigurationController.h"
 #include "online/PlayFabManager.h"
@@ -22,7 +18,6 @@
 #include "platform/SettingsFile.h"
 #include "platform/ScreenRegistry.h"
 #include "platform/WorkQueue.h"
-#include "platform/qt/MatchLayout.h"
 #include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/QtScheduler.h"
 #include "platform/qt/QtScreenLayouts.h"
@@ -49,8 +44,6 @@ using namespace tavorin;
 // Frames drawn before --screenshot takes its picture: the first frame lays the window out,
 // the next ones paint it.
 constexpr int kFramesBeforeScreenshot = 3;
-// How long the automatic local player waits before each tap.
-constexpr double kAutoplayPause = 0.6;
 
 // Where the window starts.
 enum class Opening { Start, Menu, Four, Web, Practice };
@@ -60,9 +53,15 @@ struct Options {
     std::optional<std::string> screenshot;
     std::optional<long long> screenshotAfter;  // seconds of play
     MyGameMode mode = MyGameMode::Classic;
-    bool autoplay = false;
     Opening opening = Opening::Start;
 };
+
+std::optional<MyGameMode> ParseGameMode(const std::string& text) {
+    if (text == "classic") return MyGameMode::Classic;
+    if (text == "master") return MyGameMode::Master;
+    if (text == "quick") return MyGameMode::Quick;
+    return std::nullopt;
+}
 
 std::optional<Opening> ParseOpening(const std::string& text) {
     if (text == "start") return Opening::Start;
@@ -81,10 +80,13 @@ std::optional<int> ReadOptions(const CommandLine& command, Options& out) {
     out.screenshotAfter = reader.Number("--screenshot-after", 0, 60 * 60);
     const std::optional<std::string> mode = reader.Value("--practice-mode");
     const std::optional<std::string> opening = reader.Value("--open");
-    out.autoplay = reader.Flag("--autoplay");
     std::string error = reader.Error();
-    if (error.empty() && mode && !sim::ParseMode(*mode, out.mode)) {
-        error = "--practice-mode must be classic, master or quick";
+    if (error.empty() && mode) {
+        if (const auto parsed = ParseGameMode(*mode)) {
+            out.mode = *parsed;
+        } else {
+            error = "--practice-mode must be classic, master or quick";
+        }
     }
     if (error.empty() && out.screenshotAfter && !out.screenshot) error = "--screenshot-after needs --screenshot";
     if (error.empty() && opening) {
@@ -95,27 +97,11 @@ std::optional<int> ReadOptions(const CommandLine& command, Options& out) {
         }
     }
     // The scripts of the practice game keep working: these open it unless told otherwise.
-    if (error.empty() && !opening && (mode || out.autoplay || out.screenshot)) out.opening = Opening::Practice;
+    if (error.empty() && !opening && (mode || out.screenshot)) out.opening = Opening::Practice;
     if (error.empty()) error = reader.Leftovers();
     if (error.empty()) return std::nullopt;
     std::fprintf(stderr, "tavorin: %s\n", error.c_str());
     return 2;
-}
-
-// The local player's taps, made automatically: roll, then the first highlighted pawn.
-void Autoplay(ClientApp& app, Client& client) {
-    GameGUIController* gui = app.Match();
-    Screen* screen = app.CurrentScreen();
-    if (gui == nullptr || screen == nullptr) return;
-    if (gui->FinishWindowActive || gui->HasLeft() || gui->currentPlayerIndex != gui->myIndex ||
-        !client.gameManager().isMyTurn) {
-        return;
-    }
-    if (screen->Button(MatchLayout::DiceName(0)).Click()) return;
-    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
-        if (!gui->board().Pawn(0, i).IsHighlighted()) continue;
-        if (screen->Button(LudoBoard::PawnElementName(0, i) + "Button").Click()) return;
-    }
 }
 
 // The scripted openings: sign in as a guest, then go on once the menu is up.
@@ -146,8 +132,7 @@ int main(int argc, char** argv) {
                             {"--quit-after SECONDS", "close the window after SECONDS seconds"},
                             {"--screenshot FILE", "save a PNG picture of the window once drawn, then quit"},
                             {"--screenshot-after SECONDS", "with --screenshot: take it after SECONDS seconds"},
-                            {"--practice-mode classic|master|quick", "rule set of the practice game (default classic)"},
-                            {"--autoplay", "the local player's taps are made automatically"}}};
+                            {"--practice-mode classic|master|quick", "rule set of the practice game (default classic)"}}};
     CommandLine command;
     if (const auto exit = ParseCommandLine(argc, argv, info, command)) return *exit;
     Options options;
@@ -221,7 +206,7 @@ int main(int argc, char** argv) {
         },
         [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); },
         WebPageScreen::Folders{UserDataDirectory() + "/assets", UserDataDirectory() + "/pages"},
-        sim::PracticeMatchMaker(client, options.mode)});
+        options.mode});
 
     window.show();
     if (options.opening == Opening::Practice) {
@@ -230,7 +215,6 @@ int main(int argc, char** argv) {
         app.Load(ClientApp::kStartScene);
         if (options.opening != Opening::Start) OpenWhenSignedIn(scheduler, app, client, options.opening);
     }
-    if (options.autoplay) scheduler.Every(kAutoplayPause, kAutoplayPause, [&app, &client] { Autoplay(app, client); });
 
     int exitCode = 0;
     if (options.quitAfter) {

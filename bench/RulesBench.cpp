@@ -1,8 +1,10 @@
-// Figures for the rule functions on the hot path and for whole fast matches. The boards
+// Figures for the rule functions on the hot path and for whole matches, on the fast path and
+// through the match controller (the fast path's reference: the same matches). The boards
 // are real mid-match positions: fast matches stopped by a turn cap, so the mix of pawns in
 // bases, joints and home columns is the one the simulator meets.
 
 #include "harness/FastMatch.h"
+#include "harness/HeadlessMatch.h"
 #include "harness/Match.h"
 #include "platform/Random.h"
 #include "rules/LudoRules.h"
@@ -171,6 +173,29 @@ void BM_FastMatch(benchmark::State& st) {
     st.counters["turns/game"] = benchmark::Counter(static_cast<double>(turns) / static_cast<double>(st.iterations()));
 }
 BENCHMARK(BM_FastMatch)
+    ->ArgName("mode")
+    ->Arg(static_cast<int>(MyGameMode::Classic))
+    ->Arg(static_cast<int>(MyGameMode::Master))
+    ->Arg(static_cast<int>(MyGameMode::Quick));
+
+// The same matches through the match controller offline, on a headless screen and a manual
+// clock; items are games.
+void BM_ControllerMatch(benchmark::State& st) {
+    const auto mode = static_cast<MyGameMode>(st.range(0));
+    std::vector<sim::TableSetup> setups;
+    for (std::uint64_t seed = 0; seed < 64; ++seed) setups.push_back(MakeSetup(mode, 99 * 1000003ull + seed));
+    std::size_t i = 0;
+    long long turns = 0;
+    for (auto _ : st) {
+        const sim::MatchRecord record = sim::HeadlessMatch(setups[i]).Play();
+        i = i + 1 == setups.size() ? 0 : i + 1;
+        turns += record.turns;
+        benchmark::DoNotOptimize(record.digest);
+    }
+    st.SetItemsProcessed(st.iterations());
+    st.counters["turns/game"] = benchmark::Counter(static_cast<double>(turns) / static_cast<double>(st.iterations()));
+}
+BENCHMARK(BM_ControllerMatch)
     ->ArgName("mode")
     ->Arg(static_cast<int>(MyGameMode::Classic))
     ->Arg(static_cast<int>(MyGameMode::Master))

@@ -1,8 +1,10 @@
 #pragma once
 // An all-bot match at full speed: the same rule functions the controllers call
 // (rules/LudoRules.h) over one BoardState, with no scheduler, no screen and no allocation
-// per move. It plays the match the controllers play from the same set-up, move for move:
-// the bot lists are read at the same moments, the arrivals handled in the same order.
+// per move. It is a measured copy of the match controller's turn flow (HeadlessMatch): it
+// plays the match the match controller plays from the same set-up, move for move (the bot
+// lists read at the same moments, the arrivals handled in the same order), and a test holds
+// it to that.
 
 #include "harness/Match.h"
 #include "rules/LudoRules.h"

@@ -34,8 +34,7 @@ MultiClientTable::MultiClientTable(ManualClock& clock, ClientPortsFactory factor
 MultiClientTable::~MultiClientTable() {
     // The controllers go before the ports they listen to.
     for (auto& h : humans_) {
-        h->tweener.reset();
-        h->gui.reset();
+        h->CloseMatch();
         h->friends.reset();
         h->ready.reset();
     }
@@ -47,11 +46,9 @@ bool MultiClientTable::RunIdle(double seconds) { return clock_.RunUntilIdle(seco
 
 bool MultiClientTable::Gather() {
     for (int h = 0; h < options_.humans; ++h) {
-        auto human = std::make_unique<Human>();
+        auto human = std::make_unique<Human>(clock_, factory_, options_.seed * 7919 + static_cast<std::uint64_t>(h) + 1,
+                                             AutoPlayer::Thinking{0.2, options_.maxThinkSeconds});
         human->customId = "client-" + std::to_string(options_.seed) + "-" + std::to_string(h);
-        human->random = SeededRandom(options_.seed * 7919 + static_cast<std::uint64_t>(h) + 1);
-        human->backend = factory_.backend();
-        human->room = factory_.room();
         humans_.push_back(std::move(human));
     }
     for (auto& h : humans_) {
@@ -130,19 +127,15 @@ void MultiClientTable::StartMatch(int index) {
     Human& h = *humans_[index];
     if (h.gui) return;
     h.startCoins = h.session.myPlayerData.GetCoins().value_or(-1);
-    h.screen = std::make_unique<Screen>("GameScene", clock_, ElementSet::Lookup::CreateOnFirstUse);
-    h.tweener = std::make_unique<Tweener>(clock_);
-    MatchPorts ports{h.session, clock_, *h.screen, *h.tweener, h.preferences, h.log, h.random, h.id};
-    ports.room = h.room.get();
-    ports.ready = h.ready.get();
-    ports.playerData = h.data.get();
-    ports.wallet = &h.wallet;
     if (!h.friends) h.friends = std::make_unique<ScheduledFriendBackend>(clock_);
-    ports.friends = h.friends.get();
-    ports.friendDialog = &h.friendRequests;
-    ports.loadMenu = [&h] { h.menuOpened = true; };
-    h.gui = std::make_unique<GameGUIController>(std::move(ports));
-    h.gui->game().SetObserver(&h);
+    h.OpenMatch(h.id, [&h](MatchPorts& ports) {
+        ports.ready = h.ready.get();
+        ports.playerData = h.data.get();
+        ports.wallet = &h.wallet;
+        ports.friends = h.friends.get();
+        ports.friendDialog = &h.friendRequests;
+        ports.loadMenu = [&h] { h.menuOpened = true; };
+    });
     h.gui->SecondPlayerOnDiagonal = options_.secondPlayerOnDiagonal;
     h.gui->Start();
 }
@@ -151,72 +144,24 @@ void MultiClientTable::StartAll() {
     for (int h = 0; h < HumanCount(); ++h) StartMatch(h);
 }
 
-void MultiClientTable::SetIdle(int h, bool idle) { humans_[h]->idle = idle; }
+void MultiClientTable::SetIdle(int h, bool idle) { humans_[h]->player.SetIdle(idle); }
 
-void MultiClientTable::Freeze(int h) {
-    // The pawns glide on the tweener: it goes first.
-    humans_[h]->tweener.reset();
-    humans_[h]->gui.reset();
-}
+void MultiClientTable::Freeze(int h) { humans_[h]->CloseMatch(); }
 
 void MultiClientTable::Leave(int h) {
     if (humans_[h]->gui) humans_[h]->gui->LeaveGame(false);
 }
 
-void MultiClientTable::Act(Human& h) {
-    if (!Live(h) || h.idle || h.tapPending || h.gui->FinishWindowActive) return;
-    GameGUIController& gui = *h.gui;
-    if (gui.currentPlayerIndex != gui.myIndex || !h.session.isMyTurn) return;
-    ButtonElement& dice = h.screen->Button("Dice0");
-    std::vector<int> highlighted;
-    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
-        if (gui.board().Pawn(0, i).IsHighlighted()) highlighted.push_back(i);
-    }
-    const bool canRoll = dice.IsVisible() && dice.IsInteractable();
-    if (!canRoll && highlighted.empty()) return;
-    const double think = 0.2 + h.random.Unit() * std::max(0.0, options_.maxThinkSeconds - 0.2);
-    h.tapPending = true;
-    Human* human = &h;
-    clock_.After(think, [this, human, canRoll, highlighted] {
-        human->tapPending = false;
-        if (!Live(*human) || human->idle) return;
-        if (canRoll) {
-            human->screen->Button("Dice0").Click();
-            return;
-        }
-        const int pick = highlighted[human->random.Range(0, static_cast<int>(highlighted.size()) - 1)];
-        if (human->gui->board().Pawn(0, pick).IsHighlighted()) {
-            human->screen->Button(LudoBoard::PawnElementName(0, pick) + "Button").Click();
-        }
-    });
-}
-
 void MultiClientTable::Compare() {
-    std::vector<Human*> group;
+    std::vector<BoardComparer::Board> playing;
     for (auto& h : humans_) {
-        if (Live(*h) && !h->gui->FinishWindowActive) group.push_back(h.get());
+        if (Live(*h) && !h->gui->FinishWindowActive) playing.push_back({h->gui.get(), h->moves});
     }
-    if (group.size() < 2) return;
-    const int moves = group.front()->moves;
-    for (Human* h : group) {
-        if (h->moves != moves || h->gui->game().MovesInFlight() > 0) return;
-    }
-    if (moves <= lastCompared_) return;
-    lastCompared_ = moves;
-    const int seats = options_.humans + options_.bots;
-    const std::string reference = SharedBoardText(group.front()->gui->board().State(), seats);
-    for (Human* h : group) {
-        const std::string text = SharedBoardText(h->gui->board().State(), seats);
-        if (text == reference) continue;
-        if (divergedAt_ == 0) {
-            divergedAt_ = moves;
-            error_ = "boards differ after move " + std::to_string(moves) + ":\n" + reference + "---\n" + text;
-        }
-    }
+    boards_.Compare(playing);
 }
 
 bool MultiClientTable::Step() {
-    for (auto& h : humans_) Act(*h);
+    for (auto& h : humans_) h->player.Step();
     if (!clock_.RunNext()) return false;
     const auto next = clock_.NextTimerDue();
     if (!next || *next > clock_.Now()) Compare();
@@ -226,7 +171,7 @@ bool MultiClientTable::Step() {
 bool MultiClientTable::RunUntil(const std::function<bool()>& done, double maxSeconds) {
     const double end = clock_.Now() + maxSeconds;
     while (!done()) {
-        if (divergedAt_ != 0) return false;
+        if (boards_.Diverged()) return false;
         if (clock_.Now() > end || !Step()) return done();
     }
     return true;
@@ -292,9 +237,9 @@ MatchOutcome MultiClientTable::Play(std::optional<double> maxSeconds) {
         return MatchOutcome::Hung;
     };
     while (!AllOver()) {
-        if (divergedAt_ != 0) return MatchOutcome::Diverged;
+        if (boards_.Diverged()) return MatchOutcome::Diverged;
         if (!Step()) return hung("the match did not end: nothing is pending any more");
-        if (divergedAt_ != 0) return MatchOutcome::Diverged;
+        if (boards_.Diverged()) return MatchOutcome::Diverged;
         const int nowTurns = TurnsPlayed();
         const int nowMoves = MovesMade();
         if (nowMoves != moves) turnsAtLastMove_ = nowTurns;
@@ -314,7 +259,7 @@ MatchOutcome MultiClientTable::Play(std::optional<double> maxSeconds) {
         }
         if (clock_.Now() > end) return hung("the match did not end within the time limit");
     }
-    return divergedAt_ != 0 ? MatchOutcome::Diverged : MatchOutcome::Ended;
+    return boards_.Diverged() ? MatchOutcome::Diverged : MatchOutcome::Ended;
 }
 
 bool MultiClientTable::PlayToEnd(std::optional<double> maxSeconds) { return Play(maxSeconds) == MatchOutcome::Ended; }

@@ -1,14 +1,22 @@
 #pragma once
 // Several complete clients of one match in one process, over the room and player-data
-// ports and one scheduler: each client has its own session record, match controller and
-// Ludo controller; its local player taps the dice and a random highlighted pawn after a
-// random think time within the clock. Bots are played by every client alike. After every
-// move every client's board is compared with the others'.
+// ports and one scheduler: each client is a ClientRig (an app/Client with its own session
+// record, match controller and Ludo controller); its local player is an AutoPlayer, tapping the dice and a random
+// highlighted pawn after a random think time within the clock. Bots are played by every
+// client alike. After every move a BoardComparer compares every client's board with the
+// others'.
+//
+// The table gathers its room by hand, with the seats, bots and bot lists it is told, so its
+// clients stay off the session manager (which takes part in the real matchmaking only; see
+// OnlineTable): each has its own player data service and ready counter instead.
 //
 // The caller supplies the ports (in-process adapters over one hub and one store in tests and
 // the simulator) and drives the scheduler through Step().
 
 #include "accounts/PlayerDataService.h"
+#include "harness/AutoPlayer.h"
+#include "harness/BoardComparer.h"
+#include "harness/ClientRig.h"
 #include "harness/RecordingPorts.h"
 #include "ludo/GameManager.h"
 #include "ludo/Tweener.h"
@@ -65,11 +73,6 @@ enum class MatchOutcome {
 };
 const char* OutcomeName(MatchOutcome outcome);
 
-struct ClientPortsFactory {
-    std::function<std::unique_ptr<RoomClient>()> room;
-    std::function<std::unique_ptr<PlayerBackend>()> backend;
-};
-
 // A friends backend that keeps every request and answers it on a later step, with success
 // or, when `failWith` is set, with that error code.
 class ScheduledFriendBackend final : public FriendBackend {
@@ -114,10 +117,10 @@ public:
     int HumanCount() const { return static_cast<int>(humans_.size()); }
     Human& human(int h) { return *humans_[h]; }
     GameGUIController& gui(int h);
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const { return boards_.Diverged() ? boards_.Error() : error_; }
     // The first move (counted from 1) after which two boards differed, 0 when none did.
-    int DivergedAtMove() const { return divergedAt_; }
-    int MovesCompared() const { return lastCompared_; }
+    int DivergedAtMove() const { return boards_.DivergedAtMove(); }
+    int MovesCompared() const { return boards_.MovesCompared(); }
     // The most turns any client started, and how many of them passed since the last move
     // any client made.
     int TurnsPlayed() const;
@@ -133,38 +136,23 @@ public:
     // Reads the stored user data of human `h` from the backend.
     std::optional<UserDataRecords> StoredData(int h);
 
-    struct Human : private LudoObserver {
+    struct Human : ClientRig {
+        Human(Scheduler& clock, const ClientPortsFactory& factory, std::uint64_t seed, AutoPlayer::Thinking thinking)
+            : ClientRig(clock, factory, seed, thinking) {}
         std::string customId;
         std::string id;
-        MemoryPreferences preferences;
-        MemoryLog log;
-        SeededRandom random{0};
-        GameManager session;
-        std::unique_ptr<PlayerBackend> backend;
-        std::unique_ptr<RoomClient> room;
         std::unique_ptr<PlayerDataService> data;
         std::unique_ptr<ReadyCounter> ready;
         RecordingCoinWallet wallet;
         RecordingFriendRequestDialog friendRequests;
         std::unique_ptr<ScheduledFriendBackend> friends;
-        std::unique_ptr<Screen> screen;
-        std::unique_ptr<Tweener> tweener;
-        std::unique_ptr<GameGUIController> gui;
-        int moves = 0;
-        bool idle = false;
-        bool tapPending = false;
         bool menuOpened = false;
         int startCoins = 0;
-
-    private:
-        friend class MultiClientTable;
-        void OnMoveStarted(int seat, int pawnIndex, int steps) override { ++moves; }
     };
 
 private:
-    void Act(Human& h);
     void Compare();
-    bool Live(const Human& h) const { return h.gui && !h.gui->HasLeft(); }
+    bool Live(const Human& h) const { return h.Live(); }
     bool RunIdle(double seconds);
     int MovesMade() const;
     bool AllOver() const;
@@ -178,8 +166,7 @@ private:
     std::vector<int> botDice_;
     std::vector<float> botDelays_;
     std::string error_;
-    int lastCompared_ = 0;
-    int divergedAt_ = 0;
+    BoardComparer boards_;
     int turnsAtLastMove_ = 0;
 };
 

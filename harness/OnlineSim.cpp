@@ -48,7 +48,7 @@ int RunOnline(const OnlineOptions& options, std::ostream& out, std::ostream& err
     auto db = sql::OpenSqlite(":memory:");
     PlayerStore store(*db);
     RoomHub hub(clock, [&store](const std::string& p, const std::string& t) { return store.CheckToken(p, t); });
-    OnlinePortsFactory factory{
+    ClientPortsFactory factory{
         [&] { return std::unique_ptr<RoomClient>(std::make_unique<LocalRoomClient>(hub, clock)); },
         [&] { return std::unique_ptr<PlayerBackend>(std::make_unique<LocalPlayerBackend>(store, clock)); }};
     OnlineTable table(clock, std::move(factory), options.seed);

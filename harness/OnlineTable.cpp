@@ -2,32 +2,30 @@
 
 #include "ludo/LudoBoard.h"
 #include "platform/sim/ManualClock.h"
+#include "platform/sql/SqliteConnection.h"
 #include "rules/MyPlayerData.h"
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace tavorin {
 
 OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t seed)
-    : table(owner), index(clientIndex), clock(owner.clock_), random(seed) {
-    backend = owner.factory_.backend();
-    room = owner.factory_.room();
-    data = std::make_unique<PlayerDataService>(session, *backend, log, [] { return std::int64_t{0}; });
+    : ClientRig(owner.clock_, owner.factory_, seed, AutoPlayer::Thinking{0.2, 3.2}), table(owner), index(clientIndex) {
+    GoOnline(scenes(), owner.walletQueue_, owner.walletStore_);
+    data = &client.playerData();
+    manager = &client.playFabManager();
     seatData = std::make_unique<SeatPlayerDataSource>(*backend, log);
-    http = std::make_unique<CannedHttpClient>(clock);
     menu = std::make_unique<Screen>("MenuScene", clock, ElementSet::Lookup::CreateOnFirstUse);
-    OnlinePorts ports{session, clock,        *room,    *backend, *data,   preferences, scenes(),
-                      log,     random,       systemRandom, settings};
-    ports.http = http.get();
-    ports.walletChangeCoins = [this](std::int64_t change) { return wallet ? wallet(change) : false; };
-    manager = std::make_unique<PlayFabManager>(std::move(ports));
     manager->SetTimeline([this](const std::string& text) { table.Note(index, text); });
-    LobbyPorts lobbyPorts{session, *menu, *room, *manager, clock, settings,
+    LobbyPorts lobbyPorts{session, *menu, *room, *manager, clock, client.settings(),
                           [this](const std::string&, const std::string& text) { shared.push_back(text); }};
     lobby = std::make_unique<ControlAvatars>(std::move(lobbyPorts));
     myData = std::make_unique<SetMyData>(session, *menu, *lobby, *manager);
     tables = std::make_unique<GameConfigurationController>(session, *menu, *manager, *myData);
     codeDialog = std::make_unique<EnterPrivateCodeDialogController>(*menu, *manager, *tables);
+    tables->SetCodeDialog(codeDialog.get());
     lobby->Start();
     myData->Start();
     tables->Start();
@@ -35,15 +33,13 @@ OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t se
 }
 
 OnlineClient::~OnlineClient() {
-    // The match and the screens go before the session manager, and it before the ports.
-    gui.reset();
+    // The match and the menu's components go before the session manager, and it (with the
+    // client) before the ports.
+    CloseMatch();
     codeDialog.reset();
     tables.reset();
     myData.reset();
     lobby.reset();
-    manager.reset();
-    room.reset();
-    backend.reset();
 }
 
 void OnlineClient::Load(std::string_view name) {
@@ -55,12 +51,32 @@ void OnlineClient::Load(std::string_view name) {
     clock.After(0, [self] { self->table.StartMatch(*self); });
 }
 
-OnlineTable::OnlineTable(ManualClock& clock, OnlinePortsFactory factory, std::uint64_t seed)
-    : clock_(clock), factory_(std::move(factory)), seed_(seed) {}
+namespace {
+
+std::filesystem::path NewWalletFolder() {
+    static int counter = 0;
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("tavorin-online-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+}  // namespace
+
+OnlineTable::OnlineTable(ManualClock& clock, ClientPortsFactory factory, std::uint64_t seed)
+    : clock_(clock),
+      factory_(std::move(factory)),
+      walletFolder_(NewWalletFolder()),
+      walletStore_([path = (walletFolder_ / "wallet.sqlite").string()] { return sql::OpenSqlite(path); }, walletKeys_),
+      seed_(seed) {
+    walletStore_.ApplySchema();
+}
 
 OnlineTable::~OnlineTable() {
-    for (auto& c : clients_) c->gui.reset();
+    for (auto& c : clients_) c->CloseMatch();
     clients_.clear();
+    std::error_code ignored;
+    std::filesystem::remove_all(walletFolder_, ignored);
 }
 
 OnlineClient& OnlineTable::AddClient() {
@@ -99,70 +115,21 @@ void OnlineTable::ChooseTable(OnlineClient& c, MyGameType type, MyGameMode mode,
 
 void OnlineTable::StartMatch(OnlineClient& c) {
     if (c.gui) return;
-    c.matchScreen = std::make_unique<Screen>("GameScene", c.clock, ElementSet::Lookup::CreateOnFirstUse);
-    c.tweener = std::make_unique<Tweener>(c.clock);
-    MatchPorts ports{c.session, c.clock, *c.matchScreen, *c.tweener, c.preferences, c.log, c.random,
-                     c.manager->PlayFabId};
-    ports.room = c.room.get();
-    ports.ready = &c.manager->readyCounter();
-    ports.playerData = c.data.get();
-    ports.seatData = c.seatData.get();
-    ports.wallet = &c.matchWallet;
     OnlineClient* self = &c;
-    ports.loadMenu = [self] { self->menuOpened = true; };
-    c.gui = std::make_unique<GameGUIController>(std::move(ports));
-    c.gui->game().SetObserver(&c);
+    c.OpenMatch(c.manager->PlayFabId, [self](MatchPorts& ports) {
+        ports.seatData = self->seatData.get();
+        ports.wallet = &self->matchWallet;
+        ports.loadMenu = [self] { self->menuOpened = true; };
+    });
     c.gui->Start();
 }
 
-void OnlineTable::Act(OnlineClient& c) {
-    if (!Live(c) || c.idle || c.tapPending || c.gui->FinishWindowActive) return;
-    GameGUIController& gui = *c.gui;
-    if (gui.currentPlayerIndex != gui.myIndex || !c.session.isMyTurn) return;
-    ButtonElement& dice = c.matchScreen->Button("Dice0");
-    std::vector<int> highlighted;
-    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
-        if (gui.board().Pawn(0, i).IsHighlighted()) highlighted.push_back(i);
-    }
-    const bool canRoll = dice.IsVisible() && dice.IsInteractable();
-    if (!canRoll && highlighted.empty()) return;
-    const double think = 0.2 + c.random.Unit() * 3.0;
-    c.tapPending = true;
-    OnlineClient* client = &c;
-    clock_.After(think, [client, canRoll, highlighted] {
-        client->tapPending = false;
-        if (!Live(*client) || client->idle) return;
-        if (canRoll) {
-            client->matchScreen->Button("Dice0").Click();
-            return;
-        }
-        const int pick = highlighted[client->random.Range(0, static_cast<int>(highlighted.size()) - 1)];
-        if (client->gui->board().Pawn(0, pick).IsHighlighted()) {
-            client->matchScreen->Button(LudoBoard::PawnElementName(0, pick) + "Button").Click();
-        }
-    });
-}
-
 void OnlineTable::Compare() {
-    std::vector<OnlineClient*> group;
+    std::vector<BoardComparer::Board> playing;
     for (auto& c : clients_) {
-        if (Live(*c) && !c->gui->FinishWindowActive) group.push_back(c.get());
+        if (Live(*c) && !c->gui->FinishWindowActive) playing.push_back({c->gui.get(), c->moves});
     }
-    if (group.size() < 2) return;
-    const int moves = group.front()->moves;
-    for (OnlineClient* c : group) {
-        if (c->moves != moves || c->gui->game().MovesInFlight() > 0) return;
-    }
-    if (moves <= lastCompared_) return;
-    lastCompared_ = moves;
-    const int seats = static_cast<int>(group.front()->gui->playerObjects.size());
-    const std::string reference = SharedBoardText(group.front()->gui->board().State(), seats);
-    for (OnlineClient* c : group) {
-        const std::string text = SharedBoardText(c->gui->board().State(), seats);
-        if (text == reference || divergedAt_ != 0) continue;
-        divergedAt_ = moves;
-        error_ = "boards differ after move " + std::to_string(moves) + ":\n" + reference + "---\n" + text;
-    }
+    boards_.Compare(playing);
 }
 
 void OnlineTable::NoteFirstTurn(OnlineClient& c) {
@@ -177,7 +144,7 @@ void OnlineTable::NoteFirstTurn(OnlineClient& c) {
 bool OnlineTable::Step() {
     for (auto& c : clients_) {
         NoteFirstTurn(*c);
-        Act(*c);
+        c->player.Step();
     }
     if (!clock_.RunNext()) return false;
     const auto next = clock_.NextTimerDue();
@@ -188,7 +155,7 @@ bool OnlineTable::Step() {
 bool OnlineTable::RunUntil(const std::function<bool()>& done, double maxSeconds) {
     const double end = clock_.Now() + maxSeconds;
     while (!done()) {
-        if (divergedAt_ != 0) return false;
+        if (boards_.Diverged()) return false;
         const auto next = clock_.NextTimerDue();
         if ((next && *next > end) || clock_.Now() > end) return done();
         if (!Step()) return done();
@@ -215,7 +182,7 @@ bool OnlineTable::PlayToEnd(double maxSeconds) {
         },
         maxSeconds);
     if (!over && error_.empty()) error_ = "the match did not end";
-    return over && divergedAt_ == 0;
+    return over && !boards_.Diverged();
 }
 
 }  // namespace tavorin

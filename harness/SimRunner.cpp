@@ -1,7 +1,7 @@
 #include "harness/SimRunner.h"
 
 #include "harness/FastMatch.h"
-#include "harness/LocalTable.h"
+#include "harness/HeadlessMatch.h"
 #include "harness/Match.h"
 #include "platform/Random.h"
 
@@ -62,7 +62,7 @@ int RunGames(const GamesOptions& options, std::ostream& out) {
         if (options.fast) {
             record = FastMatch(setup).Play();
         } else {
-            record = LocalTable(setup).Play();
+            record = HeadlessMatch(setup).Play();
         }
         ++played;
         turns += record.turns;
@@ -121,7 +121,7 @@ double GamesPerSecond(bool fast, MyGameMode mode, double seconds, long long& gam
     do {
         for (int k = 0; k < (fast ? 256 : 8); ++k) {
             const TableSetup& setup = setups[static_cast<std::size_t>(games % 256)];
-            const MatchRecord record = fast ? FastMatch(setup).Play() : LocalTable(setup).Play();
+            const MatchRecord record = fast ? FastMatch(setup).Play() : HeadlessMatch(setup).Play();
             sink += record.digest;
             ++games;
         }

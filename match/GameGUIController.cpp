@@ -44,8 +44,14 @@ GameGUIController::GameGUIController(MatchPorts ports)
         LudoPorts{ports_.scheduler, ports_.tweener, screen_, ports_.random, &ports_.preferences,
                   Online() ? static_cast<GameEventSender*>(this) : nullptr, &ports_.log, {}});
     for (int p = 0; p < board::kPositions; ++p) {
-        timers_[p] = std::make_unique<UpdatePlayerTimer>(screen_, ports_.scheduler, ports_.log, p,
-                                                         [this] { SendFinishTurn(); });
+        // The local clock ends the local player's turn. A bot's turn ends by its own moves,
+        // even when the bot has the local seat (the simulator's tables of bots only).
+        timers_[p] = std::make_unique<UpdatePlayerTimer>(screen_, ports_.scheduler, ports_.log, p, [this] {
+            if (currentPlayerIndex < static_cast<int>(playerObjects.size()) && playerObjects[currentPlayerIndex]->isBot) {
+                return;
+            }
+            SendFinishTurn();
+        });
     }
     screen_.Button("LeaveButton").SetOnClick([this] { LeaveGame(false); });
     screen_.Button("FinishLeaveButton").SetOnClick([this] { LeaveGame(true); });
@@ -304,10 +310,12 @@ void GameGUIController::SetTurn() {
     const auto& current = playerObjects[currentPlayerIndex];
     current->dice->DisableDiceShadow();
     ports_.session.currentPlayer = current;
-    if (current->id == myId) {
-        SetMyTurn();
-    } else if (current->isBot) {
+    // A bot's seat plays from the bot lists even when it is this client's own: the
+    // simulator's offline tables of bots only.
+    if (current->isBot) {
         BotTurn();
+    } else if (current->id == myId) {
+        SetMyTurn();
     } else {
         SetOpponentTurn();
     }

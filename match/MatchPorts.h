@@ -4,7 +4,7 @@
 //
 // The wallet and the friends operation belong to later pieces of the client; the match
 // calls them through these small interfaces, which those pieces implement. Recording
-// versions for tests and the simulator are in harness/RecordingPorts.h.
+// versions for tests and the simulator live with the test harness.
 
 #include <functional>
 #include <string>

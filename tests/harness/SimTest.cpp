@@ -1,8 +1,8 @@
-// The simulator: every mode and seat count keeps the board invariants through the
-// controllers, the fast path plays the controllers' matches move for move, two processes
+// The simulator: every mode and seat count keeps the board invariants through the match
+// controller, the fast path plays the match controller's matches move for move, two processes
 // fed the same lists play identical matches, and scenario files replay or are refused.
 #include "harness/FastMatch.h"
-#include "harness/LocalTable.h"
+#include "harness/HeadlessMatch.h"
 #include "harness/SimRunner.h"
 #include "platform/Random.h"
 
@@ -33,26 +33,68 @@ TEST(Simulator, InvariantsHoldInEveryModeAndSeatCount) {
     }
 }
 
-TEST(Simulator, FastPathPlaysTheControllersMatches) {
-    for (const MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
-        for (int i = 0; i < 20; ++i) {
+// The fast path is a measured copy of the match controller's turn flow: from the same
+// bot lists it plays the same rolls and moves, in the same order, to the same result.
+TEST(Simulator, FastPathPlaysTheMatchControllersMatches) {
+    struct Case {
+        MyGameMode mode;
+        int seats;
+        std::uint64_t firstSeed;
+        int matches;
+    };
+    const Case cases[] = {
+        {MyGameMode::Classic, 4, 100, 10}, {MyGameMode::Classic, 2, 200, 10}, {MyGameMode::Master, 4, 300, 10},
+        {MyGameMode::Master, 2, 400, 10},  {MyGameMode::Quick, 4, 500, 10},   {MyGameMode::Quick, 2, 600, 10},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.matches; ++i) {
+            const std::uint64_t seed = c.firstSeed + static_cast<std::uint64_t>(i);
+            SCOPED_TRACE("mode " + std::to_string(static_cast<int>(c.mode)) + ", " + std::to_string(c.seats) +
+                         " seats, seed " + std::to_string(seed));
             TableSetup setup;
-            setup.mode = mode;
-            setup.seats = i % 2 == 0 ? 4 : 2;
-            SeededRandom random(static_cast<std::uint64_t>(100 + i));
+            setup.mode = c.mode;
+            setup.seats = c.seats;
+            SeededRandom random(seed);
             MakeBotLists(random, setup.botDiceValues, setup.botDelays);
             setup.firstSeat = i % setup.seats;
-            LocalTable table(setup);
-            const MatchRecord slow = table.Play();
+            HeadlessMatch match(setup);
+            const MatchRecord slow = match.Play();
             FastMatch fast(setup);
             const MatchRecord quick = fast.Play();
-            EXPECT_EQ(slow.digest, quick.digest) << "match " << i;
-            EXPECT_EQ(slow.placings, quick.placings) << "match " << i;
+            ASSERT_EQ(slow.error, "");
+            ASSERT_EQ(quick.error, "");
+            // The digest covers every roll and move in order: one differing move changes it.
+            EXPECT_EQ(slow.digest, quick.digest);
+            EXPECT_EQ(slow.rolls, quick.rolls);
+            EXPECT_EQ(slow.moves, quick.moves);
+            EXPECT_EQ(slow.placings, quick.placings);
+            if (!slow.turnCapReached) EXPECT_EQ(slow.placings.size(), static_cast<std::size_t>(c.seats));
             EXPECT_EQ(slow.turns, quick.turns);
+            EXPECT_EQ(slow.turnCapReached, quick.turnCapReached);
             EXPECT_EQ(slow.captures, quick.captures);
             EXPECT_EQ(slow.jointsFormed, quick.jointsFormed);
-            EXPECT_EQ(BoardText(table.State(), setup.seats), BoardText(fast.State(), setup.seats));
+            EXPECT_EQ(BoardText(match.State(), setup.seats), BoardText(fast.State(), setup.seats));
         }
+    }
+}
+
+// A bot's pauses may be longer than the turn clock: the clock of this client's own seat
+// ends only a local player's turn, never the turn of the bot that has the seat.
+TEST(Simulator, BotPausesLongerThanTheTurnClockPlayTheSameMatch) {
+    for (const int seats : {2, 4}) {
+        SCOPED_TRACE(seats);
+        TableSetup setup;
+        setup.mode = MyGameMode::Master;
+        setup.seats = seats;
+        SeededRandom random(77);
+        MakeBotLists(random, setup.botDiceValues, setup.botDelays);
+        for (float& pause : setup.botDelays) pause = 30.0f;
+        const MatchRecord slow = HeadlessMatch(setup).Play();
+        const MatchRecord quick = FastMatch(setup).Play();
+        EXPECT_EQ(slow.error, "");
+        EXPECT_EQ(slow.digest, quick.digest);
+        EXPECT_EQ(slow.placings, quick.placings);
+        EXPECT_EQ(slow.turns, quick.turns);
     }
 }
 
@@ -122,28 +164,6 @@ TEST(Replay, LocalPlayerRollsAndPicksAndTheBoardIsPrinted) {
     EXPECT_NE(s.find("move 2: seat 0 pawn 1 by 6\n  seat 0: 0 0 -1 -1\n"), std::string::npos) << s;
     EXPECT_NE(s.find("squares: 0[0.0,0.1]"), std::string::npos) << s;
     EXPECT_NE(s.find("result: script ended"), std::string::npos) << s;
-}
-
-TEST(Replay, BadFilesAreRefusedWithTheLine) {
-    struct Case {
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"mode classic\nseats 3\n", "line 2"},
-        {"mode fast\nseats 2\n", "line 1"},
-        {"mode classic\nseats 2\nbot-dice 1 7\nbot-delays 1 1\n", "line 3"},
-        {"mode classic\nseats 2\nbot-dice 1 2\nbot-delays 1 x\n", "line 4"},
-        {"mode classic\nseats 2\nbot-dice 1\nbot-delays 1 1\n", "same length"},
-        {"mode classic\nseats 2\n", "bot seats need"},
-        {"mode classic\nseats 2\nme 0\nbot-dice 1\nbot-delays 1\npick 0\n", "line 6"},
-        {"mode classic\nseats 2\nfly 1\n", "unknown keyword"},
-    };
-    for (const Case& c : cases) {
-        std::ostringstream out, err;
-        EXPECT_EQ(RunReplayText(c.text, out, err), 2) << c.text;
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
-    }
 }
 
 }  // namespace

@@ -210,16 +210,17 @@ TEST(OnlineSession, GetFirstFreeSlotAndLoadGameSceneOnce) {
 TEST(OnlineSession, AddCoinsGoesThroughTheWalletAndNeedsALoadedBalance) {
     Services s;
     OnlineClient& a = s.Player(5000);
-    std::vector<std::int64_t> changes;
-    a.wallet = [&](std::int64_t change) {
-        changes.push_back(change);
-        return true;
-    };
+    // The client's own wallet component takes the change: the record's balance moves by it.
     EXPECT_TRUE(a.manager->AddCoinsRequest(-1000));
-    EXPECT_EQ(changes, (std::vector<std::int64_t>{-1000}));
+    EXPECT_EQ(a.session.myPlayerData.GetCoins(), 4000);
+    s.table.RunFor(0.5);
+    EXPECT_EQ(a.session.myPlayerData.GetCoins(), 4000);
     a.session.myPlayerData = MyPlayerData();
+    const auto unloaded = a.session.myPlayerData.GetCoins();
     EXPECT_FALSE(a.manager->AddCoinsRequest(10));
-    EXPECT_EQ(changes.size(), 1u);
+    s.table.RunFor(0.5);
+    EXPECT_EQ(a.session.myPlayerData.GetCoins(), unloaded) << "nothing was written without a balance";
+    EXPECT_TRUE(a.log.Contains("Coins not changed: the player data has no balance"));
 }
 
 TEST(OnlineSession, StartEventsFromAnyoneButTheMasterAreIgnored) {

@@ -4,7 +4,6 @@
 #include "app/Client.h"
 #include "app/ClientApp.h"
 #include "app/InProcessServices.h"
-#include "harness/PracticeTable.h"
 #include "ludo/GameManager.h"
 #include "match/GameGUIController.h"
 #include "menu/TemporaryMenu.h"
@@ -114,7 +113,7 @@ protected:
                              },
                              [this](const std::string& text) { clipboard.push_back(text); },
                              {(folder.path / "assets").string(), (folder.path / "pages").string()},
-                             sim::PracticeMatchMaker(client, MyGameMode::Classic)};
+                             MyGameMode::Classic};
         app = std::make_unique<ClientApp>(std::move(ports));
     }
 

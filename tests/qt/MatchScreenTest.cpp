@@ -3,7 +3,7 @@
 #include "BoardPress.h"
 #include "app/Client.h"
 #include "config/StaticStrings.h"
-#include "harness/PracticeTable.h"
+#include "app/PracticeSeats.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoBoard.h"
 #include "match/ConnectionLostController.h"
@@ -43,10 +43,10 @@ public:
         screen_.Page()->resize(960, 700);
         screen_.Page()->show();
         QApplication::processEvents();
-        sim::PracticeMatchOptions options;
-        options.mode = mode;
-        options.onLeave = [this] { ++leaves_; };
-        match_ = std::make_unique<sim::PracticeMatch>(client_, screen_.Elements(), options);
+        match_ = std::make_unique<PracticeGame>(
+            PracticeGamePorts{client_.gameManager(), clock_, screen_.Elements(), preferences_, log_, random_,
+                              [this] { ++leaves_; }, {}},
+            PracticeSeats(random_, mode));
         for (int p = 0; p < board::kPositions; ++p) {
             match_->Controller().Timer(p).SetOnFill(MatchScreenLayout::ClockFollower(screen_.Elements(), p));
         }
@@ -57,7 +57,7 @@ public:
     ManualClock& Clock() { return clock_; }
     Screen& Elements() { return screen_.Elements(); }
     GameGUIController& Gui() { return match_->Controller(); }
-    sim::PracticeMatch& Match() { return *match_; }
+    PracticeGame& Match() { return *match_; }
     QWidget* Widget(const std::string& name) { return screen_.WidgetOf(name); }
     QPushButton* PushButton(const std::string& name) { return qobject_cast<QPushButton*>(Widget(name)); }
     QString Label(const std::string& name) { return qobject_cast<QLabel*>(Widget(name))->text(); }
@@ -91,7 +91,7 @@ private:
     Client client_{ClientPorts{clock_, preferences_, log_, random_, system_}, DeploymentSettings{}};
     QtScreen screen_{MatchLayout::kScreenName, clock_};
     BoardView* view_ = &MatchScreenLayout::Build(screen_);
-    std::unique_ptr<sim::PracticeMatch> match_;
+    std::unique_ptr<PracticeGame> match_;
     int leaves_ = 0;
 };
 
@@ -147,7 +147,7 @@ TEST(QtMatchScreen, AWholeOfflinePracticeMatchPlayedByPressesEndsInTheFinishWind
             EXPECT_EQ(screen.Label(row + "Name").toStdString(), seat->name);
             EXPECT_EQ(screen.Elements().Image(row + "Avatar").Image(), seat->avatar);
             EXPECT_EQ(screen.Elements().Image(row + "Place").Image().name, "place/" + std::to_string(r + 1));
-            EXPECT_EQ(screen.Widget(row + "Highlight")->isVisible(), seat->id == sim::PracticeMatch::kLocalId);
+            EXPECT_EQ(screen.Widget(row + "Highlight")->isVisible(), seat->id == PracticeGame::kLocalId);
         }
         EXPECT_EQ(ids.size(), 4u);
         // The winner's panel wears the crown; the finished seats their badges.
@@ -157,7 +157,7 @@ TEST(QtMatchScreen, AWholeOfflinePracticeMatchPlayedByPressesEndsInTheFinishWind
         EXPECT_NE(screen.Match().PlacingsText().find("You"), std::string::npos);
         // The highlight tag of the local row is drawn.
         int localRow = 0;
-        while (gui.playersFinished[localRow]->id != sim::PracticeMatch::kLocalId) ++localRow;
+        while (gui.playersFinished[localRow]->id != PracticeGame::kLocalId) ++localRow;
         const QImage tag = screen.Grab("FinishRow" + std::to_string(localRow) + "Highlight");
         const QColor middle = tag.pixelColor(tag.width() / 2 + 12, 3);
         EXPECT_GT(middle.red(), 200) << middle.name().toStdString();

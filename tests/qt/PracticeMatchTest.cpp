@@ -1,10 +1,12 @@
-// The practice game on the Qt match screen, driven through the board view as a player
-// drives it: real mouse presses on the dice and the pawns, on a manual clock.
+// The practice game (the match controller offline) on the Qt match screen, driven through
+// the board view as a player drives it: real mouse presses on the dice and the pawns, on a
+// manual clock. The harness's recorder checks the board at every quiet moment.
 #include "BoardPress.h"
-#include "app/Client.h"
-#include "harness/LocalTable.h"
-#include "harness/PracticeTable.h"
+#include "app/PracticeSeats.h"
+#include "harness/HeadlessMatch.h"
+#include "harness/MatchRecorder.h"
 #include "ludo/GameDiceController.h"
+#include "ludo/GameManager.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/SeatColors.h"
 #include "platform/Log.h"
@@ -12,6 +14,7 @@
 #include "platform/Random.h"
 #include "platform/qt/BoardView.h"
 #include "platform/qt/MatchLayout.h"
+#include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/QtScreen.h"
 #include "platform/sim/ManualClock.h"
 #include "rules/BoardData.h"
@@ -43,18 +46,23 @@ public:
     PracticeScreen(Random& random, MyGameMode mode) : random_(random) {
         screen_.Page()->resize(kSide, kSide);
         screen_.Page()->show();
-        sim::PracticeOptions options;
-        options.mode = mode;
-        options.referenceWidth = kSide;
-        table_ = std::make_unique<sim::PracticeTable>(client_, screen_.Elements(), options);
-        table_->Start();
+        game_ = std::make_unique<PracticeGame>(
+            PracticeGamePorts{session_, clock_, screen_.Elements(), preferences_, log_, random_, {}, {}},
+            PracticeSeats(random_, mode));
+        recorder_ = std::make_unique<sim::MatchRecorder>(game_->Controller(), sim::RecorderOptions{});
+        game_->Start();
     }
-    ~PracticeScreen() { table_.reset(); }
+    ~PracticeScreen() {
+        recorder_.reset();
+        game_.reset();
+    }
 
     ManualClock& Clock() { return clock_; }
     BoardView& View() { return *view_; }
     Screen& Elements() { return screen_.Elements(); }
-    sim::PracticeTable& Table() { return *table_; }
+    PracticeGame& Game() { return *game_; }
+    const sim::MatchRecord& Record() const { return recorder_->Record(); }
+    bool Ended() const { return recorder_->Ended(); }
 
     // A left-button press on the board view at a point in board units.
     void Press(Vec2 boardUnits) { testing::PressBoard(*view_, boardUnits); }
@@ -66,16 +74,21 @@ public:
         const std::string name = LudoBoard::PawnElementName(0, index);
         return Elements().Image(name + "Highlight").IsVisible() && Elements().Button(name + "Button").IsInteractable();
     }
-    int PathIndex(int index) { return Table().Driver().Board().Pawn(0, index).currentPosition(); }
+    int PathIndex(int index) { return Game().Controller().board().Pawn(0, index).currentPosition(); }
     bool MayRoll() { return Elements().Button("Dice0").IsInteractable(); }
-    bool Moving() { return Table().Driver().Game().MovesInFlight() > 0; }
+    bool Moving() { return Game().Controller().game().MovesInFlight() > 0; }
 
+    // Advances the clock by `seconds` and lets the recorder read the step.
+    void Advance(double seconds) {
+        clock_.Advance(seconds);
+        recorder_->AfterStep();
+    }
     // Advances the clock until `done` holds, at most `limit` seconds; true when it held.
     template <class Done>
     bool AdvanceUntil(Done done, double limit = 60) {
         for (double t = 0; t < limit; t += clock_.FrameInterval()) {
             if (done()) return true;
-            clock_.Advance(clock_.FrameInterval());
+            Advance(clock_.FrameInterval());
         }
         return done();
     }
@@ -85,7 +98,7 @@ public:
         dice.Push(value);
         PressDice();
         ASSERT_TRUE(Elements().Animation("Dice0Anim").IsPlaying());
-        clock_.Advance(GameDiceController::kRollSeconds + clock_.FrameInterval());
+        Advance(GameDiceController::kRollSeconds + clock_.FrameInterval());
     }
     void Settle() { ASSERT_TRUE(AdvanceUntil([this] { return !Moving(); })); }
     QImage Render() { return view_->grab().toImage(); }
@@ -100,11 +113,11 @@ private:
     MemoryPreferences preferences_;
     NullLog log_;
     Random& random_;
-    SystemRandom system_;
-    Client client_{ClientPorts{clock_, preferences_, log_, random_, system_}, DeploymentSettings{}};
+    GameManager session_;
     QtScreen screen_{MatchLayout::kScreenName, clock_};
-    BoardView* view_ = &MatchLayout::Build(screen_);
-    std::unique_ptr<sim::PracticeTable> table_;
+    BoardView* view_ = &MatchScreenLayout::Build(screen_);
+    std::unique_ptr<PracticeGame> game_;
+    std::unique_ptr<sim::MatchRecorder> recorder_;
 };
 
 // The client's Random is scripted: every bot list entry draws 0, so the bots roll ones and
@@ -117,6 +130,8 @@ protected:
 
 TEST_F(QtPracticeScripted, APressOnTheLocalDiceRollsItAndTheFaceShowsWhenTheAnimationEnds) {
     Screen& elements = practice_.Elements();
+    EXPECT_FALSE(practice_.MayRoll()) << "the dice waits for the players to be ready";
+    practice_.Advance(0.2);
     ASSERT_TRUE(practice_.MayRoll());
     EXPECT_TRUE(elements.Image("Dice0Arrow").IsVisible());
     EXPECT_FALSE(elements.Image("Dice0Shadow").IsVisible());
@@ -140,13 +155,13 @@ TEST_F(QtPracticeScripted, APressOnTheLocalDiceRollsItAndTheFaceShowsWhenTheAnim
     PictureElement& rolling = elements.Image(MatchLayout::DiceRollingName(0));
     std::set<std::string> faces;
     for (int frame = 0; frame < 20; ++frame) {
-        practice_.Clock().Advance(practice_.Clock().FrameInterval());
+        practice_.Advance(practice_.Clock().FrameInterval());
         if (!animation.IsPlaying()) break;
         EXPECT_TRUE(rolling.IsVisible());
         faces.insert(rolling.Image().name);
     }
     EXPECT_GE(faces.size(), 3u);
-    practice_.Clock().Advance(GameDiceController::kRollSeconds);
+    practice_.Advance(GameDiceController::kRollSeconds);
     EXPECT_FALSE(animation.IsPlaying());
     EXPECT_FALSE(rolling.IsVisible());
     PictureElement& value = elements.Image("Dice0Value");
@@ -157,9 +172,10 @@ TEST_F(QtPracticeScripted, APressOnTheLocalDiceRollsItAndTheFaceShowsWhenTheAnim
     EXPECT_GT(blank.lightness(), 200);
     EXPECT_LT(pip.lightness(), 80);
     // No pawn can leave its base with a three: the turn passes and the dice is dimmed.
-    practice_.Clock().Advance(1.1);
+    practice_.Advance(1.1);
     EXPECT_TRUE(elements.Image("Dice0Shadow").IsVisible());
     EXPECT_FALSE(elements.Image("Dice1Shadow").IsVisible());
+    EXPECT_EQ(practice_.Record().error, "");
 }
 
 TEST_F(QtPracticeScripted, PressesMoveOnlyHighlightedPawnsAndAPawnHopsSquareBySquare) {
@@ -216,7 +232,7 @@ TEST_F(QtPracticeScripted, PressesMoveOnlyHighlightedPawnsAndAPawnHopsSquareBySq
     int between = 0;
     int reached = 0;  // the furthest square the samples have passed
     while (practice_.Moving()) {
-        practice_.Clock().Advance(practice_.Clock().FrameInterval());
+        practice_.Advance(practice_.Clock().FrameInterval());
         if (!practice_.Moving()) break;
         const Vec2 p = pawn.Position();
         EXPECT_FLOAT_EQ(pawn.Scale().x, 1.2f);
@@ -242,6 +258,7 @@ TEST_F(QtPracticeScripted, PressesMoveOnlyHighlightedPawnsAndAPawnHopsSquareBySq
     EXPECT_EQ(practice_.PathIndex(0), 7);
     EXPECT_EQ(practice_.PathIndex(1), 0);
     EXPECT_TRUE(elements.MissingElements().empty());
+    EXPECT_EQ(practice_.Record().error, "");
 }
 
 // A whole practice match, the local player always rolling and always pressing the first
@@ -260,13 +277,11 @@ TEST(QtPractice, AWholeMatchPlayedByPressesReachesItsEndInEveryMode) {
         for (int p = 0; p < kPositions; ++p) {
             EXPECT_EQ(elements.Image("HomeLock" + std::to_string(p)).IsVisible(), locked);
         }
-        bool ended = false;
-        practice.Table().SetOnEnded([&ended] { ended = true; });
         int rolls = 0, presses = 0;
         bool jointShown = false;
         const double limit = 6 * 60 * 60;
-        while (!ended && practice.Clock().Now() < limit) {
-            practice.Clock().Advance(0.05);
+        while (!practice.Ended() && practice.Clock().Now() < limit) {
+            practice.Advance(0.05);
             if (practice.MayRoll()) {
                 practice.PressDice();
                 ASSERT_FALSE(practice.MayRoll());
@@ -286,8 +301,9 @@ TEST(QtPractice, AWholeMatchPlayedByPressesReachesItsEndInEveryMode) {
                 }
             }
         }
-        ASSERT_TRUE(ended) << "the match did not end";
-        const sim::MatchRecord& record = practice.Table().Record();
+        ASSERT_TRUE(practice.Ended()) << "the match did not end";
+        EXPECT_TRUE(practice.Game().Over());
+        const sim::MatchRecord& record = practice.Record();
         EXPECT_EQ(record.error, "");
         EXPECT_FALSE(record.turnCapReached);
         ASSERT_EQ(record.placings.size(), 4u);
@@ -297,7 +313,7 @@ TEST(QtPractice, AWholeMatchPlayedByPressesReachesItsEndInEveryMode) {
         EXPECT_EQ(jointShown, c.mode == MyGameMode::Master);
         EXPECT_FALSE(practice.MayRoll());
         EXPECT_EQ(elements.MissingElements(), std::vector<std::string>{});
-        EXPECT_NE(practice.Table().PlacingsText().find("You"), std::string::npos);
+        EXPECT_NE(practice.Game().PlacingsText().find("You"), std::string::npos);
     }
 }
 
@@ -309,41 +325,47 @@ TEST(QtPractice, ANewGameReplacesAMatchLeftInTheMiddleOfAMove) {
     MemoryPreferences preferences;
     NullLog log;
     SeededRandom random(21);
-    SystemRandom system;
-    Client client(ClientPorts{clock, preferences, log, random, system}, DeploymentSettings{});
+    GameManager session;
+    const auto ports = [&](Screen& screen) {
+        return PracticeGamePorts{session, clock, screen, preferences, log, random, {}, {}};
+    };
     auto screen = std::make_unique<QtScreen>(MatchLayout::kScreenName, clock);
-    MatchLayout::Build(*screen);
-    sim::PracticeOptions options;
-    options.firstSeat = 1;
-    auto table = std::make_unique<sim::PracticeTable>(client, screen->Elements(), options);
-    table->Start();
+    MatchScreenLayout::Build(*screen);
+    OfflineTable table = PracticeSeats(random, MyGameMode::Classic);
+    table.firstSeat = 1;
+    auto game = std::make_unique<PracticeGame>(ports(screen->Elements()), table);
+    game->Start();
     double waited = 0;
-    while (table->Driver().Game().MovesInFlight() == 0 && waited < 600) {
+    while (game->Controller().game().MovesInFlight() == 0 && waited < 600) {
         clock.Advance(clock.FrameInterval());
         waited += clock.FrameInterval();
         screen->Elements().Button("Dice0").Click();  // the local player only rolls
     }
-    ASSERT_GT(table->Driver().Game().MovesInFlight(), 0) << "no bot moved";
-    table.reset();
+    ASSERT_GT(game->Controller().game().MovesInFlight(), 0) << "no bot moved";
+    game.reset();
     screen.reset();
 
     screen = std::make_unique<QtScreen>(MatchLayout::kScreenName, clock);
-    MatchLayout::Build(*screen);
-    table = std::make_unique<sim::PracticeTable>(client, screen->Elements(), sim::PracticeOptions{});
-    table->Start();
-    GameManager& session = client.gameManager();
+    MatchScreenLayout::Build(*screen);
+    game = std::make_unique<PracticeGame>(ports(screen->Elements()), PracticeSeats(random, MyGameMode::Classic));
+    auto recorder = std::make_unique<sim::MatchRecorder>(game->Controller(), sim::RecorderOptions{});
+    game->Start();
     ASSERT_EQ(session.playerObjects.size(), 4u);
     EXPECT_EQ(session.currentPlayer, session.playerObjects[0]);
+    clock.Advance(0.2);  // the ready wait
+    recorder->AfterStep();
     EXPECT_TRUE(screen->Elements().Button("Dice0").IsInteractable());
     for (int id = 0; id < kPawnCount; ++id) {
-        const LudoPawnController& pawn = table->Driver().Board().Pawn(static_cast<PawnId>(id));
+        const LudoPawnController& pawn = game->Controller().board().Pawn(static_cast<PawnId>(id));
         EXPECT_EQ(pawn.currentPosition(), -1);
         EXPECT_EQ(pawn.picture().Position(), BasePlace(PositionOf(static_cast<PawnId>(id)), IndexOf(static_cast<PawnId>(id))));
     }
     clock.Advance(5);  // nothing of the old game is left to run
-    EXPECT_EQ(table->Record().error, "");
+    recorder->AfterStep();
+    EXPECT_EQ(recorder->Record().error, "");
     EXPECT_EQ(screen->Elements().MissingElements(), std::vector<std::string>{});
-    table.reset();
+    recorder.reset();
+    game.reset();
 }
 
 }  // namespace

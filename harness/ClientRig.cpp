@@ -1,0 +1,49 @@
+#include "harness/ClientRig.h"
+
+#include "accounts/PlayerDataService.h"
+#include "online/PlayFabManager.h"
+
+namespace tavorin {
+
+ClientRig::ClientRig(Scheduler& sharedClock, const ClientPortsFactory& factory, std::uint64_t seed,
+                     AutoPlayer::Thinking thinking, DeploymentSettings settings)
+    : clock(sharedClock),
+      random(seed),
+      backend(factory.backend()),
+      room(factory.room()),
+      http(std::make_unique<CannedHttpClient>(clock)),
+      client(ClientPorts{clock, preferences, log, random, systemRandom}, std::move(settings)),
+      session(client.gameManager()),
+      player(sharedClock, random, thinking, [this] { return AutoPlayer::Match{gui.get(), matchScreen.get(), &session}; }) {}
+
+ClientRig::~ClientRig() {
+    // The match goes before the client's online objects and the ports they listen to.
+    CloseMatch();
+}
+
+void ClientRig::GoOnline(SceneLoader& scenes, WorkQueue& walletQueue, wallet::WalletStore& walletDatabase) {
+    client.StartOnline(OnlineServices{*backend, *room, scenes, walletQueue, walletDatabase, http.get(), {}});
+}
+
+void ClientRig::OpenMatch(const std::string& localId, const std::function<void(MatchPorts&)>& complete) {
+    if (gui) return;
+    matchScreen = std::make_unique<Screen>("GameScene", clock, ElementSet::Lookup::CreateOnFirstUse);
+    tweener = std::make_unique<Tweener>(clock);
+    MatchPorts ports{session, clock, *matchScreen, *tweener, preferences, log, random, localId};
+    ports.room = room.get();
+    if (client.Online()) {
+        ports.ready = &client.playFabManager().readyCounter();
+        ports.playerData = &client.playerData();
+    }
+    if (complete) complete(ports);
+    gui = std::make_unique<GameGUIController>(std::move(ports));
+    gui->game().SetObserver(this);
+}
+
+void ClientRig::CloseMatch() {
+    // The pawns glide on the tweener: it goes first.
+    tweener.reset();
+    gui.reset();
+}
+
+}  // namespace tavorin
