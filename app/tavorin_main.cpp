@@ -104,8 +104,8 @@ void Autoplay(ClientApp& app, Client& client) {
     GameGUIController* gui = app.Match();
     Screen* screen = app.CurrentScreen();
     if (gui == nullptr || screen == nullptr) return;
-    if (gui->FinishWindowActive || gui->HasLeft() || gui->currentPlayerIndex != gui->myIndex ||
-        !client.gameManager().isMyTurn) {
+    if (gui->FinishWindowActive || gui->HasLeft() || gui->state().currentPlayerIndex != gui->state().myIndex ||
+        !gui->state().isMyTurn) {
         return;
     }
     if (screen->Button(MatchLayout::DiceName(0)).Click()) return;

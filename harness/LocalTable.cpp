@@ -29,23 +29,25 @@ LocalTable::~LocalTable() {
 
 bool LocalTable::LocalActs() {
     if (!script_ || !driver_->IsLocalTurn()) return false;
-    const PlayerObject& me = *driver_->Session().playerObjects[driver_->GetCurrentPlayerIndex()];
-    if (me.dice->button().IsInteractable()) {
+    const int seat = driver_->GetCurrentPlayerIndex();
+    LudoGameController& game = driver_->Game();
+    GameDiceController& dice = *game.SeatDice(seat);
+    if (dice.button().IsInteractable()) {
         const auto value = script_->NextRoll();
         if (!value) return false;
         dice_.Push(*value);
-        return me.dice->button().Click();
+        return dice.button().Click();
     }
     bool choice = false;
-    for (const LudoPawnController* pawn : me.pawns) choice = choice || pawn->IsHighlighted();
+    for (int i = 0; i < board::kPawnsPerSeat; ++i) choice = choice || game.SeatPawn(seat, i)->IsHighlighted();
     if (!choice) return false;
     const auto pick = script_->NextPick();
     if (!pick) return false;
-    if (*pick < 0 || *pick >= board::kPawnsPerSeat || !me.pawns[*pick]->IsHighlighted()) {
+    if (*pick < 0 || *pick >= board::kPawnsPerSeat || !game.SeatPawn(seat, *pick)->IsHighlighted()) {
         driver_->Fail("pick " + std::to_string(*pick) + " is not a movable pawn");
         return false;
     }
-    screen_->Button(LudoBoard::PawnElementName(me.pawns[*pick]->ScreenPosition(), *pick) + "Button").Click();
+    screen_->Button(LudoBoard::PawnElementName(game.SeatPawn(seat, *pick)->ScreenPosition(), *pick) + "Button").Click();
     return true;
 }
 

@@ -166,7 +166,7 @@ void MultiClientTable::Leave(int h) {
 void MultiClientTable::Act(Human& h) {
     if (!Live(h) || h.idle || h.tapPending || h.gui->FinishWindowActive) return;
     GameGUIController& gui = *h.gui;
-    if (gui.currentPlayerIndex != gui.myIndex || !h.session.isMyTurn) return;
+    if (gui.state().currentPlayerIndex != gui.state().myIndex || !gui.state().isMyTurn) return;
     ButtonElement& dice = h.screen->Button("Dice0");
     std::vector<int> highlighted;
     for (int i = 0; i < board::kPawnsPerSeat; ++i) {

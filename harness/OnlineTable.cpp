@@ -118,7 +118,7 @@ void OnlineTable::StartMatch(OnlineClient& c) {
 void OnlineTable::Act(OnlineClient& c) {
     if (!Live(c) || c.idle || c.tapPending || c.gui->FinishWindowActive) return;
     GameGUIController& gui = *c.gui;
-    if (gui.currentPlayerIndex != gui.myIndex || !c.session.isMyTurn) return;
+    if (gui.state().currentPlayerIndex != gui.state().myIndex || !gui.state().isMyTurn) return;
     ButtonElement& dice = c.matchScreen->Button("Dice0");
     std::vector<int> highlighted;
     for (int i = 0; i < board::kPawnsPerSeat; ++i) {
@@ -155,7 +155,7 @@ void OnlineTable::Compare() {
     }
     if (moves <= lastCompared_) return;
     lastCompared_ = moves;
-    const int seats = static_cast<int>(group.front()->gui->playerObjects.size());
+    const int seats = static_cast<int>(group.front()->gui->state().playerObjects.size());
     const std::string reference = SharedBoardText(group.front()->gui->board().State(), seats);
     for (OnlineClient* c : group) {
         const std::string text = SharedBoardText(c->gui->board().State(), seats);
@@ -168,8 +168,8 @@ void OnlineTable::Compare() {
 void OnlineTable::NoteFirstTurn(OnlineClient& c) {
     if (c.firstTurnNoted || !c.gui || !c.gui->AllPlayersReady) return;
     c.firstTurnNoted = true;
-    const int seat = c.gui->currentPlayerIndex;
-    const auto& seats = c.gui->playerObjects;
+    const int seat = c.gui->state().currentPlayerIndex;
+    const auto& seats = c.gui->state().playerObjects;
     const std::string who = seat >= 0 && seat < static_cast<int>(seats.size()) ? seats[seat]->id : "?";
     Note(c.index, "first turn: seat " + std::to_string(seat) + " (" + who + ")");
 }

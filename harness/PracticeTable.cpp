@@ -1,6 +1,7 @@
 #include "harness/PracticeTable.h"
 
 #include "ludo/GameManager.h"
+#include "ludo/MatchState.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/SeatColors.h"
 #include "online/BotMoves.h"
@@ -19,7 +20,7 @@ TableSetup PracticeSetup(Client& client, const PracticeOptions& options) {
     setup.firstSeat = options.firstSeat;
     // The lists a room would carry, through the room's own text form. Should the text ever
     // be refused, the lists stay empty and the bots pass their turns.
-    if (auto moves = ExtractBotMoves(GenerateBotMoves(client.random(), GameManager::playerTime))) {
+    if (auto moves = ExtractBotMoves(GenerateBotMoves(client.random(), MatchTable::playerTime))) {
         setup.botDiceValues = std::move(moves->diceValues);
         setup.botDelays = std::move(moves->delays);
     }
@@ -51,7 +52,7 @@ void SetUpPracticeSession(GameManager& session, Random& random, MyGameMode mode)
     }
     session.botDiceValues.clear();
     session.botDelays.clear();
-    if (auto moves = ExtractBotMoves(GenerateBotMoves(random, GameManager::playerTime))) {
+    if (auto moves = ExtractBotMoves(GenerateBotMoves(random, MatchTable::playerTime))) {
         session.botDiceValues = std::move(moves->diceValues);
         session.botDelays = std::move(moves->delays);
     }
@@ -85,8 +86,8 @@ int PracticeMatch::BoardTurn() const { return ((-gui_->boardRotation / 90) % 4 +
 
 bool PracticeMatch::LocalTurn() const {
     const GameGUIController& gui = *gui_;
-    return !gui.FinishWindowActive && !gui.HasLeft() && gui.currentPlayerIndex == gui.myIndex &&
-           client_.gameManager().isMyTurn;
+    return !gui.FinishWindowActive && !gui.HasLeft() && gui.state().currentPlayerIndex == gui.state().myIndex &&
+           gui.state().isMyTurn;
 }
 
 std::string PracticeMatch::PlacingsText() const {

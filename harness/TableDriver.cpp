@@ -1,28 +1,25 @@
 #include "harness/TableDriver.h"
 
 #include "ludo/GameDiceController.h"
+#include "ludo/LudoPawnController.h"
 
 namespace tavorin::sim {
 
 TableDriver::TableDriver(TableSetup setup, TablePorts ports, TableWatcher* watcher)
     : setup_(std::move(setup)), ports_(ports), watcher_(watcher), finished_(setup_.seats, false) {
-    GameManager& session = Session();
-    // The seats of an earlier match on this client point into its board, which is gone.
-    session.playerObjects.clear();
-    session.currentPlayer.reset();
-    session.mode = setup_.mode;
-    session.needToKillOpponentToEnterHome = setup_.mode != MyGameMode::Classic;
-    session.botDiceValues = setup_.botDiceValues;
-    session.botDelays = setup_.botDelays;
-    session.offlineMode = true;
+    match_.table.mode = setup_.mode;
+    match_.needToKillOpponentToEnterHome = setup_.mode != MyGameMode::Classic;
+    match_.table.botDiceValues = setup_.botDiceValues;
+    match_.table.botDelays = setup_.botDelays;
+    match_.table.offlineMode = true;
     const int bottom = setup_.localSeat >= 0 ? setup_.localSeat : 0;
-    session.myPlayerIndex = bottom;
+    match_.myIndex = bottom;
 
     ElementSet& screen = ports_.screen;
-    board_ = std::make_unique<LudoBoard>(screen, session);
+    board_ = std::make_unique<LudoBoard>(screen, match_);
     board_->Start(ports_.referenceWidth);
     game_ = std::make_unique<LudoGameController>(
-        session, *board_, *this,
+        match_, *board_, *this,
         LudoPorts{ports_.scheduler, ports_.tweener, screen, ports_.dice, ports_.preferences, nullptr, nullptr, {}});
     for (int seat = 0; seat < setup_.seats; ++seat) {
         const bool local = seat == setup_.localSeat;
@@ -30,15 +27,10 @@ TableDriver::TableDriver(TableSetup setup, TablePorts ports, TableWatcher* watch
         auto player =
             PlayerObject::Create("Seat " + std::to_string(seat), std::move(id), Picture{}, ports_.statistics, nullptr);
         const int position = PositionOfSeat(seat, setup_.seats, bottom);
-        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
-            LudoPawnController& pawn = board_->Pawn(position, i);
-            pawn.SetPlayerIndex(seat);
-            player->pawns[i] = &pawn;
-        }
-        player->dice = &game_->Dice(position);
-        player->homeLockObjects = &screen.Image("HomeLock" + std::to_string(position));
-        player->homeLockObjects->SetVisible(session.needToKillOpponentToEnterHome);
-        session.playerObjects.push_back(std::move(player));
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) board_->Pawn(position, i).SetPlayerIndex(seat);
+        player->position = position;
+        match_.playerObjects.push_back(std::move(player));
+        game_->HomeLock(seat)->SetVisible(match_.needToKillOpponentToEnterHome);
     }
     // Positions no seat took (the two sides at a two-seat table) show no home lock.
     for (int position = 0; position < board::kPositions; ++position) {
@@ -62,9 +54,6 @@ TableDriver::~TableDriver() {
         }
     }
     game_.reset();
-    GameManager& session = Session();
-    session.currentPlayer.reset();
-    session.playerObjects.clear();
 }
 
 void TableDriver::Start() { StartTurn(setup_.firstSeat % setup_.seats); }
@@ -88,7 +77,6 @@ void TableDriver::Check(const char* when) {
 }
 
 void TableDriver::StartTurn(int seat) {
-    GameManager& session = Session();
     if (finished_[seat]) Fail("the turn went to finished seat " + std::to_string(seat));
     if (++record_.turns > setup_.turnCap) {
         record_.turnCapReached = true;
@@ -96,17 +84,17 @@ void TableDriver::StartTurn(int seat) {
         return;
     }
     current_ = seat;
-    session.currentPlayer = session.playerObjects[seat];
-    session.isMyTurn = seat == setup_.localSeat;
-    for (const auto& player : session.playerObjects) {
-        if (player == session.currentPlayer) {
-            player->dice->DisableDiceShadow();
+    match_.currentPlayerIndex = seat;
+    match_.isMyTurn = seat == setup_.localSeat;
+    for (int s = 0; s < setup_.seats; ++s) {
+        if (s == seat) {
+            game_->SeatDice(s)->DisableDiceShadow();
         } else {
-            player->dice->EnableDiceShadow();
+            game_->SeatDice(s)->EnableDiceShadow();
         }
     }
     if (watcher_) watcher_->OnTurn(seat);
-    if (session.currentPlayer->isBot) {
+    if (match_.CurrentPlayer()->isBot) {
         game_->BotTurn(true);
     } else {
         game_->SetMyTurn();

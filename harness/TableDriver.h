@@ -16,6 +16,7 @@
 #include "ludo/IGameGUIController.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/LudoGameController.h"
+#include "ludo/MatchState.h"
 #include "ludo/Tweener.h"
 #include "platform/Random.h"
 #include "platform/Scheduler.h"
@@ -43,7 +44,7 @@ struct TablePorts {
     Scheduler& scheduler;
     ElementSet& screen;
     Tweener& tweener;
-    Client& client;           // its session record holds the match's seats
+    Client& client;
     Random& dice;             // the local player's rolls
     Random& statistics;       // the bots' made-up statistics
     float referenceWidth = board::kBoardWidth;  // the frame the board is fitted to
@@ -69,7 +70,7 @@ public:
     void SetOnEnded(std::function<void()> onEnded) { onEnded_ = std::move(onEnded); }
 
     const TableSetup& Setup() const { return setup_; }
-    GameManager& Session() { return ports_.client.gameManager(); }
+    MatchState& Match() { return match_; }
     LudoBoard& Board() { return *board_; }
     const BoardState& State() const { return board_->State(); }
     LudoGameController& Game() { return *game_; }
@@ -96,6 +97,8 @@ private:
     TableSetup setup_;
     TablePorts ports_;
     TableWatcher* watcher_;
+    // Before the board and the Ludo controller, which read it until they are gone.
+    MatchState match_;
     std::unique_ptr<LudoBoard> board_;
     std::unique_ptr<LudoGameController> game_;
     std::vector<bool> finished_;

@@ -1,10 +1,9 @@
 #pragma once
 // The session record of one client: the signed-in player, the table chosen, the room while
-// it gathers, the seats and turn state of the running match, and the pre-rolled bot lists.
+// it gathers, and the pre-rolled bot lists.
 // Each client owns exactly one (see Client), so several clients can live in one process.
 
 #include "config/GameTypes.h"
-#include "ludo/PlayerObject.h"
 #include "platform/Picture.h"
 #include "rules/MyPlayerData.h"
 
@@ -16,8 +15,6 @@
 
 namespace tavorin {
 
-class IMiniGame;
-
 class GameManager {
 public:
     static constexpr int kOpponentSlots = 3;
@@ -25,7 +22,7 @@ public:
     using OpponentPictures = std::array<Picture, kOpponentSlots>;
 
     // Clears the per-match and per-room fields; the table choice, the private room fields,
-    // the bot lists, the last match's seats and the signed-in player stay.
+    // the bot lists and the signed-in player stay.
     void ResetAllData();
 
     // Signed-in player.
@@ -62,16 +59,6 @@ public:
     int readyPlayersCount = 1;
     std::optional<std::string> GameScene;
     bool gameSceneStarted = false;
-
-    // Running match.
-    std::vector<std::shared_ptr<PlayerObject>> playerObjects;
-    std::shared_ptr<PlayerObject> currentPlayer;
-    int myPlayerIndex = 0;
-    bool needToKillOpponentToEnterHome = false;
-    bool isMyTurn = false;
-    bool diceShot = false;
-    IMiniGame* miniGame = nullptr;
-    static constexpr float playerTime = 20.0f;
 };
 
 }  // namespace tavorin

@@ -37,10 +37,10 @@ GameGUIController::GameGUIController(MatchPorts ports)
                 if (Online()) Send(Code(EnumPhoton::SendChatEmojiMessage), EncodeChatEmoji(index, myId));
             }),
       finishWindow_(ports_.screen) {
-    board_ = std::make_unique<LudoBoard>(screen_, ports_.session);
+    board_ = std::make_unique<LudoBoard>(screen_, state_);
     board_->Start(board::kBoardWidth);
     game_ = std::make_unique<LudoGameController>(
-        ports_.session, *board_, *this,
+        state_, *board_, *this,
         LudoPorts{ports_.scheduler, ports_.tweener, screen_, ports_.random, &ports_.preferences,
                   Online() ? static_cast<GameEventSender*>(this) : nullptr, &ports_.log, {}});
     for (int p = 0; p < board::kPositions; ++p) {
@@ -88,6 +88,9 @@ void GameGUIController::Start() {
     if (started_) return;
     started_ = true;
     GameManager& session = ports_.session;
+    state_.table.mode = session.mode;
+    state_.table.botDiceValues = session.botDiceValues;
+    state_.table.botDelays = session.botDelays;
     requiredToStart = session.type == MyGameType::Private ? 2 : session.requiredPlayers;
     Send(Code(EnumPhoton::ReadyToPlay), EncodeReadyToPlay());
 
@@ -101,31 +104,29 @@ void GameGUIController::Start() {
     boardRotation = -90 * r;
 
     ChargeEntryFee();
-    currentPlayerIndex = 0;
+    state_.currentPlayerIndex = 0;
     myId = ports_.localId;
     BuildSeats();
     PlaceSeats();
 
-    const int n = static_cast<int>(playerObjects.size());
-    currentPlayerIndex = session.firstPlayerInGame >= 0 && session.firstPlayerInGame < n ? session.firstPlayerInGame : 0;
-    session.currentPlayer = playerObjects[currentPlayerIndex];
-    session.playerObjects = playerObjects;
+    const int n = static_cast<int>(state_.playerObjects.size());
+    state_.currentPlayerIndex = session.firstPlayerInGame >= 0 && session.firstPlayerInGame < n ? session.firstPlayerInGame : 0;
     ComputePrizes();
 
     const bool homeLock = session.mode == MyGameMode::Master || session.mode == MyGameMode::Quick;
-    for (const auto& seat : playerObjects) seat->homeLockObjects->SetVisible(homeLock);
-    session.needToKillOpponentToEnterHome = homeLock;
+    for (int s = 0; s < n; ++s) game_->HomeLock(s)->SetVisible(homeLock);
+    state_.needToKillOpponentToEnterHome = homeLock;
     game_->Start();
     chat_.SetUp(session.myPlayerData);
 
-    for (const auto& seat : playerObjects) {
+    for (const auto& seat : state_.playerObjects) {
         if (seat->isBot) ++session.readyPlayersCount;
     }
     if (Online()) {
         const RoomSnapshot* room = ports_.room->CurrentRoom();
         for (int s = 0; s < n; ++s) {
-            const auto& seat = playerObjects[s];
-            if (seat->isBot || s == myIndex) continue;
+            const auto& seat = state_.playerObjects[s];
+            if (seat->isBot || s == state_.myIndex) continue;
             const bool present = room && std::any_of(room->players.begin(), room->players.end(),
                                                      [&](const RoomPlayer& p) { return p.userId == seat->id; });
             if (present) continue;
@@ -140,37 +141,36 @@ void GameGUIController::Start() {
 
 void GameGUIController::BuildSeats() {
     GameManager& session = ports_.session;
-    playerObjects.clear();
+    state_.playerObjects.clear();
     PlayersIDs.clear();
     auto me = PlayerObject::Create(session.nameMy.value_or(myId), myId, session.avatarMy, ports_.random, nullptr);
     me->data = session.myPlayerData;
     PlayersIDs.push_back(myId);
-    playerObjects.push_back(std::move(me));
+    state_.playerObjects.push_back(std::move(me));
     for (int slot = 0; slot < GameManager::kOpponentSlots; ++slot) {
         const std::string& id = session.opponentsIDs[slot];
         if (id.empty()) continue;
         // A second seat for the same id would make two seats one player; the first one counts.
         if (std::find(PlayersIDs.begin(), PlayersIDs.end(), id) != PlayersIDs.end()) continue;
         PlayersIDs.push_back(id);
-        playerObjects.push_back(PlayerObject::Create(session.opponentsNames[slot], id, session.opponentsAvatars[slot],
+        state_.playerObjects.push_back(PlayerObject::Create(session.opponentsNames[slot], id, session.opponentsAvatars[slot],
                                                      ports_.random, ports_.seatData));
     }
-    std::sort(playerObjects.begin(), playerObjects.end(),
+    std::sort(state_.playerObjects.begin(), state_.playerObjects.end(),
               [](const auto& a, const auto& b) { return a->id < b->id; });
-    ActivePlayersInRoom = static_cast<int>(playerObjects.size());
-    panels_.assign(playerObjects.size(), PlayerAvatarController{});
-    myIndex = 0;
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->id == myId) myIndex = s;
+    ActivePlayersInRoom = static_cast<int>(state_.playerObjects.size());
+    panels_.assign(state_.playerObjects.size(), PlayerAvatarController{});
+    state_.myIndex = 0;
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->id == myId) state_.myIndex = s;
     }
-    session.myPlayerIndex = myIndex;
 }
 
 void GameGUIController::PlaceSeats() {
-    const int n = static_cast<int>(playerObjects.size());
+    const int n = static_cast<int>(state_.playerObjects.size());
     // A seat's path on the board starts at its screen position's start square, so every
     // client must place any two seats the same number of quarter turns apart: seat s sits
-    // (s - myIndex) positions past the local player, in the direction of play. With two
+    // (s - state_.myIndex) positions past the local player, in the direction of play. With two
     // seats opposite, the opponent sits two positions away. Beside the local player, that
     // puts the opponent on one side on the lower seat's client and on the other side on the
     // higher seat's; with three seats one position stays empty.
@@ -178,7 +178,7 @@ void GameGUIController::PlaceSeats() {
     positions_.assign(n, -1);
     std::array<bool, board::kPositions> used{};
     for (int s = 0; s < n; ++s) {
-        const int quarters = ((s - myIndex) % board::kPositions + board::kPositions) % board::kPositions;
+        const int quarters = ((s - state_.myIndex) % board::kPositions + board::kPositions) % board::kPositions;
         positions_[s] = opposite ? (2 * quarters) % board::kPositions : quarters;
         used[positions_[s]] = true;
     }
@@ -190,22 +190,12 @@ void GameGUIController::PlaceSeats() {
         screen_.Image("Dice" + std::to_string(p) + "Value").SetVisible(false);
     }
     for (int k = 0; k < n; ++k) {
-        const int s = (myIndex + k) % n;
+        const int s = (state_.myIndex + k) % n;
         const int position = positions_[s];
         panels_[s].position = position;
-        PlayerObject& seat = *playerObjects[s];
-        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
-            LudoPawnController& pawn = board_->Pawn(position, i);
-            pawn.SetPlayerIndex(s);
-            seat.pawns[i] = &pawn;
-        }
-        seat.dice = &game_->Dice(position);
-        const std::string pos = std::to_string(position);
-        seat.homeLockObjects = &screen_.Image("HomeLock" + pos);
-        seat.ChatBubble = &screen_.Animation("ChatBubble" + pos);
-        seat.ChatBubbleText = &screen_.Text("ChatBubble" + pos + "Text");
-        seat.ChatbubbleImage = &screen_.Image("ChatBubble" + pos + "Image");
-        seat.AvatarObject = &screen_.Image(PanelName(position));
+        PlayerObject& seat = *state_.playerObjects[s];
+        seat.position = position;
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) board_->Pawn(position, i).SetPlayerIndex(s);
         const std::string panel = PanelName(position);
         screen_.Text(panel + "Name").SetText(seat.name);
         if (!seat.avatar.Empty()) screen_.Image(panel + "Avatar").SetImage(seat.avatar);
@@ -235,7 +225,7 @@ void GameGUIController::ChargeEntryFee() {
 }
 
 void GameGUIController::ComputePrizes() {
-    const int n = static_cast<int>(playerObjects.size());
+    const int n = static_cast<int>(state_.playerObjects.size());
     const int f = ports_.session.payoutCoins;
     firstPlacePrize = n >= 2 && n <= 4 ? (f - f * 10 / 100) * n : f;
     secondPlacePrize = 0;
@@ -262,9 +252,9 @@ void GameGUIController::WriteUserData(const MyPlayerData::Entries& entries) {
 bool GameGUIController::EveryoneReady() const {
     if (!ports_.ready) return ports_.session.readyPlayersCount >= requiredToStart;
     // Every human still at the table has announced, each counted once.
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        const auto& seat = playerObjects[s];
-        if (s == myIndex || seat->isBot || panels_[s].left) continue;
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        const auto& seat = state_.playerObjects[s];
+        if (s == state_.myIndex || seat->isBot || panels_[s].left) continue;
         if (!ports_.ready->IsReady(seat->id)) return false;
     }
     return true;
@@ -285,13 +275,12 @@ void GameGUIController::ReadyTick() {
 }
 
 void GameGUIController::SetCurrentPlayerIndex(int current) {
-    const int n = static_cast<int>(playerObjects.size());
+    const int n = static_cast<int>(state_.playerObjects.size());
     if (n == 0) return;
     int seat = current;
     for (int k = 0; k < n; ++k) {
         seat = (seat + 1) % n;
-        currentPlayerIndex = seat;
-        ports_.session.currentPlayer = playerObjects[seat];
+        state_.currentPlayerIndex = seat;
         if (panels_[seat].Active) return;
     }
 }
@@ -300,10 +289,9 @@ void GameGUIController::SetTurn() {
     if (leftGame_ || FinishWindowActive) return;
     ports_.log.Write("SET TURN CALLED");
     ++turnsStarted_;
-    for (const auto& seat : playerObjects) seat->dice->EnableDiceShadow();
-    const auto& current = playerObjects[currentPlayerIndex];
-    current->dice->DisableDiceShadow();
-    ports_.session.currentPlayer = current;
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) game_->SeatDice(s)->EnableDiceShadow();
+    const auto& current = state_.playerObjects[state_.currentPlayerIndex];
+    game_->SeatDice(state_.currentPlayerIndex)->DisableDiceShadow();
     if (current->id == myId) {
         SetMyTurn();
     } else if (current->isBot) {
@@ -314,46 +302,46 @@ void GameGUIController::SetTurn() {
 }
 
 void GameGUIController::SetMyTurn() {
-    ports_.session.isMyTurn = true;
-    if (ports_.session.miniGame) ports_.session.miniGame->SetMyTurn();
+    state_.isMyTurn = true;
+    if (state_.miniGame) state_.miniGame->SetMyTurn();
     StartTimer();
 }
 
 void GameGUIController::BotTurn() {
     screen_.Sound("OppoTurn").Play();
-    ports_.session.isMyTurn = false;
+    state_.isMyTurn = false;
     ports_.log.Write("Bot Turn");
     StartTimer();
-    if (ports_.session.miniGame) ports_.session.miniGame->BotTurn(true);
+    if (state_.miniGame) state_.miniGame->BotTurn(true);
 }
 
 void GameGUIController::SetOpponentTurn() {
     ports_.log.Write("Opponent turn");
     screen_.Sound("OppoTurn").Play();
-    ports_.session.isMyTurn = false;
+    state_.isMyTurn = false;
     StartTimer();
 }
 
 void GameGUIController::BotDelay() {
     if (FinishWindowActive) return;
-    SetCurrentPlayerIndex(currentPlayerIndex);
+    SetCurrentPlayerIndex(state_.currentPlayerIndex);
     SetTurn();
 }
 
 void GameGUIController::SendFinishTurn() {
     if (leftGame_ || FinishWindowActive || ActivePlayersInRoom < 2) return;
-    const auto& current = playerObjects[currentPlayerIndex];
+    const auto& current = state_.playerObjects[state_.currentPlayerIndex];
     if (current->isBot) {
         BotDelay();
         return;
     }
     // A client never ends a remote player's turn.
-    if (currentPlayerIndex != myIndex) return;
-    Send(Code(EnumPhoton::NextPlayerTurn), EncodeNextPlayerTurn(myIndex));
-    ports_.log.Write("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
-    SetCurrentPlayerIndex(myIndex);
-    ports_.log.Write("PLAYER AFTER: " + std::to_string(currentPlayerIndex) +
-                     " isbot: " + (playerObjects[currentPlayerIndex]->isBot ? "True" : "False"));
+    if (state_.currentPlayerIndex != state_.myIndex) return;
+    Send(Code(EnumPhoton::NextPlayerTurn), EncodeNextPlayerTurn(state_.myIndex));
+    ports_.log.Write("PLAYER BEFORE: " + std::to_string(state_.currentPlayerIndex));
+    SetCurrentPlayerIndex(state_.myIndex);
+    ports_.log.Write("PLAYER AFTER: " + std::to_string(state_.currentPlayerIndex) +
+                     " isbot: " + (state_.playerObjects[state_.currentPlayerIndex]->isBot ? "True" : "False"));
     SetTurn();
     game_->SetOpponentTurn();
 }
@@ -368,7 +356,7 @@ int GameGUIController::PositionOfSeat(int seat) const {
 }
 
 void GameGUIController::StartTimer() {
-    const int shown = PositionOfSeat(currentPlayerIndex);
+    const int shown = PositionOfSeat(state_.currentPlayerIndex);
     for (int p = 0; p < board::kPositions; ++p) {
         if (p != shown) timers_[p]->Hide();
     }
@@ -380,12 +368,12 @@ void GameGUIController::StopTimers() {
 }
 
 void GameGUIController::PauseTimers() {
-    const int p = PositionOfSeat(currentPlayerIndex);
+    const int p = PositionOfSeat(state_.currentPlayerIndex);
     if (p >= 0) timers_[p]->Pause();
 }
 
 void GameGUIController::RestartTimer() {
-    const int p = PositionOfSeat(currentPlayerIndex);
+    const int p = PositionOfSeat(state_.currentPlayerIndex);
     if (p >= 0) timers_[p]->RestartTimer();
 }
 
@@ -395,8 +383,8 @@ void GameGUIController::RestartTimer() {
 int GameGUIController::GetPlayerPosition(const std::string& id) const { return SeatOfId(id); }
 
 int GameGUIController::SeatOfId(const std::string& id) const {
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->id == id) return s;
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->id == id) return s;
     }
     return -1;
 }
@@ -410,7 +398,7 @@ void GameGUIController::HideSeatDice(int seat) {
 }
 
 void GameGUIController::FinishedGame() {
-    const std::string id = playerObjects[currentPlayerIndex]->id;
+    const std::string id = state_.playerObjects[state_.currentPlayerIndex]->id;
     SetFinishGame(id, id == myId);
 }
 
@@ -422,7 +410,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     // A seat takes one place only, and a seat that left takes none.
     if (panels_[s].finished || panels_[s].left) return;
     --ActivePlayersInRoom;
-    playersFinished.push_back(playerObjects[s]);
+    playersFinished.push_back(state_.playerObjects[s]);
     const int place = static_cast<int>(playersFinished.size());
     const std::string panel = PanelName(positions_[s]);
     screen_.Text(panel + "Name").SetText("");
@@ -439,7 +427,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
             SendFinishTurn();
         }
         PayPrize(place);
-    } else if (playerObjects[currentPlayerIndex]->isBot) {
+    } else if (state_.playerObjects[state_.currentPlayerIndex]->isBot) {
         SendFinishTurn();
     }
     PictureElement& badge = screen_.Image(panel + "Position");
@@ -495,8 +483,8 @@ void GameGUIController::CheckPlayersIfShouldFinishGame() {
 }
 
 bool GameGUIController::CheckIfOtherPlayerIsBot() {
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->isBot && panels_[s].Active) {
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->isBot && panels_[s].Active) {
             panels_[s].finished = true;
             return true;
         }
@@ -505,8 +493,8 @@ bool GameGUIController::CheckIfOtherPlayerIsBot() {
 }
 
 void GameGUIController::AddBotToListOfWinners() {
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->isBot && panels_[s].Active) playersFinished.push_back(playerObjects[s]);
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->isBot && panels_[s].Active) playersFinished.push_back(state_.playerObjects[s]);
     }
 }
 
@@ -520,8 +508,8 @@ void GameGUIController::ShowGameFinishWindow() {
     if (FinishWindowActive) return;
     FinishWindowActive = true;
     std::vector<std::shared_ptr<PlayerObject>> others;
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (panels_[s].Active && !panels_[s].finished) others.push_back(playerObjects[s]);
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (panels_[s].Active && !panels_[s].finished) others.push_back(state_.playerObjects[s]);
     }
     finishWindow_.ShowWindow(playersFinished, others, firstPlacePrize, secondPlacePrize, myId);
 }
@@ -542,7 +530,7 @@ void GameGUIController::ShareScreenShot() {
 // Departures and the way out.
 
 void GameGUIController::SetPlayerDisconnected(int seat) {
-    if (seat < 0 || seat >= static_cast<int>(playerObjects.size()) || panels_[seat].left) return;
+    if (seat < 0 || seat >= static_cast<int>(state_.playerObjects.size()) || panels_[seat].left) return;
     --requiredToStart;
     if (FinishWindowActive) return;
     PlayerAvatarController& panel = panels_[seat];
@@ -553,7 +541,7 @@ void GameGUIController::SetPlayerDisconnected(int seat) {
         panel.left = true;
     }
     ports_.log.Write("Active players: " + std::to_string(ActivePlayersInRoom));
-    if (seat == currentPlayerIndex && ActivePlayersInRoom >= 2) {
+    if (seat == state_.currentPlayerIndex && ActivePlayersInRoom >= 2) {
         SetCurrentPlayerIndex(seat);
         if (AllPlayersReady) SetTurn();
     }
@@ -569,13 +557,14 @@ void GameGUIController::SetPlayerDisconnected(int seat) {
     if (wasFinished) return;
     // Take every pawn off its square first: sending one home takes its joint partner along.
     BoardState& state = board_->State();
-    PlayerObject& player = *playerObjects[seat];
-    for (LudoPawnController* pawn : player.pawns) {
-        const board::SquareId square = state.SquareOf(pawn->Id());
-        if (square >= 0) state.squares[square].Remove(pawn->Id());
+    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+        const board::PawnId pawn = game_->SeatPawn(seat, i)->Id();
+        const board::SquareId square = state.SquareOf(pawn);
+        if (square >= 0) state.squares[square].Remove(pawn);
     }
-    for (LudoPawnController* pawn : player.pawns) {
-        if (pawn->currentPosition() >= 0) pawn->GoToInitPosition(false);
+    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+        LudoPawnController& pawn = *game_->SeatPawn(seat, i);
+        if (pawn.currentPosition() >= 0) pawn.GoToInitPosition(false);
     }
 }
 
@@ -622,8 +611,8 @@ void GameGUIController::ButtonClick(const std::string& id) {
     int seat = SeatOfId(id);
     if (seat < 0) seat = 0;
     CurrentPlayerID = id;
-    if (playerObjects.empty() || !panels_[seat].Active) return;
-    const PlayerObject& player = *playerObjects[seat];
+    if (state_.playerObjects.empty() || !panels_[seat].Active) return;
+    const PlayerObject& player = *state_.playerObjects[seat];
     screen_.Image("PlayerInfoAvatar").SetImage(player.avatar);
     screen_.Text("PlayerInfoName").SetText(player.name);
     const auto show = [&](const char* element, std::optional<int> value) {
@@ -698,9 +687,9 @@ void GameGUIController::OnEvent(std::uint8_t code, const RoomProperty& content, 
 }
 
 void GameGUIController::HandleNextPlayerTurn(const RoomProperty& content, const std::optional<std::string>& sender) {
-    const auto seat = DecodeNextPlayerTurn(content, static_cast<int>(playerObjects.size()));
-    if (!seat || !IsFromNamedPlayer(playerObjects[*seat]->id, sender)) return;
-    if (panels_[*seat].left || currentPlayerIndex != *seat || FinishWindowActive) return;
+    const auto seat = DecodeNextPlayerTurn(content, static_cast<int>(state_.playerObjects.size()));
+    if (!seat || !IsFromNamedPlayer(state_.playerObjects[*seat]->id, sender)) return;
+    if (panels_[*seat].left || state_.currentPlayerIndex != *seat || FinishWindowActive) return;
     SetCurrentPlayerIndex(*seat);
     SetTurn();
 }
@@ -708,16 +697,16 @@ void GameGUIController::HandleNextPlayerTurn(const RoomProperty& content, const 
 void GameGUIController::HandleChat(const RoomProperty& content, const std::optional<std::string>& sender) {
     const auto event = DecodeChatMessage(content);
     if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->id == event->senderId) ShowBubbleText(screen_, positions_[s], event->message);
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->id == event->senderId) ShowBubbleText(screen_, positions_[s], event->message);
     }
 }
 
 void GameGUIController::HandleEmoji(const RoomProperty& content, const std::optional<std::string>& sender) {
     const auto event = DecodeChatEmoji(content);
     if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->id == event->senderId) ShowBubbleEmoji(screen_, positions_[s], event->index);
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->id == event->senderId) ShowBubbleEmoji(screen_, positions_[s], event->index);
     }
 }
 

@@ -35,6 +35,7 @@
 #include "ludo/IGameGUIController.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/LudoGameController.h"
+#include "ludo/MatchState.h"
 #include "match/ChatWindowController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/MatchPorts.h"
@@ -106,7 +107,7 @@ public:
     void Start();
 
     // IGameGUIController.
-    int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
+    int GetCurrentPlayerIndex() const override { return state_.currentPlayerIndex; }
     void PauseTimers() override;
     void RestartTimer() override;
     void SendFinishTurn() override;
@@ -142,12 +143,13 @@ public:
     void OnPlayerLeftRoom(const RoomPlayer& player) override;
     void OnDisconnected(DisconnectCause cause) override;
 
+    // The running match: its seats, the current and the local seat, the turn flags.
+    MatchState& state() { return state_; }
+    const MatchState& state() const { return state_; }
+
     // State, named as the match screen names it.
-    std::vector<std::shared_ptr<PlayerObject>> playerObjects;
     std::vector<std::string> PlayersIDs;
-    int myIndex = 0;
     std::string myId;
-    int currentPlayerIndex = 0;
     int ActivePlayersInRoom = 0;
     int requiredToStart = 0;
     bool AllPlayersReady = false;
@@ -203,6 +205,8 @@ private:
 
     MatchPorts ports_;
     ElementSet& screen_;
+    // Before the board and the Ludo controller, which read it until they are gone.
+    MatchState state_;
     std::unique_ptr<LudoBoard> board_;
     std::unique_ptr<LudoGameController> game_;
     std::array<std::unique_ptr<UpdatePlayerTimer>, board::kPositions> timers_;

@@ -4,6 +4,7 @@
 #include "accounts/OpponentProfile.h"
 #include "accounts/PlayerDataService.h"
 #include "ludo/GameManager.h"
+#include "ludo/MatchState.h"
 #include "match/MatchEvents.h"
 #include "online/BotMoves.h"
 #include "online/ControlAvatars.h"
@@ -226,7 +227,7 @@ void PlayFabManager::CreatePublicRoom() {
     options.maxPlayers = s.requiredPlayers;
     options.lobbyProperties = {"m", "v"};
     options.customProperties["m"] = MatchmakingValue(s.mode, s.type, s.payoutCoins);
-    options.customProperties["bt"] = GenerateBotMoves(ports_.random, GameManager::playerTime);
+    options.customProperties["bt"] = GenerateBotMoves(ports_.random, MatchTable::playerTime);
     options.customProperties["fp"] = static_cast<std::int32_t>(ports_.random.Range(0, std::max(1, s.requiredPlayers) - 1));
     creating_ = Creating::Public;
     WhenReady([this, options] { ports_.room.CreateRoom(std::nullopt, options); });

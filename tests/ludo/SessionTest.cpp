@@ -1,5 +1,6 @@
 #include "config/StaticStrings.h"
 #include "ludo/GameManager.h"
+#include "ludo/MatchState.h"
 #include "platform/Random.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,11 @@ TEST(GameManager, StartsWithTheDocumentedValues) {
     EXPECT_EQ(record.mode, MyGameMode::Classic);
     EXPECT_EQ(record.requiredPlayers, 4);
     EXPECT_EQ(record.readyPlayersCount, 1);
-    EXPECT_FLOAT_EQ(GameManager::playerTime, 20.0f);
+    EXPECT_FLOAT_EQ(MatchTable::playerTime, 20.0f);
     for (const auto& id : record.opponentsIDs) EXPECT_TRUE(id.empty());
-    EXPECT_EQ(record.miniGame, nullptr);
 }
 
-TEST(GameManager, ResetClearsTheRoomButKeepsTheTableChoiceAndTheLastMatch) {
+TEST(GameManager, ResetClearsTheRoomButKeepsTheTableChoice) {
     GameManager record;
     record.type = MyGameType::FourPlayer;
     record.mode = MyGameMode::Master;
@@ -42,8 +42,6 @@ TEST(GameManager, ResetClearsTheRoomButKeepsTheTableChoiceAndTheLastMatch) {
     record.currentPlayersCount = 3;
     record.opponentDisconnected = true;
     record.offlineMode = true;
-    SeededRandom random(3);
-    record.playerObjects.push_back(PlayerObject::Create("x", "x_BOT1", {}, random, nullptr));
 
     record.ResetAllData();
 
@@ -63,7 +61,6 @@ TEST(GameManager, ResetClearsTheRoomButKeepsTheTableChoiceAndTheLastMatch) {
     EXPECT_EQ(record.payoutCoins, 250);
     EXPECT_EQ(record.privateRoomID, "12345678");
     EXPECT_EQ(record.botDiceValues.size(), 3u);
-    EXPECT_EQ(record.playerObjects.size(), 1u);
 }
 
 TEST(PlayerObject, BotIdsAreThoseContainingTheMarkerAnywhere) {

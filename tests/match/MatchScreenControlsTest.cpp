@@ -68,13 +68,13 @@ TEST(MatchScreenControls, SeatsSortByIdAndSitFromTheLocalPlayerInTheDirectionOfP
     for (const PlacementCase& c : cases) {
         OfflineMatch m(c.local, c.opponents, 0, c.diagonal);
         GameGUIController& gui = *m.gui;
-        EXPECT_EQ(gui.myIndex, c.myIndex) << c.label;
-        EXPECT_EQ(m.session.myPlayerIndex, c.myIndex) << c.label;
-        ASSERT_EQ(gui.playerObjects.size(), c.positions.size()) << c.label;
+        EXPECT_EQ(gui.state().myIndex, c.myIndex) << c.label;
+        EXPECT_EQ(gui.board().LocalSeat(), c.myIndex) << c.label;
+        ASSERT_EQ(gui.state().playerObjects.size(), c.positions.size()) << c.label;
         for (std::size_t s = 0; s < c.positions.size(); ++s) {
             EXPECT_EQ(gui.PositionOfSeat(static_cast<int>(s)), c.positions[s]) << c.label << " seat " << s;
             if (s > 0) {
-                EXPECT_LT(gui.playerObjects[s - 1]->id, gui.playerObjects[s]->id) << c.label;
+                EXPECT_LT(gui.state().playerObjects[s - 1]->id, gui.state().playerObjects[s]->id) << c.label;
             }
         }
         EXPECT_EQ(gui.PlayersIDs.front(), c.local) << c.label;
@@ -87,17 +87,17 @@ TEST(MatchScreenControls, OfflineClockExpiryEndsTheLocalTurn) {
     OfflineMatch m("0A", {"_BOT0"}, 0);
     m.clock.Advance(0.2);
     ASSERT_TRUE(m.gui->AllPlayersReady);
-    ASSERT_EQ(m.gui->currentPlayerIndex, m.gui->myIndex);
+    ASSERT_EQ(m.gui->state().currentPlayerIndex, m.gui->state().myIndex);
     EXPECT_TRUE(m.screen.Button("Dice0").IsInteractable());
-    m.clock.Advance(GameManager::playerTime - 0.5);
-    EXPECT_EQ(m.gui->currentPlayerIndex, m.gui->myIndex);
+    m.clock.Advance(MatchTable::playerTime - 0.5);
+    EXPECT_EQ(m.gui->state().currentPlayerIndex, m.gui->state().myIndex);
     m.clock.Advance(1.0);
-    EXPECT_NE(m.gui->currentPlayerIndex, m.gui->myIndex);
+    EXPECT_NE(m.gui->state().currentPlayerIndex, m.gui->state().myIndex);
     EXPECT_FALSE(m.screen.Button("Dice0").IsInteractable());
     EXPECT_TRUE(m.log.Contains("Timer call finish turn"));
     // The bot's turn is played and the turn comes back.
     m.clock.Advance(10.0);
-    EXPECT_EQ(m.gui->currentPlayerIndex, m.gui->myIndex);
+    EXPECT_EQ(m.gui->state().currentPlayerIndex, m.gui->state().myIndex);
 }
 
 struct ShareCase {
@@ -188,7 +188,7 @@ TEST(MatchScreenControls, ChatOffersWhatIsOwnedAndSemicolonPhraseArrivesWhole) {
     GameGUIController& receiver = table.gui(0);
     int seat = -1;
     for (int s = 0; s < 2; ++s) {
-        if (receiver.playerObjects[s]->id == table.human(1).id) seat = s;
+        if (receiver.state().playerObjects[s]->id == table.human(1).id) seat = s;
     }
     const std::string bubble = "ChatBubble" + std::to_string(receiver.PositionOfSeat(seat));
     EXPECT_EQ(table.human(0).screen->Text(bubble + "Text").Text(), ";D");
@@ -210,7 +210,7 @@ TEST(MatchScreenControls, InformationPanelAndAddFriend) {
     Screen& screen = *table.human(0).screen;
     const auto button = [&](const std::string& id) {
         for (int s = 0; s < 4; ++s) {
-            if (gui.playerObjects[s]->id == id) return "Player" + std::to_string(gui.PositionOfSeat(s)) + "AvatarButton";
+            if (gui.state().playerObjects[s]->id == id) return "Player" + std::to_string(gui.PositionOfSeat(s)) + "AvatarButton";
         }
         return std::string("?");
     };
@@ -262,7 +262,7 @@ TEST(MatchScreenControls, InformationPanelAndAddFriend) {
     table.Leave(1);
     int otherSeat = 0;
     for (int s = 0; s < 4; ++s) {
-        if (gui.playerObjects[s]->id == other) otherSeat = s;
+        if (gui.state().playerObjects[s]->id == other) otherSeat = s;
     }
     ASSERT_TRUE(table.RunUntil([&] { return gui.Panel(otherSeat).left; }, 5));
     screen.Button(button(other)).Click();

@@ -64,8 +64,8 @@ TEST(OnlineLobby, APlayerLeavingBeforeTheirProfileArrivesIsNeverShownAndTheCount
     EXPECT_EQ(a.session.opponentsIDs[0], c.manager->PlayFabId);
     EXPECT_TRUE(a.menu->Image("OppoAvatar0").IsVisible());
     ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch() && c.InMatch(); }, 60));
-    EXPECT_EQ(a.gui->playerObjects.size(), 4u);
-    EXPECT_EQ(c.gui->playerObjects.size(), 4u);
+    EXPECT_EQ(a.gui->state().playerObjects.size(), 4u);
+    EXPECT_EQ(c.gui->state().playerObjects.size(), 4u);
 }
 
 TEST(OnlineLobby, AMalformedBotListFailsTheJoinCleanly) {

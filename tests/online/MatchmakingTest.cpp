@@ -17,7 +17,7 @@ std::string RoomOf(OnlineClient& c) {
 
 std::vector<std::string> SeatIds(OnlineClient& c) {
     std::vector<std::string> ids;
-    for (const auto& seat : c.gui->playerObjects) ids.push_back(seat->isBot ? "bot" : seat->id);
+    for (const auto& seat : c.gui->state().playerObjects) ids.push_back(seat->isBot ? "bot" : seat->id);
     return ids;
 }
 
@@ -71,7 +71,7 @@ TEST(OnlineMatchmaking, ADifferentFeeModeOrTypeNeverMeets) {
         // Each is alone: each gets bots only, never the other player.
         ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch() && b.InMatch(); }, 30)) << c.label;
         for (OnlineClient* p : {&a, &b}) {
-            for (const auto& seat : p->gui->playerObjects) {
+            for (const auto& seat : p->gui->state().playerObjects) {
                 EXPECT_TRUE(seat->isBot || seat->id == p->manager->PlayFabId) << c.label;
             }
         }
@@ -122,7 +122,7 @@ TEST(OnlineBots, ALonePlayerAtAFourSeatTableGetsThreeBotsAfterTheWaits) {
         EXPECT_EQ(a.session.opponentsIDs[slot], "_BOT" + std::to_string(slot));
     }
     EXPECT_NEAR(s.table.TimeOf(0, "match screen opened") - last, 3.0, 1e-6);
-    EXPECT_EQ(a.gui->playerObjects.size(), 4u);
+    EXPECT_EQ(a.gui->state().playerObjects.size(), 4u);
     EXPECT_EQ(CountOf(s.table, 0, "match screen opened"), 1);
     ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
 }

@@ -52,7 +52,7 @@ TEST(OnlinePrivateRoom, AFriendJoinsByTheCodeAndTheOwnerStartsTheMatch) {
 
     owner.menu->Button("startButtonPrivate").Click();
     ASSERT_TRUE(s.table.RunUntil([&] { return owner.InMatch() && guest.InMatch(); }, 10));
-    EXPECT_EQ(owner.gui->playerObjects.size(), 2u);
+    EXPECT_EQ(owner.gui->state().playerObjects.size(), 2u);
     EXPECT_EQ(CountOf(s.table, 0, "bot"), 0);
     ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
 }

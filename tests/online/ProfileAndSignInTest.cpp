@@ -132,7 +132,7 @@ TEST(OnlineProfiles, BotSeatsNeverAskTheBackendForARecord) {
     ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch(); }, 60));
     s.table.RunFor(1);
     for (const std::string& id : s.asked) EXPECT_EQ(id.find("_BOT"), std::string::npos) << id;
-    EXPECT_EQ(a.gui->playerObjects.size(), 4u);
+    EXPECT_EQ(a.gui->state().playerObjects.size(), 4u);
 }
 
 }  // namespace

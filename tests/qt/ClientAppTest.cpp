@@ -176,9 +176,9 @@ TEST_F(ClientAppTest, AFourPlayerTableWithOneHumanGetsThreeBotsOpensTheMatchAndL
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kGameScene) && app->Match() != nullptr; }, 60));
 
     const GameGUIController& gui = *app->Match();
-    ASSERT_EQ(gui.playerObjects.size(), 4u);
+    ASSERT_EQ(gui.state().playerObjects.size(), 4u);
     int bots = 0;
-    for (const auto& seat : gui.playerObjects) bots += seat->id.find("_BOT") != std::string::npos ? 1 : 0;
+    for (const auto& seat : gui.state().playerObjects) bots += seat->id.find("_BOT") != std::string::npos ? 1 : 0;
     EXPECT_EQ(bots, 3);
     clock.Advance(2);
     EXPECT_TRUE(gui.AllPlayersReady);
@@ -276,7 +276,7 @@ TEST_F(ClientAppTest, ThePracticeButtonOpensTheOfflineMatchAndLeavingReturnsToTh
     screen().Button("PracticeButton").Click();
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kGameScene) && app->Match() != nullptr; }, 2));
     EXPECT_TRUE(client.gameManager().offlineMode);
-    EXPECT_EQ(app->Match()->playerObjects.size(), 4u);
+    EXPECT_EQ(app->Match()->state().playerObjects.size(), 4u);
     screen().Button("LeaveButton").Click();
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kMenuScene); }, 5));
     NoteMissing();

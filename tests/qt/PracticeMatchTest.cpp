@@ -331,9 +331,10 @@ TEST(QtPractice, ANewGameReplacesAMatchLeftInTheMiddleOfAMove) {
     MatchLayout::Build(*screen);
     table = std::make_unique<sim::PracticeTable>(client, screen->Elements(), sim::PracticeOptions{});
     table->Start();
-    GameManager& session = client.gameManager();
-    ASSERT_EQ(session.playerObjects.size(), 4u);
-    EXPECT_EQ(session.currentPlayer, session.playerObjects[0]);
+    const MatchState& match = table->Driver().Match();
+    ASSERT_EQ(match.playerObjects.size(), 4u);
+    EXPECT_EQ(match.currentPlayerIndex, 0);
+    EXPECT_EQ(match.CurrentPlayer(), match.playerObjects[0].get());
     EXPECT_TRUE(screen->Elements().Button("Dice0").IsInteractable());
     for (int id = 0; id < kPawnCount; ++id) {
         const LudoPawnController& pawn = table->Driver().Board().Pawn(static_cast<PawnId>(id));
