@@ -1,7 +1,7 @@
 #include "app/ClientApp.h"
 
 #include "accounts/SeatPlayerDataSource.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
@@ -10,6 +10,7 @@
 #include "online/GameConfigurationController.h"
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
+#include "online/TableChoice.h"
 #include "platform/Log.h"
 #include "platform/WorkQueue.h"
 #include "services/WalletStore.h"
@@ -113,7 +114,7 @@ void ClientApp::BuildStart(Screen& screen) {
 void ClientApp::BindWalletIdentity() {
     PlayFabManager& manager = client_.playFabManager();
     ClientWallet& wallet = client_.wallet();
-    GameManager& session = client_.gameManager();
+    const PlayerSession& session = client_.playerSession();
     const auto coins = session.myPlayerData.GetCoins();
     // Without a loaded balance a new row would start at 0 and the reconciliation would then
     // take the player's coins away: wait for the next menu.
@@ -146,18 +147,19 @@ void ClientApp::BindWalletIdentity() {
 
 void ClientApp::BuildMenu(Screen& screen) {
     PlayFabManager& manager = client_.playFabManager();
-    GameManager& session = client_.gameManager();
+    PlayerSession& session = client_.playerSession();
+    TableChoice& choice = client_.tableChoice();
     BindWalletIdentity();
     offlinePractice_ = false;
 
-    LobbyPorts lobbyPorts{session, screen, ports_.room, manager, client_.scheduler(), client_.settings(),
+    LobbyPorts lobbyPorts{choice, screen, ports_.room, manager, client_.scheduler(), client_.settings(),
                           [this, &screen](const std::string&, const std::string& text) {
                               ports_.copyText(text);
                               ShowNotice(screen.Text("ShareNotice"), kCopiedNotice);
                           }};
     lobby_ = std::make_unique<ControlAvatars>(std::move(lobbyPorts));
     myData_ = std::make_unique<SetMyData>(session, screen, *lobby_, manager);
-    tables_ = std::make_unique<GameConfigurationController>(session, screen, manager, *myData_);
+    tables_ = std::make_unique<GameConfigurationController>(session, choice, screen, manager, *myData_);
     codeDialog_ = std::make_unique<EnterPrivateCodeDialogController>(screen, manager, *tables_);
     tables_->SetCodeDialog(codeDialog_.get());
     lobby_->Start();
@@ -196,7 +198,7 @@ void ClientApp::BuildMenu(Screen& screen) {
 void ClientApp::MenuFrame() {
     if (!screen_ || scene_ != kMenuScene) return;
     Screen& screen = *screen_;
-    GameManager& session = client_.gameManager();
+    const PlayerSession& session = client_.playerSession();
     paymentCheck_->MenuFrame();
     screen.Text("nameMy").SetText(session.nameMy.value_or("Guest"));
     const auto coins = session.myPlayerData.GetCoins();
@@ -221,7 +223,8 @@ void ClientApp::BuildGame(Screen& screen) {
     if (offlinePractice_) {
         practice_ = ports_.practice(screen, [this] { LeaveMatch(); }, share);
     } else {
-        GameManager& session = client_.gameManager();
+        PlayerSession& session = client_.playerSession();
+        TableChoice& table = client_.tableChoice();
         PlayFabManager& manager = client_.playFabManager();
         tweener_ = std::make_unique<Tweener>(client_.scheduler());
         MatchPorts ports{session,          client_.scheduler(), screen,           *tweener_,
@@ -231,11 +234,12 @@ void ClientApp::BuildGame(Screen& screen) {
         ports.playerData = &client_.playerData();
         ports.seatData = seatData_.get();
         ports.wallet = matchWallet_.get();
+        ports.forgetRoom = [&table] { table.ForgetRoom(); };
         ports.loadMenu = [this] { LeaveMatch(); };
         ports.share = share;
         ports.connectionLost = [&manager] { manager.SwitchUser(); };
         ports.webAddress = client_.settings().webAddress;
-        gui_ = std::make_unique<GameGUIController>(std::move(ports));
+        gui_ = std::make_unique<GameGUIController>(std::move(ports), table.ForMatch());
     }
     GameGUIController& gui = *Match();
     for (int p = 0; p < board::kPositions; ++p) gui.Timer(p).SetOnFill(ports_.clockFollower(screen, p));

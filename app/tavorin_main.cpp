@@ -10,7 +10,6 @@
 #include "app/WalletConnection.h"
 #include "harness/PracticeTable.h"
 #include "harness/SimRunner.h"
-#include "ludo/GameManager.h"
 #include "ludo/LudoBoard.h"
 #include "match/GameGUIController.h"
 #include "online/GameConfigurationController.h"

@@ -84,7 +84,7 @@ bool MultiClientTable::Gather() {
         Human& h = *humans_[i];
         h.room->SetNickname(h.id);
         h.room->Connect({h.id, h.id, tokens[i]}, "1.4");
-        h.ready = std::make_unique<ReadyCounter>(h.session, *h.room, h.log);
+        h.ready = std::make_unique<ReadyCounter>(*h.room, h.log);
     }
     RunIdle(60);
     const std::string roomName = "table-" + std::to_string(options_.seed);
@@ -101,7 +101,7 @@ bool MultiClientTable::Gather() {
     }
     const int seats = options_.humans + options_.bots;
     for (std::size_t i = 0; i < humans_.size(); ++i) {
-        GameManager& s = humans_[i]->session;
+        TableChoice& s = humans_[i]->tableChoice;
         s.type = options_.type;
         s.mode = options_.mode;
         s.payoutCoins = options_.fee;
@@ -109,7 +109,7 @@ bool MultiClientTable::Gather() {
         s.firstPlayerInGame = options_.firstSeat;
         s.botDiceValues = botDice_;
         s.botDelays = botDelays_;
-        s.nameMy = "Player " + std::to_string(i);
+        humans_[i]->session.nameMy = "Player " + std::to_string(i);
         int slot = 0;
         for (std::size_t j = 0; j < humans_.size(); ++j) {
             if (j == i) continue;
@@ -140,8 +140,9 @@ void MultiClientTable::StartMatch(int index) {
     if (!h.friends) h.friends = std::make_unique<ScheduledFriendBackend>(clock_);
     ports.friends = h.friends.get();
     ports.friendDialog = &h.friendRequests;
+    ports.forgetRoom = [&h] { h.tableChoice.ForgetRoom(); };
     ports.loadMenu = [&h] { h.menuOpened = true; };
-    h.gui = std::make_unique<GameGUIController>(std::move(ports));
+    h.gui = std::make_unique<GameGUIController>(std::move(ports), h.tableChoice.ForMatch());
     h.gui->game().SetObserver(&h);
     h.gui->SecondPlayerOnDiagonal = options_.secondPlayerOnDiagonal;
     h.gui->Start();

@@ -1,6 +1,6 @@
 #pragma once
 // Several complete clients of one match in one process, over the room and player-data
-// ports and one scheduler: each client has its own session record, match controller and
+// ports and one scheduler: each client has its own player session, match controller and
 // Ludo controller; its local player taps the dice and a random highlighted pawn after a
 // random think time within the clock. Bots are played by every client alike. After every
 // move every client's board is compared with the others'.
@@ -9,12 +9,13 @@
 // the simulator) and drives the scheduler through Step().
 
 #include "accounts/PlayerDataService.h"
+#include "accounts/PlayerSession.h"
 #include "harness/RecordingPorts.h"
-#include "ludo/GameManager.h"
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
 #include "match/MatchPorts.h"
 #include "match/ReadyCounter.h"
+#include "online/TableChoice.h"
 #include "platform/Log.h"
 #include "platform/PlayerBackend.h"
 #include "platform/Preferences.h"
@@ -139,7 +140,8 @@ public:
         MemoryPreferences preferences;
         MemoryLog log;
         SeededRandom random{0};
-        GameManager session;
+        PlayerSession session;
+        TableChoice tableChoice;
         std::unique_ptr<PlayerBackend> backend;
         std::unique_ptr<RoomClient> room;
         std::unique_ptr<PlayerDataService> data;

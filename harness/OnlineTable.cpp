@@ -16,17 +16,17 @@ OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t se
     seatData = std::make_unique<SeatPlayerDataSource>(*backend, log);
     http = std::make_unique<CannedHttpClient>(clock);
     menu = std::make_unique<Screen>("MenuScene", clock, ElementSet::Lookup::CreateOnFirstUse);
-    OnlinePorts ports{session, clock,        *room,    *backend, *data,   preferences, scenes(),
-                      log,     random,       systemRandom, settings};
+    OnlinePorts ports{session, tableChoice, clock,  *room,        *backend, *data, preferences,
+                      scenes(), log,        random, systemRandom, settings};
     ports.http = http.get();
     ports.walletChangeCoins = [this](std::int64_t change) { return wallet ? wallet(change) : false; };
     manager = std::make_unique<PlayFabManager>(std::move(ports));
     manager->SetTimeline([this](const std::string& text) { table.Note(index, text); });
-    LobbyPorts lobbyPorts{session, *menu, *room, *manager, clock, settings,
+    LobbyPorts lobbyPorts{tableChoice, *menu, *room, *manager, clock, settings,
                           [this](const std::string&, const std::string& text) { shared.push_back(text); }};
     lobby = std::make_unique<ControlAvatars>(std::move(lobbyPorts));
     myData = std::make_unique<SetMyData>(session, *menu, *lobby, *manager);
-    tables = std::make_unique<GameConfigurationController>(session, *menu, *manager, *myData);
+    tables = std::make_unique<GameConfigurationController>(session, tableChoice, *menu, *manager, *myData);
     codeDialog = std::make_unique<EnterPrivateCodeDialogController>(*menu, *manager, *tables);
     lobby->Start();
     myData->Start();
@@ -93,7 +93,7 @@ void OnlineTable::ChooseTable(OnlineClient& c, MyGameType type, MyGameMode mode,
     const auto& modes = GameConfigurationController::modes;
     const int m = static_cast<int>(std::find(modes.begin(), modes.end(), mode) - modes.begin());
     c.menu->Toggle("Toggles" + std::to_string(m)).UserSet(true);
-    for (int i = 0; i < 6 && c.session.payoutCoins < fee; ++i) c.menu->Button("PlusButton").Click();
+    for (int i = 0; i < 6 && c.tableChoice.payoutCoins < fee; ++i) c.menu->Button("PlusButton").Click();
     if (start) c.menu->Button("startGameButton").Click();
 }
 
@@ -109,8 +109,9 @@ void OnlineTable::StartMatch(OnlineClient& c) {
     ports.seatData = c.seatData.get();
     ports.wallet = &c.matchWallet;
     OnlineClient* self = &c;
+    ports.forgetRoom = [self] { self->tableChoice.ForgetRoom(); };
     ports.loadMenu = [self] { self->menuOpened = true; };
-    c.gui = std::make_unique<GameGUIController>(std::move(ports));
+    c.gui = std::make_unique<GameGUIController>(std::move(ports), c.tableChoice.ForMatch());
     c.gui->game().SetObserver(&c);
     c.gui->Start();
 }

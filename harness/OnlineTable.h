@@ -10,9 +10,9 @@
 // the simulator).
 
 #include "accounts/PlayerDataService.h"
+#include "accounts/PlayerSession.h"
 #include "accounts/SeatPlayerDataSource.h"
 #include "harness/RecordingPorts.h"
-#include "ludo/GameManager.h"
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
 #include "match/MatchPorts.h"
@@ -21,6 +21,7 @@
 #include "online/GameConfigurationController.h"
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
+#include "online/TableChoice.h"
 #include "platform/Log.h"
 #include "platform/PlayerBackend.h"
 #include "platform/Preferences.h"
@@ -85,7 +86,8 @@ struct OnlineClient final : private LudoObserver, private SceneLoader {
     MemoryLog log;
     SeededRandom random;
     SystemRandom systemRandom;
-    GameManager session;
+    PlayerSession session;
+    TableChoice tableChoice;
     DeploymentSettings settings;
     std::unique_ptr<PlayerBackend> backend;
     std::unique_ptr<RoomClient> room;

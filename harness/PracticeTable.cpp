@@ -1,10 +1,10 @@
 #include "harness/PracticeTable.h"
 
-#include "ludo/GameManager.h"
 #include "ludo/MatchState.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/SeatColors.h"
 #include "online/BotMoves.h"
+#include "online/TableChoice.h"
 
 #include <algorithm>
 
@@ -27,10 +27,10 @@ TableSetup PracticeSetup(Client& client, const PracticeOptions& options) {
     return setup;
 }
 
-// The practice table in the session: offline, three bots in the opponent slots, their
+// The practice table in the table choice: offline, three bots in the opponent slots, their
 // lists through the room's own text form (refused text leaves them empty, and the bots
-// pass their turns).
-void SetUpPracticeSession(GameManager& session, Random& random, MyGameMode mode) {
+// pass their turns). The player without a name or picture plays as "You" with avatar 0.
+void SetUpPracticeSession(TableChoice& session, PlayerSession& player, Random& random, MyGameMode mode) {
     session.ResetAllData();
     session.offlineMode = true;
     session.type = MyGameType::Practice;
@@ -39,8 +39,8 @@ void SetUpPracticeSession(GameManager& session, Random& random, MyGameMode mode)
     session.requiredPlayers = PracticeMatch::kBots + 1;
     session.firstPlayerInGame = 0;
     session.roomOwner = false;
-    if (!session.nameMy) session.nameMy = "You";
-    if (session.avatarMy.Empty()) session.avatarMy = Picture{"avatar/0", nullptr};
+    if (!player.nameMy) player.nameMy = "You";
+    if (player.avatarMy.Empty()) player.avatarMy = Picture{"avatar/0", nullptr};
     std::vector<std::string> names = BotNames();
     names.pop_back();  // never drawn
     for (int b = 0; b < PracticeMatch::kBots; ++b) {
@@ -62,13 +62,14 @@ void SetUpPracticeSession(GameManager& session, Random& random, MyGameMode mode)
 
 PracticeMatch::PracticeMatch(Client& client, Screen& screen, PracticeMatchOptions options)
     : client_(client), screen_(screen), tweener_(std::make_unique<Tweener>(client.scheduler())) {
-    GameManager& session = client.gameManager();
-    SetUpPracticeSession(session, client.random(), options.mode);
-    MatchPorts ports{session,         client.scheduler(), screen,       *tweener_, client.preferences(),
-                     client.log(),    client.random(),    kLocalId};
+    TableChoice& table = client.tableChoice();
+    SetUpPracticeSession(table, client.playerSession(), client.random(), options.mode);
+    MatchPorts ports{client.playerSession(), client.scheduler(), screen,         *tweener_, client.preferences(),
+                     client.log(),           client.random(),    kLocalId};
+    ports.forgetRoom = [&table] { table.ForgetRoom(); };
     ports.loadMenu = std::move(options.onLeave);
     ports.share = std::move(options.share);
-    gui_ = std::make_unique<GameGUIController>(std::move(ports));
+    gui_ = std::make_unique<GameGUIController>(std::move(ports), table.ForMatch());
 }
 
 PracticeMatch::~PracticeMatch() {

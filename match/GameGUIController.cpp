@@ -1,9 +1,9 @@
 #include "match/GameGUIController.h"
 
 #include "accounts/PlayerDataService.h"
+#include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
 #include "ludo/GameDiceController.h"
-#include "ludo/GameManager.h"
 #include "match/MatchEvents.h"
 #include "match/ReadyCounter.h"
 #include "platform/Log.h"
@@ -26,7 +26,7 @@ std::string PanelName(int position) { return "Player" + std::to_string(position)
 
 }  // namespace
 
-GameGUIController::GameGUIController(MatchPorts ports)
+GameGUIController::GameGUIController(MatchPorts ports, MatchTable table)
     : ports_(std::move(ports)),
       screen_(ports_.screen),
       chat_(ports_.screen, ports_.log,
@@ -37,6 +37,7 @@ GameGUIController::GameGUIController(MatchPorts ports)
                 if (Online()) Send(Code(EnumPhoton::SendChatEmojiMessage), EncodeChatEmoji(index, myId));
             }),
       finishWindow_(ports_.screen) {
+    state_.table = std::move(table);
     board_ = std::make_unique<LudoBoard>(screen_, state_);
     board_->Start(board::kBoardWidth);
     game_ = std::make_unique<LudoGameController>(
@@ -69,7 +70,7 @@ GameGUIController::~GameGUIController() {
     game_.reset();
 }
 
-bool GameGUIController::Online() const { return ports_.room && !ports_.session.offlineMode; }
+bool GameGUIController::Online() const { return ports_.room && !state_.table.offlineMode; }
 
 void GameGUIController::Send(std::uint8_t code, const RoomProperty& content) {
     // Outside a room the service refuses and the event is lost, as the service does.
@@ -87,11 +88,8 @@ void GameGUIController::RaiseEvent(int eventCode, const std::string& content) {
 void GameGUIController::Start() {
     if (started_) return;
     started_ = true;
-    GameManager& session = ports_.session;
-    state_.table.mode = session.mode;
-    state_.table.botDiceValues = session.botDiceValues;
-    state_.table.botDelays = session.botDelays;
-    requiredToStart = session.type == MyGameType::Private ? 2 : session.requiredPlayers;
+    const MatchTable& table = state_.table;
+    requiredToStart = table.type == MyGameType::Private ? 2 : table.requiredPlayers;
     Send(Code(EnumPhoton::ReadyToPlay), EncodeReadyToPlay());
 
     // The board's orientation is chosen per client, for looks only.
@@ -110,17 +108,18 @@ void GameGUIController::Start() {
     PlaceSeats();
 
     const int n = static_cast<int>(state_.playerObjects.size());
-    state_.currentPlayerIndex = session.firstPlayerInGame >= 0 && session.firstPlayerInGame < n ? session.firstPlayerInGame : 0;
+    const int first = table.firstPlayerInGame;
+    state_.currentPlayerIndex = first >= 0 && first < n ? first : 0;
     ComputePrizes();
 
-    const bool homeLock = session.mode == MyGameMode::Master || session.mode == MyGameMode::Quick;
+    const bool homeLock = table.mode == MyGameMode::Master || table.mode == MyGameMode::Quick;
     for (int s = 0; s < n; ++s) game_->HomeLock(s)->SetVisible(homeLock);
     state_.needToKillOpponentToEnterHome = homeLock;
     game_->Start();
-    chat_.SetUp(session.myPlayerData);
+    chat_.SetUp(ports_.session.myPlayerData);
 
     for (const auto& seat : state_.playerObjects) {
-        if (seat->isBot) ++session.readyPlayersCount;
+        if (seat->isBot) ++readyPlayersCount;
     }
     if (Online()) {
         const RoomSnapshot* room = ports_.room->CurrentRoom();
@@ -130,8 +129,8 @@ void GameGUIController::Start() {
             const bool present = room && std::any_of(room->players.begin(), room->players.end(),
                                                      [&](const RoomPlayer& p) { return p.userId == seat->id; });
             if (present) continue;
-            ++session.readyPlayersCount;
-            ports_.log.Write("Ready players: " + std::to_string(session.readyPlayersCount));
+            ++readyPlayersCount;
+            ports_.log.Write("Ready players: " + std::to_string(ReadyPlayers()));
             SetPlayerDisconnected(s);
         }
     }
@@ -140,20 +139,20 @@ void GameGUIController::Start() {
 }
 
 void GameGUIController::BuildSeats() {
-    GameManager& session = ports_.session;
+    const PlayerSession& session = ports_.session;
     state_.playerObjects.clear();
     PlayersIDs.clear();
     auto me = PlayerObject::Create(session.nameMy.value_or(myId), myId, session.avatarMy, ports_.random, nullptr);
     me->data = session.myPlayerData;
     PlayersIDs.push_back(myId);
     state_.playerObjects.push_back(std::move(me));
-    for (int slot = 0; slot < GameManager::kOpponentSlots; ++slot) {
-        const std::string& id = session.opponentsIDs[slot];
+    for (const MatchTable::Opponent& opponent : state_.table.opponents) {
+        const std::string& id = opponent.id;
         if (id.empty()) continue;
         // A second seat for the same id would make two seats one player; the first one counts.
         if (std::find(PlayersIDs.begin(), PlayersIDs.end(), id) != PlayersIDs.end()) continue;
         PlayersIDs.push_back(id);
-        state_.playerObjects.push_back(PlayerObject::Create(session.opponentsNames[slot], id, session.opponentsAvatars[slot],
+        state_.playerObjects.push_back(PlayerObject::Create(opponent.name, id, opponent.avatar,
                                                      ports_.random, ports_.seatData));
     }
     std::sort(state_.playerObjects.begin(), state_.playerObjects.end(),
@@ -211,7 +210,7 @@ void GameGUIController::PlaceSeats() {
 
 void GameGUIController::ChargeEntryFee() {
     const MyPlayerData& data = ports_.session.myPlayerData;
-    const int fee = ports_.session.payoutCoins;
+    const int fee = state_.table.payoutCoins;
     const auto coins = data.GetCoins();
     const auto played = data.GetPlayedGamesCount();
     // A record without a balance (not loaded, or malformed) is not charged from a made-up one.
@@ -226,7 +225,7 @@ void GameGUIController::ChargeEntryFee() {
 
 void GameGUIController::ComputePrizes() {
     const int n = static_cast<int>(state_.playerObjects.size());
-    const int f = ports_.session.payoutCoins;
+    const int f = state_.table.payoutCoins;
     firstPlacePrize = n >= 2 && n <= 4 ? (f - f * 10 / 100) * n : f;
     secondPlacePrize = 0;
     screen_.Text("FirstPrizeText").SetText(std::to_string(firstPlacePrize));
@@ -250,7 +249,7 @@ void GameGUIController::WriteUserData(const MyPlayerData::Entries& entries) {
 // Ready wait and turns.
 
 bool GameGUIController::EveryoneReady() const {
-    if (!ports_.ready) return ports_.session.readyPlayersCount >= requiredToStart;
+    if (!ports_.ready) return ReadyPlayers() >= requiredToStart;
     // Every human still at the table has announced, each counted once.
     for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
         const auto& seat = state_.playerObjects[s];
@@ -265,7 +264,7 @@ void GameGUIController::ReadyTick() {
         ports_.scheduler.Cancel(readyPoll_);
         return;
     }
-    ports_.log.Write("Waiting for players " + std::to_string(ports_.session.readyPlayersCount) + " - " +
+    ports_.log.Write("Waiting for players " + std::to_string(ReadyPlayers()) + " - " +
                      std::to_string(requiredToStart));
     if (!EveryoneReady()) return;
     ports_.scheduler.Cancel(readyPoll_);
@@ -450,7 +449,7 @@ void GameGUIController::PayPrize(int place) {
     MyPlayerData::Entries entries{{std::string(MyPlayerData::CoinsKey), std::to_string(*coins + prize)},
                                   {std::string(MyPlayerData::TotalEarningsKey), std::to_string(*earnings + prize)}};
     if (place == 1) {
-        const MyGameType type = ports_.session.type;
+        const MyGameType type = state_.table.type;
         if (type == MyGameType::TwoPlayer) {
             if (const auto wins = data.GetTwoPlayerWins()) {
                 entries.emplace_back(std::string(MyPlayerData::TwoPlayerWinsKey), std::to_string(*wins + 1));
@@ -584,8 +583,7 @@ void GameGUIController::LeaveGame(bool finishWindow) {
         ports_.room->SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
         ports_.room->LeaveRoom();
     }
-    ports_.session.roomOwner = false;
-    ports_.session.ResetAllData();
+    if (ports_.forgetRoom) ports_.forgetRoom();
     if (ports_.loadMenu) ports_.loadMenu();
 }
 

@@ -39,6 +39,7 @@
 #include "match/ChatWindowController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/MatchPorts.h"
+#include "match/ReadyCounter.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/RoomClient.h"
 #include "rules/GameEvents.h"
@@ -53,19 +54,18 @@
 
 namespace tavorin {
 
-class GameManager;
+class PlayerSession;
 class Log;
 class PlayerDataService;
 class PlayerDataSource;
 class Preferences;
 class Random;
-class ReadyCounter;
 class Scheduler;
 class Screen;
 class Tweener;
 
 struct MatchPorts {
-    GameManager& session;
+    PlayerSession& session;               // the signed-in player: name, picture, own record
     Scheduler& scheduler;
     Screen& screen;
     Tweener& tweener;
@@ -80,6 +80,7 @@ struct MatchPorts {
     CoinWallet* wallet = nullptr;
     FriendBackend* friends = nullptr;
     FriendRequestDialog* friendDialog = nullptr;
+    std::function<void()> forgetRoom;                   // LeaveGame: the table choice forgets the room
     std::function<void()> loadMenu;                     // LeaveGame opens the menu screen
     std::function<void(const std::string&)> share;      // the share facility with a text
     std::function<void()> connectionLost;               // the session manager's way out
@@ -98,7 +99,8 @@ class GameGUIController final : public IGameGUIController, public RoomListener, 
 public:
     static constexpr double kReadyPollSeconds = 0.1;
 
-    explicit GameGUIController(MatchPorts ports);
+    // `table` is what the match is played with; the controller keeps its own copy.
+    GameGUIController(MatchPorts ports, MatchTable table);
     ~GameGUIController() override;
     GameGUIController(const GameGUIController&) = delete;
     GameGUIController& operator=(const GameGUIController&) = delete;
@@ -160,6 +162,9 @@ public:
     int secondPlacePrize = 0;
     bool SecondPlayerOnDiagonal = true;
     std::string CurrentPlayerID;
+    // Ready players counted on this client: itself, the bots, the players absent at the
+    // start; the other players' notices are the ready counter's.
+    int readyPlayersCount = 1;
     int boardRotation = 0;  // degrees about the axis facing the viewer: -90 × r
 
     LudoBoard& board() { return *board_; }
@@ -170,6 +175,7 @@ public:
     const PlayerAvatarController& Panel(int seat) const { return panels_[seat]; }
     int PositionOfSeat(int seat) const;
     bool HasLeft() const { return leftGame_; }
+    int ReadyPlayers() const { return readyPlayersCount + (ports_.ready ? ports_.ready->Count() : 0); }
     // Turns started on this client so far (every SetTurn that started one).
     int TurnsStarted() const { return turnsStarted_; }
     const MatchPorts& ports() const { return ports_; }

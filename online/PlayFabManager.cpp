@@ -3,12 +3,13 @@
 #include "accounts/GuestAccount.h"
 #include "accounts/OpponentProfile.h"
 #include "accounts/PlayerDataService.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "ludo/MatchState.h"
 #include "match/MatchEvents.h"
 #include "online/BotMoves.h"
 #include "online/ControlAvatars.h"
 #include "online/SetMyData.h"
+#include "online/TableChoice.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -49,7 +50,7 @@ std::string MakePrivateRoomCode(Random& random, int digits) { return MakeDigits(
 
 PlayFabManager::PlayFabManager(OnlinePorts ports) : ports_(std::move(ports)) {
     ports_.room.AddListener(*this);
-    ready_ = std::make_unique<ReadyCounter>(ports_.session, ports_.room, ports_.log);
+    ready_ = std::make_unique<ReadyCounter>(ports_.room, ports_.log);
 }
 
 PlayFabManager::~PlayFabManager() {
@@ -64,7 +65,7 @@ void PlayFabManager::Milestone(const std::string& text) {
     if (timeline_) timeline_(text);
 }
 
-bool PlayFabManager::Gathering() const { return ports_.room.InRoom() && !ports_.session.gameSceneStarted; }
+bool PlayFabManager::Gathering() const { return ports_.room.InRoom() && !ports_.table.gameSceneStarted; }
 
 // ---------------------------------------------------------------------------------------
 // Sign-in and connection.
@@ -146,7 +147,7 @@ void PlayFabManager::SwitchUser() {
     PlayFabId.clear();
     authToken.clear();
     ports_.session.avatarMy = {};
-    ports_.session.ResetAllData();
+    ports_.table.ResetAllData();
     if (controlAvatars_) controlAvatars_->Close();
     ports_.scenes.Load(kSignInScene);
 }
@@ -201,12 +202,12 @@ void PlayFabManager::StartRandomGamePractice() {
 }
 
 void PlayFabManager::JoinRoomAndStartGame() {
-    const GameManager& s = ports_.session;
+    const TableChoice& s = ports_.table;
     TryToJoinRandomRoom({{"m", MatchmakingValue(s.mode, s.type, s.payoutCoins)}});
 }
 
 void PlayFabManager::JoinRoomAndStartGamePractice() {
-    TryToJoinRandomRoom({{"m", MatchmakingValue(MyGameMode::Classic, ports_.session.type, 0)}});
+    TryToJoinRandomRoom({{"m", MatchmakingValue(MyGameMode::Classic, ports_.table.type, 0)}});
 }
 
 void PlayFabManager::TryToJoinRandomRoom(const RoomProperties& filter) {
@@ -222,7 +223,7 @@ void PlayFabManager::OnJoinRandomFailed(const std::string& message) {
 }
 
 void PlayFabManager::CreatePublicRoom() {
-    const GameManager& s = ports_.session;
+    const TableChoice& s = ports_.table;
     RoomOptions options;
     options.maxPlayers = s.requiredPlayers;
     options.lobbyProperties = {"m", "v"};
@@ -234,7 +235,7 @@ void PlayFabManager::CreatePublicRoom() {
 }
 
 void PlayFabManager::CreatePrivateRoom() {
-    ports_.session.JoinedByID = false;
+    ports_.table.JoinedByID = false;
     imReady = true;
     createAttempts_ = 0;
     RequestPrivateRoom();
@@ -244,7 +245,7 @@ void PlayFabManager::RequestPrivateRoom() {
     RoomOptions options;
     options.maxPlayers = kPrivateMaxPlayers;
     options.lobbyProperties = {"pc"};
-    options.customProperties["pc"] = std::to_string(ports_.session.payoutCoins);
+    options.customProperties["pc"] = std::to_string(ports_.table.payoutCoins);
     creating_ = Creating::Private;
     const std::string code = MakePrivateRoomCode(ports_.systemRandom);
     ports_.room.CreateRoom(code, options);
@@ -272,7 +273,7 @@ void PlayFabManager::RetryCreation(const std::string& message) {
 }
 
 PlayFabManager::CodeJoin PlayFabManager::JoinPrivateRoom(const std::string& code) {
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.table;
     s.JoinedByID = true;
     s.payoutCoins = 0;
     const std::vector<RoomInfo>& rooms = ports_.room.RoomList();
@@ -284,7 +285,7 @@ PlayFabManager::CodeJoin PlayFabManager::JoinPrivateRoom(const std::string& code
             if (const auto parsed = ParseInt32(*pc); parsed && *parsed >= 0) fee = *parsed;
         }
         s.payoutCoins = fee;
-        const auto coins = s.myPlayerData.GetCoins();
+        const auto coins = ports_.session.myPlayerData.GetCoins();
         if (coins && *coins >= fee && fee != kUnaffordableFee) {
             imReady = true;
             creating_ = Creating::None;
@@ -300,7 +301,7 @@ PlayFabManager::CodeJoin PlayFabManager::JoinPrivateRoom(const std::string& code
 
 void PlayFabManager::OnJoinRoomFailed(const std::string& message) {
     ports_.log.Write("Join room failed: " + message);
-    if (ports_.session.type != MyGameType::Private) {
+    if (ports_.table.type != MyGameType::Private) {
         StartRandomGame();
         return;
     }
@@ -342,20 +343,20 @@ void PlayFabManager::CloseRoom() {
 void PlayFabManager::OnCreatedRoom() {
     creating_ = Creating::None;
     roomOwner = true;
-    ports_.session.roomOwner = true;
-    ports_.session.currentPlayersCount = 1;
+    ports_.table.roomOwner = true;
+    ports_.table.currentPlayersCount = 1;
     createdThisRoom_ = true;
     const RoomSnapshot* room = ports_.room.CurrentRoom();
     const std::string name = room ? room->name : std::string();
     Milestone("room created " + name);
-    if (ports_.session.type == MyGameType::Private && controlAvatars_) controlAvatars_->UpdateRoomID(name);
+    if (ports_.table.type == MyGameType::Private && controlAvatars_) controlAvatars_->UpdateRoomID(name);
 }
 
 void PlayFabManager::OnJoinedRoom() {
     ++roomEpoch_;
     creating_ = Creating::None;
     CancelMatchmaking();
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.table;
     const RoomSnapshot* room = ports_.room.CurrentRoom();
     if (!room) return;
     Milestone("joined room " + room->name + " as " + PlayFabId);
@@ -404,7 +405,7 @@ void PlayFabManager::OnJoinedRoom() {
 void PlayFabManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
     if (!Gathering()) return;
     ports_.scheduler.CancelInvoke(kBotTimer);
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.table;
     if (const RoomSnapshot* room = ports_.room.CurrentRoom(); room && room->PlayerCount() >= s.requiredPlayers) {
         CloseRoom();
     }
@@ -415,7 +416,7 @@ void PlayFabManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
 }
 
 void PlayFabManager::OnPlayerLeftRoom(const RoomPlayer& player) {
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.table;
     s.opponentDisconnected = true;
     s.invitationID.clear();
     if (!Gathering() || !controlAvatars_) return;
@@ -428,7 +429,7 @@ void PlayFabManager::OnPlayerLeftRoom(const RoomPlayer& player) {
 
 void PlayFabManager::OnMasterClientSwitched(const RoomPlayer& newMaster) {
     if (!Gathering()) return;
-    if (ports_.session.type == MyGameType::Private) {
+    if (ports_.table.type == MyGameType::Private) {
         FailJoin(std::string(kRoomClosedText));
         return;
     }
@@ -443,8 +444,7 @@ void PlayFabManager::OnLeftRoom() {
     CancelRoomTimers();
     roomOwner = false;
     createdThisRoom_ = false;
-    ports_.session.roomOwner = false;
-    ports_.session.ResetAllData();
+    ports_.table.ForgetRoom();
 }
 
 void PlayFabManager::OnEvent(std::uint8_t code, const RoomProperty& content, int senderActorNumber) {
@@ -469,7 +469,7 @@ void PlayFabManager::OnEvent(std::uint8_t code, const RoomProperty& content, int
 // Bots at the table.
 
 void PlayFabManager::WaitForNewPlayer() {
-    if (!ports_.room.IsMasterClient() || ports_.session.type == MyGameType::Private || !Gathering()) return;
+    if (!ports_.room.IsMasterClient() || ports_.table.type == MyGameType::Private || !Gathering()) return;
     Milestone("bot timer armed");
     ports_.scheduler.Invoke(kBotTimer, StaticStrings::WaitTimeUntilStartWithBots, [this] { StartGameWithBots(); });
 }
@@ -481,7 +481,7 @@ void PlayFabManager::StartGameWithBots() {
         return;
     }
     const RoomSnapshot* room = ports_.room.CurrentRoom();
-    if (room && room->PlayerCount() < ports_.session.requiredPlayers) LoadBots();
+    if (room && room->PlayerCount() < ports_.table.requiredPlayers) LoadBots();
 }
 
 void PlayFabManager::LoadBots() {
@@ -496,17 +496,17 @@ void PlayFabManager::LoadBots() {
 void PlayFabManager::AddBots() {
     const RoomSnapshot* room = ports_.room.CurrentRoom();
     if (!room || !Gathering()) return;
-    const GameManager& s = ports_.session;
+    const TableChoice& s = ports_.table;
     if (room->PlayerCount() >= s.requiredPlayers) return;
     if (ports_.room.IsMasterClient()) ports_.room.RaiseEvent(Code(EnumPhoton::StartWithBots), RoomProperty{});
-    const int last = std::min(s.requiredPlayers - 2, GameManager::kOpponentSlots - 1);
+    const int last = std::min(s.requiredPlayers - 2, TableChoice::kOpponentSlots - 1);
     for (int slot = 0; slot <= last; ++slot) {
         if (s.opponentsIDs[slot].empty() && pendingBots_[slot] == 0) AddBot(slot);
     }
 }
 
 void PlayFabManager::AddBot(int slot) {
-    if (slot < 0 || slot >= GameManager::kOpponentSlots) return;
+    if (slot < 0 || slot >= TableChoice::kOpponentSlots) return;
     const double wait = slot + ports_.random.Unit() * kBotStaggerRandom;
     ports_.scheduler.Cancel(pendingBots_[slot]);
     pendingBots_[slot] = ports_.scheduler.After(wait, [this, slot] {
@@ -516,7 +516,7 @@ void PlayFabManager::AddBot(int slot) {
 }
 
 void PlayFabManager::PlaceBot(int slot) {
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.table;
     if (!s.opponentsIDs[slot].empty()) return;
     const std::string id = std::string(PlayerObject::kBotMarker) + std::to_string(slot);
     const auto& names = BotNames();
@@ -552,7 +552,7 @@ void PlayFabManager::StartGame() {
 
 void PlayFabManager::StartGameScene() {
     if (!Gathering()) return;
-    const GameManager& s = ports_.session;
+    const TableChoice& s = ports_.table;
     const bool isPrivate = s.type == MyGameType::Private;
     if (s.currentPlayersCount >= s.requiredPlayers || isPrivate) {
         LoadGameScene();
@@ -563,11 +563,11 @@ void PlayFabManager::StartGameScene() {
 }
 
 void PlayFabManager::LoadGameScene() {
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.table;
     s.GameScene = std::string(kGameScene);
     if (s.gameSceneStarted) return;
     // A bot still on its way takes its seat now, so every client opens the same seat list.
-    for (int slot = 0; slot < GameManager::kOpponentSlots; ++slot) {
+    for (int slot = 0; slot < TableChoice::kOpponentSlots; ++slot) {
         if (pendingBots_[slot] == 0) continue;
         ports_.scheduler.Cancel(pendingBots_[slot]);
         pendingBots_[slot] = 0;
@@ -581,8 +581,8 @@ void PlayFabManager::LoadGameScene() {
 }
 
 int PlayFabManager::GetFirstFreeSlot() const {
-    const auto& ids = ports_.session.opponentsIDs;
-    for (int slot = 0; slot < GameManager::kOpponentSlots; ++slot) {
+    const auto& ids = ports_.table.opponentsIDs;
+    for (int slot = 0; slot < TableChoice::kOpponentSlots; ++slot) {
         if (ids[slot].empty()) return slot;
     }
     return 0;
@@ -615,9 +615,9 @@ void PlayFabManager::RequestProfile(int slot, const std::string& id) {
             if (!alive.lock()) return;
             ports_.log.Write("Get user data error: " + message);
             // The player is in the room all the same: counted, with the default look.
-            if (epoch == roomEpoch_ && ports_.session.opponentsIDs[slot] == id) {
-                ports_.session.opponentsNames[slot] = std::string(kDefaultOpponentName);
-                ports_.session.opponentsAvatars[slot] = AvatarPicture(0);
+            if (epoch == roomEpoch_ && ports_.table.opponentsIDs[slot] == id) {
+                ports_.table.opponentsNames[slot] = std::string(kDefaultOpponentName);
+                ports_.table.opponentsAvatars[slot] = AvatarPicture(0);
             }
             ReportSeat(epoch, slot, id);
         });
@@ -627,7 +627,7 @@ void PlayFabManager::OnProfile(std::uint64_t epoch, int slot, const std::string&
     if (epoch != roomEpoch_) return;
     const OpponentProfile profile = ReadOpponentProfile(data);
     if (!profile.problem.empty()) ports_.log.Write("ERROR: profile of " + id + ": " + profile.problem);
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.table;
     const bool holds = s.opponentsIDs[slot] == id;
     if (holds) s.opponentsNames[slot] = profile.name;
     if (!profile.pictureUrl || !ports_.http) {
@@ -638,7 +638,7 @@ void PlayFabManager::OnProfile(std::uint64_t epoch, int slot, const std::string&
     std::weak_ptr<int> alive = alive_;
     ports_.http->Get(*profile.pictureUrl, [this, alive, epoch, slot, id](const HttpResponse& response) {
         if (!alive.lock() || epoch != roomEpoch_) return;
-        GameManager& session = ports_.session;
+        TableChoice& session = ports_.table;
         if (session.opponentsIDs[slot] == id) {
             const bool usable = response.ok && !response.body.empty() && response.body.size() <= kMaxPictureBytes;
             if (!usable) ports_.log.Write("Picture download failed for " + id);
@@ -655,7 +655,7 @@ void PlayFabManager::ReportSeat(std::uint64_t epoch, int slot, const std::string
     if (controlAvatars_) {
         controlAvatars_->PlayerJoined(slot, id);
     } else {
-        ++ports_.session.currentPlayersCount;
+        ++ports_.table.currentPlayersCount;
     }
 }
 

@@ -42,7 +42,6 @@
 namespace tavorin {
 
 class ControlAvatars;
-class GameManager;
 class HttpClient;
 class Log;
 class PlayerBackend;
@@ -50,10 +49,13 @@ class PlayerDataService;
 class Preferences;
 class Random;
 class SceneLoader;
+class PlayerSession;
 class SetMyData;
+class TableChoice;
 
 struct OnlinePorts {
-    GameManager& session;
+    PlayerSession& session;  // the signed-in player
+    TableChoice& table;      // the table chosen and the room while it gathers
     Scheduler& scheduler;
     RoomClient& room;
     PlayerBackend& backend;

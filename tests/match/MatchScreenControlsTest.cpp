@@ -15,21 +15,21 @@ using testing::Services;
 struct OfflineMatch {
     OfflineMatch(const std::string& localId, const std::vector<std::string>& opponents, int firstSeat,
                  bool diagonal = true, std::string webAddress = {}) {
-        session.offlineMode = true;
-        session.type = opponents.size() == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
-        session.requiredPlayers = static_cast<int>(opponents.size()) + 1;
-        session.firstPlayerInGame = firstSeat;
-        session.botDiceValues = {3, 4, 5, 1, 3, 4};
-        session.botDelays = {2.0f, 2.2f};
+        MatchTable table;
+        table.offlineMode = true;
+        table.type = opponents.size() == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+        table.requiredPlayers = static_cast<int>(opponents.size()) + 1;
+        table.firstPlayerInGame = firstSeat;
+        table.botDiceValues = {3, 4, 5, 1, 3, 4};
+        table.botDelays = {2.0f, 2.2f};
         session.nameMy = "Me";
         for (std::size_t i = 0; i < opponents.size(); ++i) {
-            session.opponentsIDs[i] = opponents[i];
-            session.opponentsNames[i] = "Opponent " + std::to_string(i + 1);
+            table.opponents.push_back({opponents[i], "Opponent " + std::to_string(i + 1), Picture{}});
         }
         MatchPorts ports{session, clock, screen, tweener, preferences, log, random, localId};
         ports.share = [this](const std::string& text) { shared.push_back(text); };
         ports.webAddress = std::move(webAddress);
-        gui = std::make_unique<GameGUIController>(std::move(ports));
+        gui = std::make_unique<GameGUIController>(std::move(ports), std::move(table));
         gui->SecondPlayerOnDiagonal = diagonal;
         gui->Start();
     }
@@ -41,7 +41,7 @@ struct OfflineMatch {
     MemoryPreferences preferences;
     MemoryLog log;
     SeededRandom random{5};
-    GameManager session;
+    PlayerSession session;
     std::vector<std::string> shared;
     std::unique_ptr<GameGUIController> gui;
 };

@@ -5,7 +5,6 @@
 #include "app/ClientApp.h"
 #include "app/InProcessServices.h"
 #include "harness/PracticeTable.h"
-#include "ludo/GameManager.h"
 #include "match/GameGUIController.h"
 #include "online/PlayFabManager.h"
 #include "platform/Log.h"
@@ -153,8 +152,8 @@ TEST_F(ClientAppTest, GuestSignsInFromTheStartScreenReachesTheMenuAndGetsAWallet
 
     const std::string id = client.playFabManager().PlayFabId;
     ASSERT_FALSE(id.empty());
-    EXPECT_EQ(screen().Text("nameMy").Text(), client.gameManager().nameMy.value_or("?"));
-    const auto coins = client.gameManager().myPlayerData.GetCoins();
+    EXPECT_EQ(screen().Text("nameMy").Text(), client.playerSession().nameMy.value_or("?"));
+    const auto coins = client.playerSession().myPlayerData.GetCoins();
     ASSERT_TRUE(coins.has_value());
     EXPECT_EQ(screen().Text("coinsText").Text(), std::to_string(*coins) + " coins");
     // The guest's wallet row holds the record's balance, and the reconciliation found it.
@@ -211,10 +210,10 @@ TEST_F(ClientAppTest, ThePrivateTableCodeIsSharedToTheClipboardWithANotice) {
     SignIn();
     screen().Button("PrivateTableButton").Click();
     screen().Button("startGameButton").Click();
-    ASSERT_TRUE(RunUntil([this] { return client.gameManager().privateRoomID.has_value(); }, 10));
+    ASSERT_TRUE(RunUntil([this] { return client.tableChoice().privateRoomID.has_value(); }, 10));
     EXPECT_TRUE(screen().Window("RoomIDObject").IsVisible());
     const std::string code = screen().Text("RoomIDText").Text();
-    ASSERT_EQ(code, *client.gameManager().privateRoomID);
+    ASSERT_EQ(code, *client.tableChoice().privateRoomID);
     ASSERT_EQ(code.size(), 8u);
     screen().Button("ShareCodeButton").Click();
     ASSERT_EQ(clipboard.size(), 1u);
@@ -228,7 +227,7 @@ TEST_F(ClientAppTest, AddCoinsOpensThePaymentPageAndBackAtTheMenuThePaymentIsCre
     SignIn();
     clock.Advance(1);
     const std::string id = client.playFabManager().PlayFabId;
-    const std::int64_t before = *client.gameManager().myPlayerData.GetCoins();
+    const std::int64_t before = *client.playerSession().myPlayerData.GetCoins();
     client.wallet().Player_Mobile_number = "98 76&x=1";  // reaches the address encoded
 
     screen().Button("AddCoinsButton").Click();
@@ -251,7 +250,7 @@ TEST_F(ClientAppTest, AddCoinsOpensThePaymentPageAndBackAtTheMenuThePaymentIsCre
 
     screen().Button("RefreshCoinsButton").Click();
     clock.Advance(1);
-    EXPECT_EQ(client.gameManager().myPlayerData.GetCoins(), before + 50);
+    EXPECT_EQ(client.playerSession().myPlayerData.GetCoins(), before + 50);
     EXPECT_EQ(screen().Text("coinsText").Text(), std::to_string(before + 50) + " coins");
     NoteMissing();
     EXPECT_EQ(missing, std::vector<std::string>{});
@@ -275,7 +274,7 @@ TEST_F(ClientAppTest, ThePracticeButtonOpensTheOfflineMatchAndLeavingReturnsToTh
     SignIn();
     screen().Button("PracticeButton").Click();
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kGameScene) && app->Match() != nullptr; }, 2));
-    EXPECT_TRUE(client.gameManager().offlineMode);
+    EXPECT_TRUE(client.tableChoice().offlineMode);
     EXPECT_EQ(app->Match()->state().playerObjects.size(), 4u);
     screen().Button("LeaveButton").Click();
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kMenuScene); }, 5));

@@ -1,42 +1,36 @@
 #pragma once
-// The session record of one client: the signed-in player, the table chosen, the room while
-// it gathers, and the pre-rolled bot lists.
-// Each client owns exactly one (see Client), so several clients can live in one process.
+// The table the player chose and the room while it gathers: the kind of table, its rule set
+// and fee, the private room's code, who owns the room, the opponents reported so far, who
+// moves first and the bots' shared lists the room carries. The client owns exactly one (see
+// Client); the matchmaking, the lobby and the table screen fill it in, and the match screen
+// takes a copy of what it needs (ForMatch) when it opens.
 
 #include "config/GameTypes.h"
+#include "ludo/MatchState.h"
 #include "platform/Picture.h"
-#include "rules/MyPlayerData.h"
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tavorin {
 
-class GameManager {
+class TableChoice {
 public:
-    static constexpr int kOpponentSlots = 3;
+    static constexpr int kOpponentSlots = MatchTable::kOpponentSlots;
     using OpponentTexts = std::array<std::string, kOpponentSlots>;
     using OpponentPictures = std::array<Picture, kOpponentSlots>;
 
-    // Clears the per-match and per-room fields; the table choice, the private room fields,
-    // the bot lists and the signed-in player stay.
+    // Clears the per-room fields; the table choice, the private room fields and the bot
+    // lists stay.
     void ResetAllData();
+    // The room is left: the player no longer owns it, and its per-room fields are cleared.
+    void ForgetRoom();
+    // What the match screen is played with: the table, the filled opponent slots in slot
+    // order, who moves first and the bot lists.
+    MatchTable ForMatch() const;
 
-    // Signed-in player.
-    MyPlayerData myPlayerData;
-    std::optional<std::string> nameMy;
-    Picture avatarMy;
-    std::optional<std::string> avatarMyUrl;
-    Picture facebookAvatar;
-    bool logged = false;
-    bool LinkFbAccount = false;
-    std::vector<std::string> friendsIDForStatus;
-    std::vector<std::vector<std::string>> friendsStatuses;
-
-    // Chosen table and room.
     MyGameType type = MyGameType::TwoPlayer;
     MyGameMode mode = MyGameMode::Classic;
     int payoutCoins = 0;
@@ -56,7 +50,6 @@ public:
     bool opponentDisconnected = false;
     std::vector<int> botDiceValues;
     std::vector<float> botDelays;
-    int readyPlayersCount = 1;
     std::optional<std::string> GameScene;
     bool gameSceneStarted = false;
 };
