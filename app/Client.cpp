@@ -35,13 +35,13 @@ void Client::StartOnline(OnlineServices services) {
     playerData_ = std::make_unique<PlayerDataService>(session, services.backend, log(), TicksNow);
     wallet_ = std::make_unique<ClientWallet>(ClientWallet::Ports{
         services.walletDatabase, services.walletQueue, scheduler(), session, *playerData_, log(), systemRandom()});
-    OnlinePorts ports{session,          tableChoice_,   scheduler(), services.room,  services.backend,
-                      *playerData_,     preferences(),  services.scenes, log(),       random(),
-                      systemRandom(),   settings_};
-    ports.http = services.http;
     ClientWallet* wallet = wallet_.get();
-    ports.walletChangeCoins = [wallet](std::int64_t change) { return wallet->ChangeCoins(change); };
-    ports.showNoConnection = std::move(services.showNoConnection);
+    OnlinePorts ports{{session, services.backend, *playerData_, preferences(), settings_, services.http,
+                       [wallet](std::int64_t change) { return wallet->ChangeCoins(change); }},
+                      {tableChoice_, services.room, scheduler()},
+                      {random(), systemRandom()},
+                      {services.scenes, std::move(services.showNoConnection)},
+                      log()};
     manager_ = std::make_unique<PlayFabManager>(std::move(ports));
 }
 

@@ -227,18 +227,13 @@ void ClientApp::BuildGame(Screen& screen) {
         TableChoice& table = client_.tableChoice();
         PlayFabManager& manager = client_.playFabManager();
         tweener_ = std::make_unique<Tweener>(client_.scheduler());
-        MatchPorts ports{session,          client_.scheduler(), screen,           *tweener_,
-                         client_.preferences(), client_.log(),  client_.random(), manager.PlayFabId};
-        ports.room = &ports_.room;
-        ports.ready = &manager.readyCounter();
-        ports.playerData = &client_.playerData();
-        ports.seatData = seatData_.get();
-        ports.wallet = matchWallet_.get();
-        ports.forgetRoom = [&table] { table.ForgetRoom(); };
-        ports.loadMenu = [this] { LeaveMatch(); };
-        ports.share = share;
-        ports.connectionLost = [&manager] { manager.SwitchUser(); };
-        ports.webAddress = client_.settings().webAddress;
+        MatchPorts ports{
+            {client_.scheduler(), screen, *tweener_, client_.preferences(), client_.log(), client_.random()},
+            {ports_.room, &manager.readyCounter(), manager.PlayFabId},
+            {session, seatData_.get()},
+            {&client_.playerData(), matchWallet_.get()},
+            {nullptr, nullptr, share, client_.settings().webAddress},
+            {[&table] { table.ForgetRoom(); }, [this] { LeaveMatch(); }, [&manager] { manager.SwitchUser(); }}};
         gui_ = std::make_unique<GameGUIController>(std::move(ports), table.ForMatch());
     }
     GameGUIController& gui = *Match();

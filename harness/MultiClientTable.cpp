@@ -132,16 +132,13 @@ void MultiClientTable::StartMatch(int index) {
     h.startCoins = h.session.myPlayerData.GetCoins().value_or(-1);
     h.screen = std::make_unique<Screen>("GameScene", clock_, ElementSet::Lookup::CreateOnFirstUse);
     h.tweener = std::make_unique<Tweener>(clock_);
-    MatchPorts ports{h.session, clock_, *h.screen, *h.tweener, h.preferences, h.log, h.random, h.id};
-    ports.room = h.room.get();
-    ports.ready = h.ready.get();
-    ports.playerData = h.data.get();
-    ports.wallet = &h.wallet;
     if (!h.friends) h.friends = std::make_unique<ScheduledFriendBackend>(clock_);
-    ports.friends = h.friends.get();
-    ports.friendDialog = &h.friendRequests;
-    ports.forgetRoom = [&h] { h.tableChoice.ForgetRoom(); };
-    ports.loadMenu = [&h] { h.menuOpened = true; };
+    MatchPorts ports{{clock_, *h.screen, *h.tweener, h.preferences, h.log, h.random},
+                     {*h.room, h.ready.get(), h.id},
+                     {h.session, nullptr},
+                     {h.data.get(), &h.wallet},
+                     {h.friends.get(), &h.friendRequests, {}, {}},
+                     {[&h] { h.tableChoice.ForgetRoom(); }, [&h] { h.menuOpened = true; }, {}}};
     h.gui = std::make_unique<GameGUIController>(std::move(ports), h.tableChoice.ForMatch());
     h.gui->game().SetObserver(&h);
     h.gui->SecondPlayerOnDiagonal = options_.secondPlayerOnDiagonal;

@@ -16,10 +16,12 @@ OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t se
     seatData = std::make_unique<SeatPlayerDataSource>(*backend, log);
     http = std::make_unique<CannedHttpClient>(clock);
     menu = std::make_unique<Screen>("MenuScene", clock, ElementSet::Lookup::CreateOnFirstUse);
-    OnlinePorts ports{session, tableChoice, clock,  *room,        *backend, *data, preferences,
-                      scenes(), log,        random, systemRandom, settings};
-    ports.http = http.get();
-    ports.walletChangeCoins = [this](std::int64_t change) { return wallet ? wallet(change) : false; };
+    OnlinePorts ports{{session, *backend, *data, preferences, settings, http.get(),
+                       [this](std::int64_t change) { return wallet ? wallet(change) : false; }},
+                      {tableChoice, *room, clock},
+                      {random, systemRandom},
+                      {scenes(), {}},
+                      log};
     manager = std::make_unique<PlayFabManager>(std::move(ports));
     manager->SetTimeline([this](const std::string& text) { table.Note(index, text); });
     LobbyPorts lobbyPorts{tableChoice, *menu, *room, *manager, clock, settings,
@@ -101,16 +103,13 @@ void OnlineTable::StartMatch(OnlineClient& c) {
     if (c.gui) return;
     c.matchScreen = std::make_unique<Screen>("GameScene", c.clock, ElementSet::Lookup::CreateOnFirstUse);
     c.tweener = std::make_unique<Tweener>(c.clock);
-    MatchPorts ports{c.session, c.clock, *c.matchScreen, *c.tweener, c.preferences, c.log, c.random,
-                     c.manager->PlayFabId};
-    ports.room = c.room.get();
-    ports.ready = &c.manager->readyCounter();
-    ports.playerData = c.data.get();
-    ports.seatData = c.seatData.get();
-    ports.wallet = &c.matchWallet;
     OnlineClient* self = &c;
-    ports.forgetRoom = [self] { self->tableChoice.ForgetRoom(); };
-    ports.loadMenu = [self] { self->menuOpened = true; };
+    MatchPorts ports{{c.clock, *c.matchScreen, *c.tweener, c.preferences, c.log, c.random},
+                     {*c.room, &c.manager->readyCounter(), c.manager->PlayFabId},
+                     {c.session, c.seatData.get()},
+                     {c.data.get(), &c.matchWallet},
+                     {},
+                     {[self] { self->tableChoice.ForgetRoom(); }, [self] { self->menuOpened = true; }, {}}};
     c.gui = std::make_unique<GameGUIController>(std::move(ports), c.tableChoice.ForMatch());
     c.gui->game().SetObserver(&c);
     c.gui->Start();

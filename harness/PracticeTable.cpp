@@ -61,14 +61,19 @@ void SetUpPracticeSession(TableChoice& session, PlayerSession& player, Random& r
 }  // namespace
 
 PracticeMatch::PracticeMatch(Client& client, Screen& screen, PracticeMatchOptions options)
-    : client_(client), screen_(screen), tweener_(std::make_unique<Tweener>(client.scheduler())) {
+    : client_(client),
+      screen_(screen),
+      noRoom_(std::make_unique<NullRoomClient>(client.scheduler())),
+      tweener_(std::make_unique<Tweener>(client.scheduler())) {
     TableChoice& table = client.tableChoice();
     SetUpPracticeSession(table, client.playerSession(), client.random(), options.mode);
-    MatchPorts ports{client.playerSession(), client.scheduler(), screen,         *tweener_, client.preferences(),
-                     client.log(),           client.random(),    kLocalId};
-    ports.forgetRoom = [&table] { table.ForgetRoom(); };
-    ports.loadMenu = std::move(options.onLeave);
-    ports.share = std::move(options.share);
+    // No room service: the practice table plays in the null room.
+    MatchPorts ports{{client.scheduler(), screen, *tweener_, client.preferences(), client.log(), client.random()},
+                     {*noRoom_, nullptr, kLocalId},
+                     {client.playerSession(), nullptr},
+                     {},
+                     {nullptr, nullptr, std::move(options.share), {}},
+                     {[&table] { table.ForgetRoom(); }, std::move(options.onLeave), {}}};
     gui_ = std::make_unique<GameGUIController>(std::move(ports), table.ForMatch());
 }
 
@@ -76,6 +81,7 @@ PracticeMatch::~PracticeMatch() {
     // The controller's pawns glide on the tweener: it goes first, in the same step.
     gui_.reset();
     tweener_.reset();
+    noRoom_.reset();
 }
 
 void PracticeMatch::Start() {

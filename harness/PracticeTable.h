@@ -1,8 +1,8 @@
 #pragma once
 // The client's practice game, two ways:
 //   PracticeMatch — the match controller in offline mode: the local player against three
-//     bot seats "_BOT0".."_BOT2", bot lists made as a room would carry them, no room
-//     service; the client's practice game.
+//     bot seats "_BOT0".."_BOT2", bot lists made as a room would carry them, in the null
+//     room (no room service); the client's practice game.
 //   PracticeTable — the stand-in table driver playing the same table without the match
 //     controller (the simulator's way).
 // Both run on the client's own ports: its scheduler, the match screen's elements, and its
@@ -15,6 +15,7 @@
 #include "harness/TableDriver.h"
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
+#include "platform/NullRoomClient.h"
 #include "platform/Screen.h"
 
 #include <functional>
@@ -55,6 +56,7 @@ public:
 private:
     Client& client_;
     Screen& screen_;
+    std::unique_ptr<NullRoomClient> noRoom_;
     std::unique_ptr<Tweener> tweener_;
     std::unique_ptr<GameGUIController> gui_;
 };

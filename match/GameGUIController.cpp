@@ -28,24 +28,25 @@ std::string PanelName(int position) { return "Player" + std::to_string(position)
 
 GameGUIController::GameGUIController(MatchPorts ports, MatchTable table)
     : ports_(std::move(ports)),
-      screen_(ports_.screen),
-      chat_(ports_.screen, ports_.log,
+      screen_(ports_.board.screen),
+      coins_(ports_.seats.session, ports_.coins, ports_.board.log),
+      chat_(ports_.board.screen, ports_.board.log,
             [this](const std::string& text) {
                 if (Online()) Send(Code(EnumPhoton::SendChatMessage), EncodeChatMessage(text, myId));
             },
             [this](int index) {
                 if (Online()) Send(Code(EnumPhoton::SendChatEmojiMessage), EncodeChatEmoji(index, myId));
             }),
-      finishWindow_(ports_.screen) {
+      finishWindow_(ports_.board.screen) {
     state_.table = std::move(table);
     board_ = std::make_unique<LudoBoard>(screen_, state_);
     board_->Start(board::kBoardWidth);
     game_ = std::make_unique<LudoGameController>(
         state_, *board_, *this,
-        LudoPorts{ports_.scheduler, ports_.tweener, screen_, ports_.random, &ports_.preferences,
-                  Online() ? static_cast<GameEventSender*>(this) : nullptr, &ports_.log, {}});
+        LudoPorts{ports_.board.scheduler, ports_.board.tweener, screen_, ports_.board.random, &ports_.board.preferences,
+                  Online() ? static_cast<GameEventSender*>(this) : nullptr, &ports_.board.log, {}});
     for (int p = 0; p < board::kPositions; ++p) {
-        timers_[p] = std::make_unique<UpdatePlayerTimer>(screen_, ports_.scheduler, ports_.log, p,
+        timers_[p] = std::make_unique<UpdatePlayerTimer>(screen_, ports_.board.scheduler, ports_.board.log, p,
                                                          [this] { SendFinishTurn(); });
     }
     screen_.Button("LeaveButton").SetOnClick([this] { LeaveGame(false); });
@@ -58,24 +59,21 @@ GameGUIController::GameGUIController(MatchPorts ports, MatchTable table)
     screen_.Window("PlayerInfoWindow").Hide();
     screen_.Window("AddedFriendWindow").Hide();
     screen_.Button("PlayerInfoAddFriendButton").SetOnClick([this] { AddFriendButtonClick(); });
-    if (ports_.room) {
-        ports_.room->AddListener(*this);
-        listening_ = true;
-    }
+    ports_.room.room.AddListener(*this);
 }
 
 GameGUIController::~GameGUIController() {
-    if (listening_) ports_.room->RemoveListener(*this);
-    ports_.scheduler.Cancel(readyPoll_);
+    ports_.room.room.RemoveListener(*this);
+    ports_.board.scheduler.Cancel(readyPoll_);
     game_.reset();
 }
 
-bool GameGUIController::Online() const { return ports_.room && !state_.table.offlineMode; }
+bool GameGUIController::Online() const { return !state_.table.offlineMode; }
 
 void GameGUIController::Send(std::uint8_t code, const RoomProperty& content) {
     // Outside a room the service refuses and the event is lost, as the service does.
     if (!Online() || leftGame_) return;
-    ports_.room->RaiseEvent(code, content);
+    ports_.room.room.RaiseEvent(code, content);
 }
 
 void GameGUIController::RaiseEvent(int eventCode, const std::string& content) {
@@ -93,7 +91,7 @@ void GameGUIController::Start() {
     Send(Code(EnumPhoton::ReadyToPlay), EncodeReadyToPlay());
 
     // The board's orientation is chosen per client, for looks only.
-    const int r = ports_.random.Range(0, 3);
+    const int r = ports_.board.random.Range(0, 3);
     const std::array<Color, board::kPositions> base{kYellow, kGreen, kRed, kBlue};
     std::array<Color, board::kPositions> colors{};
     for (int p = 0; p < board::kPositions; ++p) colors[p] = base[(p - r + board::kPositions) % board::kPositions];
@@ -103,7 +101,7 @@ void GameGUIController::Start() {
 
     ChargeEntryFee();
     state_.currentPlayerIndex = 0;
-    myId = ports_.localId;
+    myId = ports_.room.localId;
     BuildSeats();
     PlaceSeats();
 
@@ -116,13 +114,13 @@ void GameGUIController::Start() {
     for (int s = 0; s < n; ++s) game_->HomeLock(s)->SetVisible(homeLock);
     state_.needToKillOpponentToEnterHome = homeLock;
     game_->Start();
-    chat_.SetUp(ports_.session.myPlayerData);
+    chat_.SetUp(ports_.seats.session.myPlayerData);
 
     for (const auto& seat : state_.playerObjects) {
         if (seat->isBot) ++readyPlayersCount;
     }
     if (Online()) {
-        const RoomSnapshot* room = ports_.room->CurrentRoom();
+        const RoomSnapshot* room = ports_.room.room.CurrentRoom();
         for (int s = 0; s < n; ++s) {
             const auto& seat = state_.playerObjects[s];
             if (seat->isBot || s == state_.myIndex) continue;
@@ -130,19 +128,19 @@ void GameGUIController::Start() {
                                                      [&](const RoomPlayer& p) { return p.userId == seat->id; });
             if (present) continue;
             ++readyPlayersCount;
-            ports_.log.Write("Ready players: " + std::to_string(ReadyPlayers()));
+            ports_.board.log.Write("Ready players: " + std::to_string(ReadyPlayers()));
             SetPlayerDisconnected(s);
         }
     }
     CheckPlayersIfShouldFinishGame();
-    readyPoll_ = ports_.scheduler.Every(kReadyPollSeconds, kReadyPollSeconds, [this] { ReadyTick(); });
+    readyPoll_ = ports_.board.scheduler.Every(kReadyPollSeconds, kReadyPollSeconds, [this] { ReadyTick(); });
 }
 
 void GameGUIController::BuildSeats() {
-    const PlayerSession& session = ports_.session;
+    const PlayerSession& session = ports_.seats.session;
     state_.playerObjects.clear();
     PlayersIDs.clear();
-    auto me = PlayerObject::Create(session.nameMy.value_or(myId), myId, session.avatarMy, ports_.random, nullptr);
+    auto me = PlayerObject::Create(session.nameMy.value_or(myId), myId, session.avatarMy, ports_.board.random, nullptr);
     me->data = session.myPlayerData;
     PlayersIDs.push_back(myId);
     state_.playerObjects.push_back(std::move(me));
@@ -153,7 +151,7 @@ void GameGUIController::BuildSeats() {
         if (std::find(PlayersIDs.begin(), PlayersIDs.end(), id) != PlayersIDs.end()) continue;
         PlayersIDs.push_back(id);
         state_.playerObjects.push_back(PlayerObject::Create(opponent.name, id, opponent.avatar,
-                                                     ports_.random, ports_.seatData));
+                                                     ports_.board.random, ports_.seats.seatData));
     }
     std::sort(state_.playerObjects.begin(), state_.playerObjects.end(),
               [](const auto& a, const auto& b) { return a->id < b->id; });
@@ -208,20 +206,7 @@ void GameGUIController::PlaceSeats() {
     }
 }
 
-void GameGUIController::ChargeEntryFee() {
-    const MyPlayerData& data = ports_.session.myPlayerData;
-    const int fee = state_.table.payoutCoins;
-    const auto coins = data.GetCoins();
-    const auto played = data.GetPlayedGamesCount();
-    // A record without a balance (not loaded, or malformed) is not charged from a made-up one.
-    if (!coins || *coins == MyPlayerData::kNoCoins || !played) {
-        ports_.log.Write("Entry fee not charged: the player data has no balance or games count");
-        return;
-    }
-    WriteUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(*coins - fee)},
-                   {std::string(MyPlayerData::GamesPlayedKey), std::to_string(*played + 1)}});
-    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::EntryFee, -fee, *coins - fee});
-}
+void GameGUIController::ChargeEntryFee() { coins_.ChargeEntryFee(state_.table.payoutCoins); }
 
 void GameGUIController::ComputePrizes() {
     const int n = static_cast<int>(state_.playerObjects.size());
@@ -237,37 +222,29 @@ void GameGUIController::ComputePrizes() {
     }
 }
 
-void GameGUIController::WriteUserData(const MyPlayerData::Entries& entries) {
-    if (ports_.playerData) {
-        ports_.playerData->UpdateUserData(entries);
-    } else {
-        ports_.session.myPlayerData.ApplyLocalUpdate(entries);
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // Ready wait and turns.
 
 bool GameGUIController::EveryoneReady() const {
-    if (!ports_.ready) return ReadyPlayers() >= requiredToStart;
+    if (!ports_.room.ready) return ReadyPlayers() >= requiredToStart;
     // Every human still at the table has announced, each counted once.
     for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
         const auto& seat = state_.playerObjects[s];
         if (s == state_.myIndex || seat->isBot || panels_[s].left) continue;
-        if (!ports_.ready->IsReady(seat->id)) return false;
+        if (!ports_.room.ready->IsReady(seat->id)) return false;
     }
     return true;
 }
 
 void GameGUIController::ReadyTick() {
     if (leftGame_ || FinishWindowActive) {
-        ports_.scheduler.Cancel(readyPoll_);
+        ports_.board.scheduler.Cancel(readyPoll_);
         return;
     }
-    ports_.log.Write("Waiting for players " + std::to_string(ReadyPlayers()) + " - " +
+    ports_.board.log.Write("Waiting for players " + std::to_string(ReadyPlayers()) + " - " +
                      std::to_string(requiredToStart));
     if (!EveryoneReady()) return;
-    ports_.scheduler.Cancel(readyPoll_);
+    ports_.board.scheduler.Cancel(readyPoll_);
     readyPoll_ = 0;
     AllPlayersReady = true;
     SetTurn();
@@ -286,7 +263,7 @@ void GameGUIController::SetCurrentPlayerIndex(int current) {
 
 void GameGUIController::SetTurn() {
     if (leftGame_ || FinishWindowActive) return;
-    ports_.log.Write("SET TURN CALLED");
+    ports_.board.log.Write("SET TURN CALLED");
     ++turnsStarted_;
     for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) game_->SeatDice(s)->EnableDiceShadow();
     const auto& current = state_.playerObjects[state_.currentPlayerIndex];
@@ -309,13 +286,13 @@ void GameGUIController::SetMyTurn() {
 void GameGUIController::BotTurn() {
     screen_.Sound("OppoTurn").Play();
     state_.isMyTurn = false;
-    ports_.log.Write("Bot Turn");
+    ports_.board.log.Write("Bot Turn");
     StartTimer();
     if (state_.miniGame) state_.miniGame->BotTurn(true);
 }
 
 void GameGUIController::SetOpponentTurn() {
-    ports_.log.Write("Opponent turn");
+    ports_.board.log.Write("Opponent turn");
     screen_.Sound("OppoTurn").Play();
     state_.isMyTurn = false;
     StartTimer();
@@ -337,9 +314,9 @@ void GameGUIController::SendFinishTurn() {
     // A client never ends a remote player's turn.
     if (state_.currentPlayerIndex != state_.myIndex) return;
     Send(Code(EnumPhoton::NextPlayerTurn), EncodeNextPlayerTurn(state_.myIndex));
-    ports_.log.Write("PLAYER BEFORE: " + std::to_string(state_.currentPlayerIndex));
+    ports_.board.log.Write("PLAYER BEFORE: " + std::to_string(state_.currentPlayerIndex));
     SetCurrentPlayerIndex(state_.myIndex);
-    ports_.log.Write("PLAYER AFTER: " + std::to_string(state_.currentPlayerIndex) +
+    ports_.board.log.Write("PLAYER AFTER: " + std::to_string(state_.currentPlayerIndex) +
                      " isbot: " + (state_.playerObjects[state_.currentPlayerIndex]->isBot ? "True" : "False"));
     SetTurn();
     game_->SetOpponentTurn();
@@ -403,7 +380,7 @@ void GameGUIController::FinishedGame() {
 
 void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     if (leftGame_ || (me && iFinished)) return;
-    ports_.log.Write("SET FINISH");
+    ports_.board.log.Write("SET FINISH");
     const int s = GetPlayerPosition(id);
     if (s < 0) return;
     // A seat takes one place only, and a seat that left takes none.
@@ -418,11 +395,11 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     HideSeatDice(s);
     if (place == 1) screen_.Image(panel + "Crown").SetVisible(true);
     if (me) {
-        if (ports_.room) ports_.room->SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
+        ports_.room.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
         iFinished = true;
         if (ActivePlayersInRoom >= 0) {
             Send(Code(EnumPhoton::FinishedGame), EncodeFinishedGame(myId));
-            ports_.log.Write("set finish call finish turn");
+            ports_.board.log.Write("set finish call finish turn");
             SendFinishTurn();
         }
         PayPrize(place);
@@ -439,29 +416,7 @@ void GameGUIController::PayPrize(int place) {
     if (place != 1 && place != 2) return;
     const int prize = place == 1 ? firstPlacePrize : secondPlacePrize;
     if (place == 1) screen_.Sound("WinSound").Play();
-    const MyPlayerData& data = ports_.session.myPlayerData;
-    const auto coins = data.GetCoins();
-    const auto earnings = data.GetTotalEarnings();
-    if (!coins || *coins == MyPlayerData::kNoCoins || !earnings) {
-        ports_.log.Write("Prize not paid: the player data has no balance or earnings");
-        return;
-    }
-    MyPlayerData::Entries entries{{std::string(MyPlayerData::CoinsKey), std::to_string(*coins + prize)},
-                                  {std::string(MyPlayerData::TotalEarningsKey), std::to_string(*earnings + prize)}};
-    if (place == 1) {
-        const MyGameType type = state_.table.type;
-        if (type == MyGameType::TwoPlayer) {
-            if (const auto wins = data.GetTwoPlayerWins()) {
-                entries.emplace_back(std::string(MyPlayerData::TwoPlayerWinsKey), std::to_string(*wins + 1));
-            }
-        } else if (type == MyGameType::FourPlayer) {
-            if (const auto wins = data.GetFourPlayerWins()) {
-                entries.emplace_back(std::string(MyPlayerData::FourPlayerWinsKey), std::to_string(*wins + 1));
-            }
-        }
-    }
-    WriteUserData(entries);
-    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::Prize, prize, *coins + prize});
+    coins_.PayPrize(prize, place == 1, state_.table.type);
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {
@@ -519,10 +474,10 @@ void GameGUIController::TIPButton() {
 }
 
 void GameGUIController::ShareScreenShot() {
-    if (!ports_.share) return;
+    if (!ports_.social.share) return;
     std::string text(StaticStrings::ShareScreenShotText);
-    if (!ports_.webAddress.empty()) text += " " + ports_.webAddress;
-    ports_.share(text);
+    if (!ports_.social.webAddress.empty()) text += " " + ports_.social.webAddress;
+    ports_.social.share(text);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -539,7 +494,7 @@ void GameGUIController::SetPlayerDisconnected(int seat) {
         panel.Active = false;
         panel.left = true;
     }
-    ports_.log.Write("Active players: " + std::to_string(ActivePlayersInRoom));
+    ports_.board.log.Write("Active players: " + std::to_string(ActivePlayersInRoom));
     if (seat == state_.currentPlayerIndex && ActivePlayersInRoom >= 2) {
         SetCurrentPlayerIndex(seat);
         if (AllPlayersReady) SetTurn();
@@ -573,23 +528,21 @@ void GameGUIController::LeaveGame(bool finishWindow) {
         ShowGameFinishWindow();
         return;
     }
-    Preferences& prefs = ports_.preferences;
+    Preferences& prefs = ports_.board.preferences;
     const int played = prefs.HasKey("GamesPlayed") ? prefs.GetInt("GamesPlayed") : 1;
     prefs.SetInt("GamesPlayed", played + 1);
     StopTimers();
-    ports_.scheduler.Cancel(readyPoll_);
+    ports_.board.scheduler.Cancel(readyPoll_);
     leftGame_ = true;
-    if (ports_.room) {
-        ports_.room->SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
-        ports_.room->LeaveRoom();
-    }
-    if (ports_.forgetRoom) ports_.forgetRoom();
-    if (ports_.loadMenu) ports_.loadMenu();
+    ports_.room.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
+    ports_.room.room.LeaveRoom();
+    if (ports_.exits.forgetRoom) ports_.exits.forgetRoom();
+    if (ports_.exits.loadMenu) ports_.exits.loadMenu();
 }
 
 void GameGUIController::OnPlayerLeftRoom(const RoomPlayer& player) {
     if (leftGame_) return;
-    ports_.log.Write("Player disconnected: " + player.userId);
+    ports_.board.log.Write("Player disconnected: " + player.userId);
     const int seat = SeatOfId(player.userId);
     if (seat >= 0) SetPlayerDisconnected(seat);
     CheckPlayersIfShouldFinishGame();
@@ -599,7 +552,7 @@ void GameGUIController::OnDisconnected(DisconnectCause /*cause*/) {
     if (leftGame_) return;
     leftGame_ = true;
     StopTimers();
-    if (ports_.connectionLost) ports_.connectionLost();
+    if (ports_.exits.connectionLost) ports_.exits.connectionLost();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -626,30 +579,30 @@ void GameGUIController::ButtonClick(const std::string& id) {
 void GameGUIController::AddFriendButtonClick() {
     WindowElement& added = screen_.Window("AddedFriendWindow");
     if (PlayerObject::IsBotId(CurrentPlayerID)) {
-        ports_.log.Write("Add Friend - It's bot!");
+        ports_.board.log.Write("Add Friend - It's bot!");
         added.Show();
         return;
     }
-    if (!ports_.friends || CurrentPlayerID.empty()) {
-        ports_.log.Write("Error adding friend: no friends service");
+    if (!ports_.social.friends || CurrentPlayerID.empty()) {
+        ports_.board.log.Write("Error adding friend: no friends service");
         added.Show();
         return;
     }
     const std::string target = CurrentPlayerID;
     std::weak_ptr<int> alive = alive_;
-    ports_.friends->AddFriend(
+    ports_.social.friends->AddFriend(
         target,
         [this, alive, target] {
             if (alive.expired()) return;
             Send(Code(EnumPhoton::AddFriend),
-                 EncodeAddFriend(myId, ports_.session.nameMy.value_or(myId), target));
+                 EncodeAddFriend(myId, ports_.seats.session.nameMy.value_or(myId), target));
             screen_.Window("AddedFriendWindow").Show();
-            ports_.log.Write("Added friend successfully");
+            ports_.board.log.Write("Added friend successfully");
         },
         [this, alive](const std::string& code) {
             if (alive.expired()) return;
             screen_.Window("AddedFriendWindow").Show();
-            ports_.log.Write("Error adding friend: " + code);
+            ports_.board.log.Write("Error adding friend: " + code);
         });
 }
 
@@ -658,7 +611,7 @@ void GameGUIController::AddFriendButtonClick() {
 
 void GameGUIController::OnEvent(std::uint8_t code, const RoomProperty& content, int senderActorNumber) {
     if (leftGame_ || !started_) return;
-    const std::optional<std::string> sender = SenderUserId(*ports_.room, senderActorNumber);
+    const std::optional<std::string> sender = SenderUserId(ports_.room.room, senderActorNumber);
     if (code == static_cast<int>(EnumGame::DiceRoll) || code == static_cast<int>(EnumGame::PawnMove) ||
         code == static_cast<int>(EnumGame::PawnRemove)) {
         const auto text = TextContent(content);
@@ -673,7 +626,7 @@ void GameGUIController::OnEvent(std::uint8_t code, const RoomProperty& content, 
         case Code(EnumPhoton::FinishedGame): break;
         default: return;
     }
-    ports_.log.Write("OnEvent: " + std::to_string(code));
+    ports_.board.log.Write("OnEvent: " + std::to_string(code));
     switch (code) {
         case Code(EnumPhoton::NextPlayerTurn): HandleNextPlayerTurn(content, sender); break;
         case Code(EnumPhoton::SendChatMessage): HandleChat(content, sender); break;
@@ -709,14 +662,14 @@ void GameGUIController::HandleEmoji(const RoomProperty& content, const std::opti
 }
 
 void GameGUIController::HandleAddFriend(const RoomProperty& content, const std::optional<std::string>& sender) {
-    if (ports_.preferences.GetInt(StaticStrings::FriendsRequestesKey) != 0) {
-        ports_.log.Write("Invitations OFF");
+    if (ports_.board.preferences.GetInt(StaticStrings::FriendsRequestesKey) != 0) {
+        ports_.board.log.Write("Invitations OFF");
         return;
     }
     const auto event = DecodeAddFriend(content);
     if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
     if (event->targetId != myId) return;
-    if (ports_.friendDialog) ports_.friendDialog->ShowFriendRequest(event->senderId, event->displayName);
+    if (ports_.social.friendDialog) ports_.social.friendDialog->ShowFriendRequest(event->senderId, event->displayName);
 }
 
 void GameGUIController::HandleFinished(const RoomProperty& content, const std::optional<std::string>& sender) {

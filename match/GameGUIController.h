@@ -38,6 +38,7 @@
 #include "ludo/MatchState.h"
 #include "match/ChatWindowController.h"
 #include "match/GameFinishWindowController.h"
+#include "match/MatchCoins.h"
 #include "match/MatchPorts.h"
 #include "match/ReadyCounter.h"
 #include "match/UpdatePlayerTimer.h"
@@ -53,39 +54,6 @@
 #include <vector>
 
 namespace tavorin {
-
-class PlayerSession;
-class Log;
-class PlayerDataService;
-class PlayerDataSource;
-class Preferences;
-class Random;
-class Scheduler;
-class Screen;
-class Tweener;
-
-struct MatchPorts {
-    PlayerSession& session;               // the signed-in player: name, picture, own record
-    Scheduler& scheduler;
-    Screen& screen;
-    Tweener& tweener;
-    Preferences& preferences;
-    Log& log;
-    Random& random;                       // the local dice, the board orientation, bot statistics
-    std::string localId;                  // the local player's id
-    RoomClient* room = nullptr;           // none: nothing is sent or received (offline)
-    ReadyCounter* ready = nullptr;        // who announced ready; none: count only
-    PlayerDataService* playerData = nullptr;  // write-back; none: the local record only
-    PlayerDataSource* seatData = nullptr; // opponents' records
-    CoinWallet* wallet = nullptr;
-    FriendBackend* friends = nullptr;
-    FriendRequestDialog* friendDialog = nullptr;
-    std::function<void()> forgetRoom;                   // LeaveGame: the table choice forgets the room
-    std::function<void()> loadMenu;                     // LeaveGame opens the menu screen
-    std::function<void(const std::string&)> share;      // the share facility with a text
-    std::function<void()> connectionLost;               // the session manager's way out
-    std::string webAddress;                             // appended to the share text
-};
 
 // One seat panel.
 struct PlayerAvatarController {
@@ -175,7 +143,7 @@ public:
     const PlayerAvatarController& Panel(int seat) const { return panels_[seat]; }
     int PositionOfSeat(int seat) const;
     bool HasLeft() const { return leftGame_; }
-    int ReadyPlayers() const { return readyPlayersCount + (ports_.ready ? ports_.ready->Count() : 0); }
+    int ReadyPlayers() const { return readyPlayersCount + (ports_.room.ready ? ports_.room.ready->Count() : 0); }
     // Turns started on this client so far (every SetTurn that started one).
     int TurnsStarted() const { return turnsStarted_; }
     const MatchPorts& ports() const { return ports_; }
@@ -199,7 +167,6 @@ private:
     bool CheckIfOtherPlayerIsBot();
     void AddBotToListOfWinners();
     void PayPrize(int place);
-    void WriteUserData(const MyPlayerData::Entries& entries);
     void HideSeatDice(int seat);
     int SeatOfId(const std::string& id) const;
 
@@ -211,6 +178,7 @@ private:
 
     MatchPorts ports_;
     ElementSet& screen_;
+    MatchCoins coins_;
     // Before the board and the Ludo controller, which read it until they are gone.
     MatchState state_;
     std::unique_ptr<LudoBoard> board_;
@@ -223,7 +191,6 @@ private:
     Scheduler::Handle readyPoll_ = 0;
     bool started_ = false;
     bool leftGame_ = false;
-    bool listening_ = false;
     int turnsStarted_ = 0;
     // Answers of the backend check it, so none runs after the screen is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

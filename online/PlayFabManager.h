@@ -53,24 +53,47 @@ class PlayerSession;
 class SetMyData;
 class TableChoice;
 
-struct OnlinePorts {
-    PlayerSession& session;  // the signed-in player
-    TableChoice& table;      // the table chosen and the room while it gathers
-    Scheduler& scheduler;
-    RoomClient& room;
+// What the session manager reaches, grouped by the part that uses it.
+//
+// Sign-in and the records: the player's own (through the player data service) and the
+// opponents' profiles, and the coins.
+struct OnlineAccountPorts {
+    PlayerSession& session;
     PlayerBackend& backend;
     PlayerDataService& playerData;
-    Preferences& preferences;
-    SceneLoader& scenes;
-    Log& log;
-    Random& random;        // bot lists, first seat, bot names and pictures, guest names
-    Random& systemRandom;  // the device id and the private room codes
-    const DeploymentSettings& settings;
-    HttpClient* http = nullptr;  // opponents' own pictures; none: avatar 0
+    Preferences& preferences;            // the sign-in type and the device id
+    const DeploymentSettings& settings;  // the room service's application id
+    HttpClient* http = nullptr;          // opponents' own pictures; none: avatar 0
     // The wallet's change of the balance in both stores (ClientWallet::ChangeCoins);
     // none: the player data record only.
     std::function<bool(std::int64_t)> walletChangeCoins;
+};
+
+// Matchmaking, the room while it gathers, the bots at the table, the ready notices.
+struct OnlineRoomPorts {
+    TableChoice& table;
+    RoomClient& room;
+    Scheduler& scheduler;
+};
+
+// The draws.
+struct OnlineDraws {
+    Random& random;        // bot lists, first seat, bot names and pictures, guest names
+    Random& systemRandom;  // the device id and the private room codes
+};
+
+// The screens the session manager opens.
+struct OnlineExits {
+    SceneLoader& scenes;                     // sign-in, menu and match screens
     std::function<void()> showNoConnection;  // the no-connection dialog
+};
+
+struct OnlinePorts {
+    OnlineAccountPorts accounts;
+    OnlineRoomPorts rooms;
+    OnlineDraws draws;
+    OnlineExits exits;
+    Log& log;
 };
 
 class PlayFabManager final : public RoomListener {

@@ -2,6 +2,7 @@
 
 #include "config/StaticStrings.h"
 #include "match/ConnectionLostController.h"
+#include "platform/NullRoomClient.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,13 @@ struct OfflineMatch {
         for (std::size_t i = 0; i < opponents.size(); ++i) {
             table.opponents.push_back({opponents[i], "Opponent " + std::to_string(i + 1), Picture{}});
         }
-        MatchPorts ports{session, clock, screen, tweener, preferences, log, random, localId};
-        ports.share = [this](const std::string& text) { shared.push_back(text); };
-        ports.webAddress = std::move(webAddress);
+        MatchPorts ports{{clock, screen, tweener, preferences, log, random},
+                         {noRoom, nullptr, localId},
+                         {session, nullptr},
+                         {},
+                         {nullptr, nullptr, [this](const std::string& text) { shared.push_back(text); },
+                          std::move(webAddress)},
+                         {}};
         gui = std::make_unique<GameGUIController>(std::move(ports), std::move(table));
         gui->SecondPlayerOnDiagonal = diagonal;
         gui->Start();
@@ -42,6 +47,7 @@ struct OfflineMatch {
     MemoryLog log;
     SeededRandom random{5};
     PlayerSession session;
+    NullRoomClient noRoom{clock};
     std::vector<std::string> shared;
     std::unique_ptr<GameGUIController> gui;
 };
