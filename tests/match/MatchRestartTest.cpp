@@ -52,6 +52,7 @@ public:
     GameGUIController& gui() { return match_->Controller(); }
     int Moves() const { return counter_.moves; }
     Client& client() { return client_; }
+    Screen& screen() { return *screen_; }
 
     // Steps the clock frame by frame, tapping for the local player, until `done` holds or
     // `limit` seconds pass; true when it held.
@@ -89,25 +90,51 @@ private:
     MoveCounter counter_;
 };
 
-TEST(MatchRestart, AMatchDestroyedMidMoveLeavesNothingBehindAndTheNextOnePlaysToItsEnd) {
+// The moments a match is left at: a pawn hopping on the tweener, a bot's roll waiting on
+// the scheduler, a dice roll playing on the screen.
+enum class Moment { PawnHops, BotAboutToRoll, DiceRolls };
+
+bool At(PracticeClient& c, Moment moment) {
+    GameGUIController& gui = c.gui();
+    const PlayerObject* current = gui.state().CurrentPlayer();
+    if (!gui.AllPlayersReady || !current || current->position < 0) return false;
+    const bool rolling = c.screen().Animation("Dice" + std::to_string(current->position) + "Anim").IsPlaying();
+    const bool hopping = gui.game().MovesInFlight() > 0;
+    switch (moment) {
+        case Moment::PawnHops: return hopping;
+        case Moment::BotAboutToRoll: return current->isBot && !rolling && !hopping;
+        case Moment::DiceRolls: return rolling;
+    }
+    return false;
+}
+
+TEST(MatchRestart, AMatchLeftAtAnyMomentLeavesNothingBehindAndTheNextOnePlaysToItsEnd) {
     PracticeClient c;
-    // Each interrupted match is left while a pawn hops and the next roll is pending; the
-    // last one is played to the end.
-    const MyGameMode interrupted[] = {MyGameMode::Master, MyGameMode::Quick, MyGameMode::Classic};
+    struct Case {
+        const char* label;
+        MyGameMode mode;
+        Moment moment;
+    };
+    const Case interrupted[] = {
+        {"master, a pawn hops", MyGameMode::Master, Moment::PawnHops},
+        {"quick, a bot is about to roll", MyGameMode::Quick, Moment::BotAboutToRoll},
+        {"classic, the dice rolls", MyGameMode::Classic, Moment::DiceRolls},
+        {"master, a bot is about to roll", MyGameMode::Master, Moment::BotAboutToRoll},
+    };
     std::shared_ptr<PlayerObject> keptSeat;
-    for (const MyGameMode mode : interrupted) {
-        c.Open(mode);
-        ASSERT_EQ(c.gui().state().playerObjects.size(), 4u) << ToString(mode);
-        EXPECT_EQ(c.client().tableChoice().mode, mode);
-        ASSERT_TRUE(c.PlayUntil([&] { return c.Moves() >= 12 && c.gui().game().MovesInFlight() > 0; }, 900))
-            << ToString(mode) << ": the match did not get going";
-        ASSERT_FALSE(c.match().Over()) << ToString(mode);
+    for (const Case& k : interrupted) {
+        c.Open(k.mode);
+        ASSERT_EQ(c.gui().state().playerObjects.size(), 4u) << k.label;
+        EXPECT_EQ(c.client().tableChoice().mode, k.mode) << k.label;
+        ASSERT_TRUE(c.PlayUntil([&] { return c.Moves() >= 12 && At(c, k.moment); }, 900))
+            << k.label << ": the moment never came";
+        ASSERT_FALSE(c.match().Over()) << k.label;
         // A seat may outlive its match: it holds its screen position, nothing of the board.
         keptSeat = c.gui().state().playerObjects[1];
         const int keptPosition = keptSeat->position;
         c.Close();
-        EXPECT_EQ(keptSeat->position, keptPosition);
-        EXPECT_FALSE(keptSeat->name.empty());
+        EXPECT_EQ(keptSeat->position, keptPosition) << k.label;
+        EXPECT_FALSE(keptSeat->name.empty()) << k.label;
     }
 
     // Classic has no home lock, so every match of it ends.
