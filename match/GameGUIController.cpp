@@ -172,12 +172,11 @@ void GameGUIController::PlaceSeats() {
     // puts the opponent on one side on the lower seat's client and on the other side on the
     // higher seat's; with three seats one position stays empty.
     const bool opposite = n == 2 && SecondPlayerOnDiagonal;
-    positions_.assign(n, -1);
     std::array<bool, board::kPositions> used{};
     for (int s = 0; s < n; ++s) {
         const int quarters = ((s - state_.myIndex) % board::kPositions + board::kPositions) % board::kPositions;
-        positions_[s] = opposite ? (2 * quarters) % board::kPositions : quarters;
-        used[positions_[s]] = true;
+        state_.playerObjects[s]->position = opposite ? (2 * quarters) % board::kPositions : quarters;
+        used[state_.playerObjects[s]->position] = true;
     }
     for (int p = 0; p < board::kPositions; ++p) {
         if (used[p]) continue;
@@ -188,10 +187,9 @@ void GameGUIController::PlaceSeats() {
     }
     for (int k = 0; k < n; ++k) {
         const int s = (state_.myIndex + k) % n;
-        const int position = positions_[s];
-        panels_[s].position = position;
         PlayerObject& seat = *state_.playerObjects[s];
-        seat.position = position;
+        const int position = seat.position;
+        panels_[s].position = position;
         for (int i = 0; i < board::kPawnsPerSeat; ++i) board_->Pawn(position, i).SetPlayerIndex(s);
         const std::string panel = PanelName(position);
         screen_.Text(panel + "Name").SetText(seat.name);
@@ -328,7 +326,8 @@ void GameGUIController::PlayMyTurnSound() { screen_.Sound("MyTurn").Play(); }
 // Clocks.
 
 int GameGUIController::PositionOfSeat(int seat) const {
-    return seat >= 0 && seat < static_cast<int>(positions_.size()) ? positions_[seat] : -1;
+    const PlayerObject* player = state_.Seat(seat);
+    return player ? player->position : -1;
 }
 
 void GameGUIController::StartTimer() {
@@ -388,7 +387,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     --ActivePlayersInRoom;
     playersFinished.push_back(state_.playerObjects[s]);
     const int place = static_cast<int>(playersFinished.size());
-    const std::string panel = PanelName(positions_[s]);
+    const std::string panel = PanelName(PositionOfSeat(s));
     screen_.Text(panel + "Name").SetText("");
     panels_[s].Active = false;
     panels_[s].finished = true;
@@ -649,7 +648,7 @@ void GameGUIController::HandleChat(const RoomProperty& content, const std::optio
     const auto event = DecodeChatMessage(content);
     if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
     for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
-        if (state_.playerObjects[s]->id == event->senderId) ShowBubbleText(screen_, positions_[s], event->message);
+        if (state_.playerObjects[s]->id == event->senderId) ShowBubbleText(screen_, PositionOfSeat(s), event->message);
     }
 }
 
@@ -657,7 +656,7 @@ void GameGUIController::HandleEmoji(const RoomProperty& content, const std::opti
     const auto event = DecodeChatEmoji(content);
     if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
     for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
-        if (state_.playerObjects[s]->id == event->senderId) ShowBubbleEmoji(screen_, positions_[s], event->index);
+        if (state_.playerObjects[s]->id == event->senderId) ShowBubbleEmoji(screen_, PositionOfSeat(s), event->index);
     }
 }
 

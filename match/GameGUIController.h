@@ -187,7 +187,6 @@ private:
     ChatWindowController chat_;
     GameFinishWindowController finishWindow_;
     std::vector<PlayerAvatarController> panels_;
-    std::vector<int> positions_;  // screen position per seat
     Scheduler::Handle readyPoll_ = 0;
     bool started_ = false;
     bool leftGame_ = false;
