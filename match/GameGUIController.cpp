@@ -30,6 +30,8 @@ GameGUIController::GameGUIController(MatchPorts ports, MatchTable table)
     : ports_(std::move(ports)),
       screen_(ports_.board.screen),
       coins_(ports_.seats.session, ports_.coins, ports_.board.log),
+      social_(ports_.social, ports_.board.screen, ports_.board.preferences, ports_.board.log,
+              [this](const RoomProperty& content) { Send(Code(EnumPhoton::AddFriend), content); }),
       chat_(ports_.board.screen, ports_.board.log,
             [this](const std::string& text) {
                 if (Online()) Send(Code(EnumPhoton::SendChatMessage), EncodeChatMessage(text, myId));
@@ -472,12 +474,7 @@ void GameGUIController::TIPButton() {
     tip.SetVisible(!tip.IsVisible());
 }
 
-void GameGUIController::ShareScreenShot() {
-    if (!ports_.social.share) return;
-    std::string text(StaticStrings::ShareScreenShotText);
-    if (!ports_.social.webAddress.empty()) text += " " + ports_.social.webAddress;
-    ports_.social.share(text);
-}
+void GameGUIController::ShareScreenShot() { social_.Share(); }
 
 // ---------------------------------------------------------------------------------------
 // Departures and the way out.
@@ -576,33 +573,7 @@ void GameGUIController::ButtonClick(const std::string& id) {
 }
 
 void GameGUIController::AddFriendButtonClick() {
-    WindowElement& added = screen_.Window("AddedFriendWindow");
-    if (PlayerObject::IsBotId(CurrentPlayerID)) {
-        ports_.board.log.Write("Add Friend - It's bot!");
-        added.Show();
-        return;
-    }
-    if (!ports_.social.friends || CurrentPlayerID.empty()) {
-        ports_.board.log.Write("Error adding friend: no friends service");
-        added.Show();
-        return;
-    }
-    const std::string target = CurrentPlayerID;
-    std::weak_ptr<int> alive = alive_;
-    ports_.social.friends->AddFriend(
-        target,
-        [this, alive, target] {
-            if (alive.expired()) return;
-            Send(Code(EnumPhoton::AddFriend),
-                 EncodeAddFriend(myId, ports_.seats.session.nameMy.value_or(myId), target));
-            screen_.Window("AddedFriendWindow").Show();
-            ports_.board.log.Write("Added friend successfully");
-        },
-        [this, alive](const std::string& code) {
-            if (alive.expired()) return;
-            screen_.Window("AddedFriendWindow").Show();
-            ports_.board.log.Write("Error adding friend: " + code);
-        });
+    social_.AddFriend(CurrentPlayerID, myId, ports_.seats.session.nameMy.value_or(myId));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -661,14 +632,7 @@ void GameGUIController::HandleEmoji(const RoomProperty& content, const std::opti
 }
 
 void GameGUIController::HandleAddFriend(const RoomProperty& content, const std::optional<std::string>& sender) {
-    if (ports_.board.preferences.GetInt(StaticStrings::FriendsRequestesKey) != 0) {
-        ports_.board.log.Write("Invitations OFF");
-        return;
-    }
-    const auto event = DecodeAddFriend(content);
-    if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
-    if (event->targetId != myId) return;
-    if (ports_.social.friendDialog) ports_.social.friendDialog->ShowFriendRequest(event->senderId, event->displayName);
+    social_.OnAddFriend(content, sender, myId);
 }
 
 void GameGUIController::HandleFinished(const RoomProperty& content, const std::optional<std::string>& sender) {

@@ -40,6 +40,7 @@
 #include "match/GameFinishWindowController.h"
 #include "match/MatchCoins.h"
 #include "match/MatchPorts.h"
+#include "match/MatchSocial.h"
 #include "match/ReadyCounter.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/RoomClient.h"
@@ -179,6 +180,7 @@ private:
     MatchPorts ports_;
     ElementSet& screen_;
     MatchCoins coins_;
+    MatchSocial social_;
     // Before the board and the Ludo controller, which read it until they are gone.
     MatchState state_;
     std::unique_ptr<LudoBoard> board_;
@@ -191,8 +193,6 @@ private:
     bool started_ = false;
     bool leftGame_ = false;
     int turnsStarted_ = 0;
-    // Answers of the backend check it, so none runs after the screen is gone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The board of one client in terms every client shares: for each seat, its pawns' path
