@@ -1,6 +1,6 @@
 #include "accounts/PlayerDataService.h"
 
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "platform/Log.h"
 #include "platform/TextEscape.h"
 
@@ -41,7 +41,7 @@ MyPlayerData ToPlayerData(const UserDataRecords& records) {
 
 Picture AvatarPicture(int index) { return Picture{"avatar/" + std::to_string(index), nullptr}; }
 
-bool AdoptOwnPlayerData(GameManager& session, MyPlayerData data) {
+bool AdoptOwnPlayerData(PlayerSession& session, MyPlayerData data) {
     session.nameMy = data.GetPlayerName();
     const auto index = data.GetAvatarIndex();
     bool valid = true;
@@ -56,7 +56,7 @@ bool AdoptOwnPlayerData(GameManager& session, MyPlayerData data) {
     return valid;
 }
 
-PlayerDataService::PlayerDataService(GameManager& session, PlayerBackend& backend, Log& log, LocalTicksClock clock)
+PlayerDataService::PlayerDataService(PlayerSession& session, PlayerBackend& backend, Log& log, LocalTicksClock clock)
     : session_(session), backend_(backend), log_(log), clock_(std::move(clock)) {}
 
 void PlayerDataService::UpdateUserData(const MyPlayerData::Entries& entries) {

@@ -17,7 +17,7 @@
 
 namespace tavorin {
 
-class GameManager;
+class PlayerSession;
 class Log;
 
 // The current local wall-clock time as FortuneWheelLastFreeTime ticks.
@@ -31,14 +31,14 @@ MyPlayerData ToPlayerData(const UserDataRecords& records);
 // Makes `data` the session's own record and shows it: nameMy from "PlayerName" (absent when
 // missing), avatarMy the Facebook picture for "fb", else the avatar picture at "AvatarIndex".
 // A missing or malformed index gives the default avatar (index 0) and answers false.
-bool AdoptOwnPlayerData(GameManager& session, MyPlayerData data);
+bool AdoptOwnPlayerData(PlayerSession& session, MyPlayerData data);
 
 // The picture of avatar table entry `index`.
 Picture AvatarPicture(int index);
 
 class PlayerDataService {
 public:
-    PlayerDataService(GameManager& session, PlayerBackend& backend, Log& log, LocalTicksClock clock);
+    PlayerDataService(PlayerSession& session, PlayerBackend& backend, Log& log, LocalTicksClock clock);
 
     // Local rule on the session's record, then one Public request; failure logged as
     // "Data updated error " and the backend's message.
@@ -54,7 +54,7 @@ public:
     std::string GetLastFortuneTime();
 
 private:
-    GameManager& session_;
+    PlayerSession& session_;
     PlayerBackend& backend_;
     Log& log_;
     LocalTicksClock clock_;

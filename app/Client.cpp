@@ -23,29 +23,25 @@ std::int64_t TicksNow() {
 Client::Client(ClientPorts ports, DeploymentSettings settings) : ports_(ports), settings_(std::move(settings)) {}
 
 Client::~Client() {
-    // The session manager uses the wallet and the player data; they use the session record.
+    // The session manager uses the wallet and the player data; they use the player's session.
     manager_.reset();
     wallet_.reset();
     playerData_.reset();
 }
 
-GameManager& Client::gameManager() {
-    if (!gameManager_) gameManager_ = std::make_unique<GameManager>();
-    return *gameManager_;
-}
-
 void Client::StartOnline(OnlineServices services) {
     if (manager_) throw std::logic_error("the client is online already");
-    GameManager& session = gameManager();
+    PlayerSession& session = playerSession_;
     playerData_ = std::make_unique<PlayerDataService>(session, services.backend, log(), TicksNow);
     wallet_ = std::make_unique<ClientWallet>(ClientWallet::Ports{
         services.walletDatabase, services.walletQueue, scheduler(), session, *playerData_, log(), systemRandom()});
-    OnlinePorts ports{session, scheduler(),  services.room,  services.backend, *playerData_, preferences(),
-                      services.scenes, log(), random(), systemRandom(), settings_};
-    ports.http = services.http;
     ClientWallet* wallet = wallet_.get();
-    ports.walletChangeCoins = [wallet](std::int64_t change) { return wallet->ChangeCoins(change); };
-    ports.showNoConnection = std::move(services.showNoConnection);
+    OnlinePorts ports{{session, services.backend, *playerData_, preferences(), settings_, services.http,
+                       [wallet](std::int64_t change) { return wallet->ChangeCoins(change); }},
+                      {tableChoice_, services.room, scheduler()},
+                      {random(), systemRandom()},
+                      {services.scenes, std::move(services.showNoConnection)},
+                      log()};
     manager_ = std::make_unique<PlayFabManager>(std::move(ports));
 }
 

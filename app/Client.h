@@ -1,12 +1,14 @@
 #pragma once
 // One complete client: the ports it talks through, its deployment settings, and the
-// long-lived objects that live once per client: the session record, and once the client
-// goes online the player data service, the wallet component and the online session manager.
+// long-lived objects that live once per client: the signed-in player's session and the table
+// choice, and once the client goes online the player data service, the wallet component and
+// the online session manager.
 // Nothing here is a process-wide singleton, so tests and the simulator run several clients
 // in one process.
 
+#include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
-#include "ludo/GameManager.h"
+#include "online/TableChoice.h"
 
 #include <functional>
 #include <memory>
@@ -55,9 +57,9 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    // The session record, created on first access.
-    GameManager& gameManager();
-    bool HasGameManager() const { return gameManager_ != nullptr; }
+    // The signed-in player, and the table chosen with the room while it gathers.
+    PlayerSession& playerSession() { return playerSession_; }
+    TableChoice& tableChoice() { return tableChoice_; }
 
     // Builds the player data service, the wallet component and the session manager, once.
     void StartOnline(OnlineServices services);
@@ -76,8 +78,9 @@ public:
 private:
     ClientPorts ports_;
     const DeploymentSettings settings_;
-    std::unique_ptr<GameManager> gameManager_;
-    // Declared after the session record, so they go first.
+    PlayerSession playerSession_;
+    TableChoice tableChoice_;
+    // Declared after the session and the table choice, so they go first.
     std::unique_ptr<PlayerDataService> playerData_;
     std::unique_ptr<ClientWallet> wallet_;
     std::unique_ptr<PlayFabManager> manager_;

@@ -1,8 +1,8 @@
 #include "app/ClientApp.h"
 
+#include "accounts/PlayerSession.h"
 #include "accounts/SeatPlayerDataSource.h"
 #include "app/PracticeSeats.h"
-#include "ludo/GameManager.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
@@ -10,6 +10,7 @@
 #include "menu/GuestWalletBinding.h"
 #include "menu/TemporaryMenu.h"
 #include "online/PlayFabManager.h"
+#include "online/TableChoice.h"
 #include "platform/Log.h"
 #include "platform/WorkQueue.h"
 #include "services/WalletStore.h"
@@ -66,7 +67,7 @@ ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(p
     seatData_ = std::make_unique<SeatPlayerDataSource>(ports_.backend, client_.log());
     matchWallet_ = std::make_unique<MatchCoinWallet>(client_.wallet());
     walletBinding_ = std::make_unique<GuestWalletBinding>(
-        GuestWalletBinding::Ports{client_.playFabManager(), client_.gameManager(), client_.wallet(), ports_.walletQueue,
+        GuestWalletBinding::Ports{client_.playFabManager(), client_.playerSession(), client_.wallet(), ports_.walletQueue,
                                   ports_.walletDatabase, client_.log()});
 
     Register(kStartScene, [this](Screen& screen) { return BuildStart(screen); });
@@ -134,7 +135,7 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildMenu(Screen& screen) {
     walletBinding_->Bind();
     offlinePractice_ = false;
     auto menu = std::make_unique<TemporaryMenu>(
-        screen, TemporaryMenuPorts{client_.gameManager(), client_.playFabManager(), ports_.room, client_.scheduler(),
+        screen, TemporaryMenuPorts{client_.playerSession(), client_.tableChoice(), client_.playFabManager(), ports_.room, client_.scheduler(),
                                    client_.settings(), *paymentCheck_, *addingMoney_, ports_.copyText,
                                    [this] { StartPractice(); }});
     menu->Start();
@@ -148,26 +149,33 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildGame(Screen& screen) {
     auto parts = std::make_unique<MatchScreenParts>();
     auto share = [this](const std::string& text) { ports_.copyText(text); };
     if (offlinePractice_) {
+        // The table chosen is the practice table, offline; the match plays from its own copy.
+        OfflineTable practice = PracticeSeats(client_.random(), ports_.practiceMode);
+        TableChoice& table = client_.tableChoice();
+        table.ForgetRoom();
+        table.offlineMode = true;
+        table.type = practice.type;
+        table.mode = practice.mode;
+        table.payoutCoins = 0;
+        table.requiredPlayers = 1 + static_cast<int>(practice.opponents.size());
+        table.firstPlayerInGame = practice.firstSeat;
         parts->practice = std::make_unique<PracticeGame>(
-            PracticeGamePorts{client_.gameManager(), client_.scheduler(), screen, client_.preferences(), client_.log(),
-                              client_.random(), [this] { LeaveMatch(); }, share},
-            PracticeSeats(client_.random(), ports_.practiceMode));
+            PracticeGamePorts{client_.playerSession(), client_.scheduler(), screen, client_.preferences(), client_.log(),
+                              client_.random(), [this] { LeaveMatch(); }, share, [&table] { table.ForgetRoom(); }},
+            std::move(practice));
     } else {
-        GameManager& session = client_.gameManager();
+        PlayerSession& session = client_.playerSession();
+        TableChoice& table = client_.tableChoice();
         PlayFabManager& manager = client_.playFabManager();
         parts->tweener = std::make_unique<Tweener>(client_.scheduler());
-        MatchPorts ports{session,          client_.scheduler(), screen,           *parts->tweener,
-                         client_.preferences(), client_.log(),  client_.random(), manager.PlayFabId};
-        ports.room = &ports_.room;
-        ports.ready = &manager.readyCounter();
-        ports.playerData = &client_.playerData();
-        ports.seatData = seatData_.get();
-        ports.wallet = matchWallet_.get();
-        ports.loadMenu = [this] { LeaveMatch(); };
-        ports.share = share;
-        ports.connectionLost = [&manager] { manager.SwitchUser(); };
-        ports.webAddress = client_.settings().webAddress;
-        parts->gui = std::make_unique<GameGUIController>(std::move(ports));
+        MatchPorts ports{
+            {client_.scheduler(), screen, *parts->tweener, client_.preferences(), client_.log(), client_.random()},
+            {ports_.room, &manager.readyCounter(), manager.PlayFabId},
+            {session, seatData_.get()},
+            {&client_.playerData(), matchWallet_.get()},
+            {nullptr, nullptr, share, client_.settings().webAddress},
+            {[&table] { table.ForgetRoom(); }, [this] { LeaveMatch(); }, [&manager] { manager.SwitchUser(); }}};
+        parts->gui = std::make_unique<GameGUIController>(std::move(ports), table.ForMatch());
     }
     GameGUIController& gui = parts->Controller();
     for (int p = 0; p < board::kPositions; ++p) gui.Timer(p).SetOnFill(ports_.clockFollower(screen, p));

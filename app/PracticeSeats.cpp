@@ -1,6 +1,6 @@
 #include "app/PracticeSeats.h"
 
-#include "ludo/GameManager.h"
+#include "ludo/MatchState.h"
 #include "online/BotMoves.h"
 #include "platform/Random.h"
 
@@ -22,7 +22,7 @@ OfflineTable PracticeSeats(Random& random, MyGameMode mode) {
         seat.avatar = Picture{"avatar/" + std::to_string(random.Range(1, 99)), nullptr};
         table.opponents.push_back(std::move(seat));
     }
-    if (auto moves = ExtractBotMoves(GenerateBotMoves(random, GameManager::playerTime))) {
+    if (auto moves = ExtractBotMoves(GenerateBotMoves(random, MatchTable::playerTime))) {
         table.botDiceValues = std::move(moves->diceValues);
         table.botDelays = std::move(moves->delays);
     }

@@ -8,7 +8,6 @@
 #include "app/InProcessServices.h"
 #include "app/ProgramOptions.h"
 #include "app/WalletConnection.h"
-#include "ludo/GameManager.h"
 #include "menu/TemporaryMenu.h"
 #include "online/GameConfigurationController.h"
 #include "online/PlayFabManager.h"

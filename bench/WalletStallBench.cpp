@@ -6,7 +6,7 @@
 // payment credits through the wallet component; each frame's own work is timed. Prints the
 // longest and the mean frame work and how many operations completed. It asserts nothing.
 #include "accounts/PlayerDataService.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "platform/Log.h"
 #include "platform/LoopScheduler.h"
 #include "platform/Random.h"
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     SystemRandom ids;
     ManualLoop loop;
     ThreadWorkQueue queue(loop);
-    GameManager session;
+    PlayerSession session;
     SilentPlayerBackend backend;
     NullLog log;
     wallet::WalletStore database(connect, ids);

@@ -1,6 +1,5 @@
 #include "harness/AutoPlayer.h"
 
-#include "ludo/GameManager.h"
 #include "ludo/LudoBoard.h"
 #include "match/GameGUIController.h"
 #include "platform/Screen.h"
@@ -24,7 +23,7 @@ void AutoPlayer::Step() {
     const Match match = match_();
     if (!Live(match) || match.gui->FinishWindowActive) return;
     GameGUIController& gui = *match.gui;
-    if (gui.currentPlayerIndex != gui.myIndex || !match.session->isMyTurn) return;
+    if (gui.state().currentPlayerIndex != gui.state().myIndex || !gui.state().isMyTurn) return;
     ButtonElement& dice = match.screen->Button("Dice0");
     std::vector<int> highlighted;
     for (int i = 0; i < board::kPawnsPerSeat; ++i) {

@@ -11,7 +11,6 @@
 namespace tavorin {
 
 class GameGUIController;
-class GameManager;
 class Screen;
 
 class AutoPlayer {
@@ -21,7 +20,6 @@ public:
     struct Match {
         GameGUIController* gui = nullptr;
         Screen* screen = nullptr;
-        const GameManager* session = nullptr;
     };
     // A think time lies between the two bounds, in seconds.
     struct Thinking {

@@ -13,7 +13,7 @@ void BoardComparer::Compare(const std::vector<Board>& playing) {
     if (moves <= lastCompared_) return;
     lastCompared_ = moves;
     GameGUIController& first = *playing.front().gui;
-    const int seats = static_cast<int>(first.playerObjects.size());
+    const int seats = static_cast<int>(first.state().playerObjects.size());
     const std::string reference = SharedBoardText(first.board().State(), seats);
     for (const Board& b : playing) {
         const std::string text = SharedBoardText(b.gui->board().State(), seats);

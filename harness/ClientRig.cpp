@@ -13,8 +13,9 @@ ClientRig::ClientRig(Scheduler& sharedClock, const ClientPortsFactory& factory, 
       room(factory.room()),
       http(std::make_unique<CannedHttpClient>(clock)),
       client(ClientPorts{clock, preferences, log, random, systemRandom}, std::move(settings)),
-      session(client.gameManager()),
-      player(sharedClock, random, thinking, [this] { return AutoPlayer::Match{gui.get(), matchScreen.get(), &session}; }) {}
+      session(client.playerSession()),
+      tableChoice(client.tableChoice()),
+      player(sharedClock, random, thinking, [this] { return AutoPlayer::Match{gui.get(), matchScreen.get()}; }) {}
 
 ClientRig::~ClientRig() {
     // The match goes before the client's online objects and the ports they listen to.
@@ -29,21 +30,25 @@ void ClientRig::OpenMatch(const std::string& localId, const std::function<void(M
     if (gui) return;
     matchScreen = std::make_unique<Screen>("GameScene", clock, ElementSet::Lookup::CreateOnFirstUse);
     tweener = std::make_unique<Tweener>(clock);
-    MatchPorts ports{session, clock, *matchScreen, *tweener, preferences, log, random, localId};
-    ports.room = room.get();
+    MatchPorts ports{{clock, *matchScreen, *tweener, preferences, log, random},
+                     {*room, nullptr, localId},
+                     {session, nullptr},
+                     {},
+                     {},
+                     {[this] { tableChoice.ForgetRoom(); }, {}, {}}};
     if (client.Online()) {
-        ports.ready = &client.playFabManager().readyCounter();
-        ports.playerData = &client.playerData();
+        ports.room.ready = &client.playFabManager().readyCounter();
+        ports.coins.playerData = &client.playerData();
     }
     if (complete) complete(ports);
-    gui = std::make_unique<GameGUIController>(std::move(ports));
+    gui = std::make_unique<GameGUIController>(std::move(ports), tableChoice.ForMatch());
     gui->game().SetObserver(this);
 }
 
 void ClientRig::CloseMatch() {
-    // The pawns glide on the tweener: it goes first.
-    tweener.reset();
+    // The controller's pawns glide on the tweener: the controller goes first, in the same step.
     gui.reset();
+    tweener.reset();
 }
 
 }  // namespace tavorin

@@ -10,10 +10,11 @@
 
 #include "app/Client.h"
 #include "harness/AutoPlayer.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "ludo/LudoGameController.h"
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
+#include "online/TableChoice.h"
 #include "platform/Log.h"
 #include "platform/PlayerBackend.h"
 #include "platform/Preferences.h"
@@ -71,8 +72,9 @@ public:
     // screen changes, the wallet's database and queue, and the canned pictures' server.
     void GoOnline(SceneLoader& scenes, WorkQueue& walletQueue, wallet::WalletStore& walletDatabase);
 
-    // Opens the match screen: a match controller on this client's session and ports for
-    // the local player `localId`; `complete` fills in the ports beyond the client's own.
+    // Opens the match screen: a match controller on this client's session, table choice and
+    // ports for the local player `localId`; `complete` fills in the ports beyond the
+    // client's own.
     void OpenMatch(const std::string& localId, const std::function<void(MatchPorts&)>& complete);
     // The match screen goes away (mid-move included); the connection stays.
     void CloseMatch();
@@ -89,7 +91,8 @@ public:
     std::unique_ptr<RoomClient> room;
     std::unique_ptr<CannedHttpClient> http;  // the opponents' own pictures
     Client client;
-    GameManager& session;
+    PlayerSession& session;
+    TableChoice& tableChoice;
 
     // The match screen, once opened.
     std::unique_ptr<Screen> matchScreen;

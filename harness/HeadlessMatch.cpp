@@ -38,7 +38,7 @@ HeadlessMatch::HeadlessMatch(TableSetup setup, LocalScript* script, TableWatcher
     : setup_(std::move(setup)), script_(setup_.localSeat >= 0 ? script : nullptr) {
     screen_ = std::make_unique<Screen>("GameScene", clock_, ElementSet::Lookup::CreateOnFirstUse);
     game_ = std::make_unique<PracticeGame>(
-        PracticeGamePorts{session_, clock_, *screen_, preferences_, log_, random_, {}, {}}, OfflineTableFor(setup_));
+        PracticeGamePorts{session_, clock_, *screen_, preferences_, log_, random_, {}, {}, {}}, OfflineTableFor(setup_));
     recorder_ = std::make_unique<MatchRecorder>(game_->Controller(),
                                                 RecorderOptions{setup_.checkInvariants, setup_.turnCap}, watcher);
 }
@@ -64,20 +64,20 @@ bool HeadlessMatch::LocalActs() {
         random_.Push(*value);
         return dice.Click();
     }
-    const PlayerObject& me = *gui.playerObjects[gui.myIndex];
+    const int me = gui.state().myIndex;
     bool choice = false;
-    for (const LudoPawnController* pawn : me.pawns) choice = choice || pawn->IsHighlighted();
+    for (int i = 0; i < board::kPawnsPerSeat; ++i) choice = choice || gui.game().SeatPawn(me, i)->IsHighlighted();
     if (!choice) return false;
     const auto pick = script_->NextPick();
     if (!pick) {
         scriptEnded_ = true;
         return false;
     }
-    if (*pick < 0 || *pick >= board::kPawnsPerSeat || !me.pawns[*pick]->IsHighlighted()) {
+    if (*pick < 0 || *pick >= board::kPawnsPerSeat || !gui.game().SeatPawn(me, *pick)->IsHighlighted()) {
         recorder_->Fail("pick " + std::to_string(*pick) + " is not a movable pawn");
         return false;
     }
-    return screen_->Button(LudoBoard::PawnElementName(me.pawns[*pick]->ScreenPosition(), *pick) + "Button").Click();
+    return screen_->Button(LudoBoard::PawnElementName(gui.game().SeatPawn(me, *pick)->ScreenPosition(), *pick) + "Button").Click();
 }
 
 MatchRecord HeadlessMatch::Play() {

@@ -6,7 +6,7 @@
 
 #include "harness/Match.h"
 #include "harness/MatchRecorder.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "match/PracticeGame.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -71,7 +71,7 @@ private:
     MemoryPreferences preferences_;
     NullLog log_;
     ScriptedRandom random_;
-    GameManager session_;
+    PlayerSession session_;
     std::unique_ptr<Screen> screen_;
     std::unique_ptr<PracticeGame> game_;
     std::unique_ptr<MatchRecorder> recorder_;

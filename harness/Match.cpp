@@ -1,6 +1,6 @@
 #include "harness/Match.h"
 
-#include "ludo/GameManager.h"
+#include "ludo/MatchState.h"
 #include "online/BotMoves.h"
 
 #include "platform/Random.h"
@@ -15,7 +15,7 @@ int PositionOfSeat(int seat, int seats, int bottomSeat) {
 
 void MakeBotLists(Random& random, std::vector<int>& dice, std::vector<float>& delays) {
     // Through the text a room carries, so a simulated table plays exactly what a real one would.
-    BotMoves moves = ExtractBotMoves(GenerateBotMoves(random, GameManager::playerTime)).value();
+    BotMoves moves = ExtractBotMoves(GenerateBotMoves(random, MatchTable::playerTime)).value();
     dice = std::move(moves.diceValues);
     delays = std::move(moves.delays);
 }

@@ -22,7 +22,7 @@ void MatchRecorder::Fail(std::string message) {
 }
 
 bool MatchRecorder::SeatFinished(int seat) const {
-    return seat >= 0 && seat < static_cast<int>(gui_.playerObjects.size()) && gui_.Panel(seat).finished;
+    return seat >= 0 && seat < static_cast<int>(gui_.state().playerObjects.size()) && gui_.Panel(seat).finished;
 }
 
 void MatchRecorder::Check(const char* when) {
@@ -49,7 +49,7 @@ void MatchRecorder::AfterStep() {
     // Seats that finished, in their order; the last seat of a match that is over takes the
     // last place without finishing.
     const auto& finished = gui_.playersFinished;
-    const std::size_t seats = gui_.playerObjects.size();
+    const std::size_t seats = gui_.state().playerObjects.size();
     while (finishesSeen_ < finished.size()) {
         const int seat = gui_.GetPlayerPosition(finished[finishesSeen_]->id);
         const bool left = gui_.FinishWindowActive && finishesSeen_ + 1 == seats;
@@ -71,7 +71,7 @@ void MatchRecorder::AfterStep() {
         ended_ = true;
         return;
     }
-    const int seat = gui_.currentPlayerIndex;
+    const int seat = gui_.state().currentPlayerIndex;
     if (SeatFinished(seat)) Fail("the turn went to finished seat " + std::to_string(seat));
     Check("turn hand-over");
     if (watcher_ && !ended_) watcher_->OnTurn(seat);

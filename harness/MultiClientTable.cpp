@@ -81,7 +81,7 @@ bool MultiClientTable::Gather() {
         Human& h = *humans_[i];
         h.room->SetNickname(h.id);
         h.room->Connect({h.id, h.id, tokens[i]}, "1.4");
-        h.ready = std::make_unique<ReadyCounter>(h.session, *h.room, h.log);
+        h.ready = std::make_unique<ReadyCounter>(*h.room, h.log);
     }
     RunIdle(60);
     const std::string roomName = "table-" + std::to_string(options_.seed);
@@ -98,7 +98,7 @@ bool MultiClientTable::Gather() {
     }
     const int seats = options_.humans + options_.bots;
     for (std::size_t i = 0; i < humans_.size(); ++i) {
-        GameManager& s = humans_[i]->session;
+        TableChoice& s = humans_[i]->tableChoice;
         s.type = options_.type;
         s.mode = options_.mode;
         s.payoutCoins = options_.fee;
@@ -106,7 +106,7 @@ bool MultiClientTable::Gather() {
         s.firstPlayerInGame = options_.firstSeat;
         s.botDiceValues = botDice_;
         s.botDelays = botDelays_;
-        s.nameMy = "Player " + std::to_string(i);
+        humans_[i]->session.nameMy = "Player " + std::to_string(i);
         int slot = 0;
         for (std::size_t j = 0; j < humans_.size(); ++j) {
             if (j == i) continue;
@@ -129,12 +129,12 @@ void MultiClientTable::StartMatch(int index) {
     h.startCoins = h.session.myPlayerData.GetCoins().value_or(-1);
     if (!h.friends) h.friends = std::make_unique<ScheduledFriendBackend>(clock_);
     h.OpenMatch(h.id, [&h](MatchPorts& ports) {
-        ports.ready = h.ready.get();
-        ports.playerData = h.data.get();
-        ports.wallet = &h.wallet;
-        ports.friends = h.friends.get();
-        ports.friendDialog = &h.friendRequests;
-        ports.loadMenu = [&h] { h.menuOpened = true; };
+        ports.room.ready = h.ready.get();
+        ports.coins.playerData = h.data.get();
+        ports.coins.wallet = &h.wallet;
+        ports.social.friends = h.friends.get();
+        ports.social.friendDialog = &h.friendRequests;
+        ports.exits.loadMenu = [&h] { h.menuOpened = true; };
     });
     h.gui->SecondPlayerOnDiagonal = options_.secondPlayerOnDiagonal;
     h.gui->Start();

@@ -74,7 +74,7 @@ int RunOnline(const OnlineOptions& options, std::ostream& out, std::ostream& err
         for (std::size_t p = 1; p < people.size(); ++p) {
             OnlineClient& c = *people[p];
             c.tables->SelectTable(static_cast<int>(MyGameType::Private));
-            for (int i = 0; i < 6 && c.session.payoutCoins < options.fee; ++i) c.menu->Button("PlusButton").Click();
+            for (int i = 0; i < 6 && c.tableChoice.payoutCoins < options.fee; ++i) c.menu->Button("PlusButton").Click();
             c.menu->Button("privateRoomJoin").Click();
             c.menu->Entry("privateCodeInput").UserType(code);
             c.menu->Button("privateCodeJoinButton").Click();

@@ -19,11 +19,11 @@ OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t se
     seatData = std::make_unique<SeatPlayerDataSource>(*backend, log);
     menu = std::make_unique<Screen>("MenuScene", clock, ElementSet::Lookup::CreateOnFirstUse);
     manager->SetTimeline([this](const std::string& text) { table.Note(index, text); });
-    LobbyPorts lobbyPorts{session, *menu, *room, *manager, clock, client.settings(),
+    LobbyPorts lobbyPorts{tableChoice, *menu, *room, *manager, clock, client.settings(),
                           [this](const std::string&, const std::string& text) { shared.push_back(text); }};
     lobby = std::make_unique<ControlAvatars>(std::move(lobbyPorts));
     myData = std::make_unique<SetMyData>(session, *menu, *lobby, *manager);
-    tables = std::make_unique<GameConfigurationController>(session, *menu, *manager, *myData);
+    tables = std::make_unique<GameConfigurationController>(session, tableChoice, *menu, *manager, *myData);
     codeDialog = std::make_unique<EnterPrivateCodeDialogController>(*menu, *manager, *tables);
     tables->SetCodeDialog(codeDialog.get());
     lobby->Start();
@@ -109,7 +109,7 @@ void OnlineTable::ChooseTable(OnlineClient& c, MyGameType type, MyGameMode mode,
     const auto& modes = GameConfigurationController::modes;
     const int m = static_cast<int>(std::find(modes.begin(), modes.end(), mode) - modes.begin());
     c.menu->Toggle("Toggles" + std::to_string(m)).UserSet(true);
-    for (int i = 0; i < 6 && c.session.payoutCoins < fee; ++i) c.menu->Button("PlusButton").Click();
+    for (int i = 0; i < 6 && c.tableChoice.payoutCoins < fee; ++i) c.menu->Button("PlusButton").Click();
     if (start) c.menu->Button("startGameButton").Click();
 }
 
@@ -117,9 +117,9 @@ void OnlineTable::StartMatch(OnlineClient& c) {
     if (c.gui) return;
     OnlineClient* self = &c;
     c.OpenMatch(c.manager->PlayFabId, [self](MatchPorts& ports) {
-        ports.seatData = self->seatData.get();
-        ports.wallet = &self->matchWallet;
-        ports.loadMenu = [self] { self->menuOpened = true; };
+        ports.seats.seatData = self->seatData.get();
+        ports.coins.wallet = &self->matchWallet;
+        ports.exits.loadMenu = [self] { self->menuOpened = true; };
     });
     c.gui->Start();
 }
@@ -135,8 +135,8 @@ void OnlineTable::Compare() {
 void OnlineTable::NoteFirstTurn(OnlineClient& c) {
     if (c.firstTurnNoted || !c.gui || !c.gui->AllPlayersReady) return;
     c.firstTurnNoted = true;
-    const int seat = c.gui->currentPlayerIndex;
-    const auto& seats = c.gui->playerObjects;
+    const int seat = c.gui->state().currentPlayerIndex;
+    const auto& seats = c.gui->state().playerObjects;
     const std::string who = seat >= 0 && seat < static_cast<int>(seats.size()) ? seats[seat]->id : "?";
     Note(c.index, "first turn: seat " + std::to_string(seat) + " (" + who + ")");
 }

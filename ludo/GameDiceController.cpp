@@ -1,7 +1,6 @@
 #include "ludo/GameDiceController.h"
 
 #include "config/StaticStrings.h"
-#include "ludo/GameManager.h"
 #include "ludo/IGameGUIController.h"
 #include "ludo/LudoGameController.h"
 #include "platform/Preferences.h"

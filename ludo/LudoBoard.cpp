@@ -1,6 +1,6 @@
 #include "ludo/LudoBoard.h"
 
-#include "ludo/GameManager.h"
+#include "ludo/MatchState.h"
 #include "platform/Screen.h"
 
 namespace tavorin {
@@ -11,7 +11,7 @@ std::string LudoBoard::PawnElementName(int position, int index) {
 
 std::string LudoBoard::SquareElementName(board::SquareId square) { return "Square" + std::to_string(square); }
 
-LudoBoard::LudoBoard(ElementSet& screen, const GameManager& session) : screen_(screen), session_(session) {
+LudoBoard::LudoBoard(ElementSet& screen, const MatchState& match) : screen_(screen), match_(match) {
     squares_.reserve(board::kSquareCount);
     for (int id = 0; id < board::kSquareCount; ++id) squares_.emplace_back(state_, static_cast<board::SquareId>(id));
     pawns_.reserve(board::kPawnCount);
@@ -46,6 +46,6 @@ void LudoBoard::TintPositions(const std::array<Color, board::kPositions>& colors
     for (auto& pawn : pawns_) pawn.picture().SetTint(colors[pawn.ScreenPosition()]);
 }
 
-int LudoBoard::LocalSeat() const { return session_.myPlayerIndex; }
+int LudoBoard::LocalSeat() const { return match_.myIndex; }
 
 }  // namespace tavorin

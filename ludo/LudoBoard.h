@@ -17,7 +17,7 @@
 namespace tavorin {
 
 class ElementSet;
-class GameManager;
+struct MatchState;
 
 class LudoBoard {
 public:
@@ -26,8 +26,9 @@ public:
     static constexpr const char* kBoardElement = "Board";
     static constexpr const char* kPawnPicture = "pawn";
 
-    // Builds the squares and pawns over `screen`, with every pawn in its base.
-    LudoBoard(ElementSet& screen, const GameManager& session);
+    // Builds the squares and pawns over `screen`, with every pawn in its base. `match` (the
+    // running match that owns the board) tells which seat is the local player's.
+    LudoBoard(ElementSet& screen, const MatchState& match);
     LudoBoard(const LudoBoard&) = delete;
     LudoBoard& operator=(const LudoBoard&) = delete;
 
@@ -49,7 +50,7 @@ public:
 
 private:
     ElementSet& screen_;
-    const GameManager& session_;
+    const MatchState& match_;
     BoardState state_;
     std::vector<LudoPathObjectController> squares_;
     std::vector<LudoPawnController> pawns_;

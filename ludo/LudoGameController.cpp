@@ -1,10 +1,10 @@
 #include "ludo/LudoGameController.h"
 
 #include "ludo/GameDiceController.h"
-#include "ludo/GameManager.h"
 #include "ludo/IGameGUIController.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/LudoPawnController.h"
+#include "ludo/MatchState.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -12,9 +12,9 @@
 
 namespace tavorin {
 
-LudoGameController::LudoGameController(GameManager& session, LudoBoard& board, IGameGUIController& gui,
+LudoGameController::LudoGameController(MatchState& match, LudoBoard& board, IGameGUIController& gui,
                                        LudoPorts ports)
-    : session_(session), board_(board), gui_(gui), ports_(std::move(ports)) {
+    : match_(match), board_(board), gui_(gui), ports_(std::move(ports)) {
     for (int p = 0; p < board::kPositions; ++p) {
         dice_[p] = std::make_unique<GameDiceController>(*this, ports_.screen, p);
     }
@@ -22,26 +22,46 @@ LudoGameController::LudoGameController(GameManager& session, LudoBoard& board, I
 
 LudoGameController::~LudoGameController() {
     for (const Scheduler::Handle handle : pending_) ports_.scheduler.Cancel(handle);
-    if (session_.miniGame == this) session_.miniGame = nullptr;
+    if (match_.miniGame == this) match_.miniGame = nullptr;
 }
 
 void LudoGameController::Start() {
-    session_.miniGame = this;
-    rules_ = rules::RuleSet{session_.mode, session_.needToKillOpponentToEnterHome,
-                            session_.mode == MyGameMode::Master};
+    match_.miniGame = this;
+    const MyGameMode mode = match_.table.mode;
+    rules_ = rules::RuleSet{mode, match_.needToKillOpponentToEnterHome, mode == MyGameMode::Master};
     botCounter = 0;
     turn = rules::TurnState{};
     for (int id = 0; id < board::kPawnCount; ++id) board_.Pawn(static_cast<board::PawnId>(id)).Bind(*this, ports_.screen);
     for (auto& d : dice_) d->DisableShot();
 }
 
-PlayerObject* LudoGameController::CurrentPlayer() const { return session_.currentPlayer.get(); }
+PlayerObject* LudoGameController::CurrentPlayer() const { return match_.CurrentPlayer(); }
 
-bool LudoGameController::CurrentIsBot() const { return session_.currentPlayer && session_.currentPlayer->isBot; }
+bool LudoGameController::CurrentIsBot() const {
+    const PlayerObject* current = CurrentPlayer();
+    return current && current->isBot;
+}
 
-PlayerObject* LudoGameController::SeatAt(int seat) const {
-    if (seat < 0 || seat >= static_cast<int>(session_.playerObjects.size())) return nullptr;
-    return session_.playerObjects[seat].get();
+int LudoGameController::PositionOf(int seat) const {
+    const PlayerObject* player = match_.Seat(seat);
+    const int position = player ? player->position : -1;
+    return position >= 0 && position < board::kPositions ? position : -1;
+}
+
+LudoPawnController* LudoGameController::SeatPawn(int seat, int index) const {
+    const int position = PositionOf(seat);
+    if (position < 0 || index < 0 || index >= board::kPawnsPerSeat) return nullptr;
+    return &board_.Pawn(position, index);
+}
+
+GameDiceController* LudoGameController::SeatDice(int seat) const {
+    const int position = PositionOf(seat);
+    return position < 0 ? nullptr : dice_[position].get();
+}
+
+PictureElement* LudoGameController::HomeLock(int seat) const {
+    const int position = PositionOf(seat);
+    return position < 0 ? nullptr : &ports_.screen.Image(HomeLockElementName(position));
 }
 
 void LudoGameController::Later(double delay, Scheduler::Task task) {
@@ -52,21 +72,15 @@ void LudoGameController::Later(double delay, Scheduler::Task task) {
     pending_.push_back(ports_.scheduler.After(delay, std::move(task)));
 }
 
-std::array<board::PawnId, board::kPawnsPerSeat> LudoGameController::SeatPawnIds(const PlayerObject& seat) const {
-    std::array<board::PawnId, board::kPawnsPerSeat> ids{};
-    for (int i = 0; i < board::kPawnsPerSeat; ++i) ids[i] = seat.pawns[i] ? seat.pawns[i]->Id() : board::PawnId{0};
-    return ids;
-}
-
 void LudoGameController::SetMyTurn() {
     turn.SixStepsCount = 0;
-    session_.diceShot = false;
+    match_.diceShot = false;
     Dice(0).EnableShot();
 }
 
 void LudoGameController::SetOpponentTurn() {
     turn.SixStepsCount = 0;
-    session_.diceShot = false;
+    match_.diceShot = false;
     Dice(0).DisableShot();
     Unhighlight();
 }
@@ -87,7 +101,9 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int steps) {
         Later(kTurnEndDelay, [this] { SendFinishTurnWithDelay(); });
         return;
     }
-    for (LudoPawnController* pawn : current->pawns) {
+    const int seat = match_.currentPlayerIndex;
+    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+        LudoPawnController* pawn = SeatPawn(seat, i);
         if (pawn && pawn->CheckIfCanMove(turn.steps)) botPawns.push_back(pawn);
     }
     if (observer_) observer_->OnRollPlayed(gui_.GetCurrentPlayerIndex(), steps, verdict, static_cast<int>(botPawns.size()));
@@ -116,13 +132,13 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int steps) {
 }
 
 float LudoGameController::BotDelay() const {
-    const auto& delays = session_.botDelays;
+    const auto& delays = match_.table.botDelays;
     return delays.empty() ? 0.0f : delays[rules::BotListIndex(botCounter, delays.size())];
 }
 
 void LudoGameController::BotTurn(bool first) {
     if (first) turn.SixStepsCount = 0;
-    if (session_.botDelays.empty() || session_.botDiceValues.empty()) {
+    if (match_.table.botDelays.empty() || match_.table.botDiceValues.empty()) {
         // Without both lists a bot has nothing to roll: it passes.
         Later(kTurnEndDelay, [this] { SendFinishTurnWithDelay(); });
         return;
@@ -133,13 +149,13 @@ void LudoGameController::BotTurn(bool first) {
 }
 
 void LudoGameController::RollDiceWithDelay() {
-    PlayerObject* current = CurrentPlayer();
-    if (!current || !current->dice) return;
-    const auto& values = session_.botDiceValues;
+    GameDiceController* dice = SeatDice(match_.currentPlayerIndex);
+    if (!dice) return;
+    const auto& values = match_.table.botDiceValues;
     // N comes from the pause list; a shorter value list is read modulo its own length
     // rather than past its end.
-    const std::size_t index = rules::BotListIndex(botCounter, session_.botDelays.size()) % values.size();
-    current->dice->RollDiceBot(values[index]);
+    const std::size_t index = rules::BotListIndex(botCounter, match_.table.botDelays.size()) % values.size();
+    dice->RollDiceBot(values[index]);
 }
 
 void LudoGameController::MovePawn(LudoPawnController& pawn, bool delay) {
@@ -159,7 +175,7 @@ bool LudoGameController::FromCurrentHuman(int seat, std::string_view senderid) c
     if (!current || current->isBot) return false;  // bots send nothing
     if (current->id != senderid) return false;
     if (seat != gui_.GetCurrentPlayerIndex()) return false;
-    return SeatAt(seat) == current;
+    return match_.Seat(seat) == current;
 }
 
 void LudoGameController::OnEvent(int eventcode, std::string_view content, std::string_view senderid) {
@@ -171,11 +187,11 @@ void LudoGameController::OnEvent(int eventcode, std::string_view content, std::s
     if (eventcode == static_cast<int>(EnumGame::DiceRoll)) {
         const auto event = DecodeDiceRoll(content);
         if (!event || !FromCurrentHuman(event->seat, senderid)) return;
-        PlayerObject* seat = SeatAt(event->seat);
-        if (!seat->dice) return;
+        GameDiceController* dice = SeatDice(event->seat);
+        if (!dice) return;
         gui_.PauseTimers();
         turn.steps = event->value;
-        seat->dice->RollDiceStart(event->value);
+        dice->RollDiceStart(event->value);
         return;
     }
     if (eventcode == static_cast<int>(EnumGame::PawnMove)) {
@@ -184,7 +200,7 @@ void LudoGameController::OnEvent(int eventcode, std::string_view content, std::s
         // A second move while one is still hopping would move a pawn that is listed
         // nowhere; the sender's client never does that, so it is not a move of this game.
         if (movesInFlight_ > 0) return;
-        LudoPawnController* pawn = SeatAt(event->seat)->pawns[event->index];
+        LudoPawnController* pawn = SeatPawn(event->seat, event->index);
         if (!pawn || !pawn->CanMove(event->steps)) return;
         turn.steps = event->steps;
         pawn->MakeMovePC();

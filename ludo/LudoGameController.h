@@ -1,5 +1,5 @@
 #pragma once
-// The move controller of a match screen and the session's game (IMiniGame): turns a
+// The move controller of a match screen and the match's game (IMiniGame): turns a
 // rolled value into the movable pawns with the six rules, moves a pawn when there is
 // nothing to choose, plays bot turns from the shared dice and pause lists, and replays the
 // rolls and moves other clients announce. Every rule decision is a call into
@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,12 +22,13 @@ namespace tavorin {
 
 class ElementSet;
 class GameDiceController;
-class GameManager;
+class PictureElement;
 class IGameGUIController;
 class LudoBoard;
 class LudoPawnController;
 class Log;
 class PlayerObject;
+struct MatchState;
 class Preferences;
 class Random;
 
@@ -55,13 +57,15 @@ class LudoGameController final : public IMiniGame {
 public:
     static constexpr double kTurnEndDelay = 1.0;
 
-    LudoGameController(GameManager& session, LudoBoard& board, IGameGUIController& gui, LudoPorts ports);
+    // `match` is the running match of the owner that builds the board and this controller;
+    // it outlives both.
+    LudoGameController(MatchState& match, LudoBoard& board, IGameGUIController& gui, LudoPorts ports);
     ~LudoGameController() override;
     LudoGameController(const LudoGameController&) = delete;
     LudoGameController& operator=(const LudoGameController&) = delete;
 
-    // The match screen starts: the controller becomes the session's game, the rule set is
-    // taken from the session, pawns and dice are bound and untappable.
+    // The match screen starts: the controller becomes the match's game, the rule set is
+    // taken from the match's table, pawns and dice are bound and untappable.
     void Start();
 
     // IMiniGame.
@@ -85,12 +89,18 @@ public:
 
     GameDiceController& Dice(int screenPosition) { return *dice_[screenPosition]; }
     const rules::RuleSet& Rules() const { return rules_; }
-    GameManager& session() { return session_; }
+    MatchState& match() { return match_; }
     LudoBoard& board() { return board_; }
     IGameGUIController& gui() { return gui_; }
     const LudoPorts& ports() const { return ports_; }
     PlayerObject* CurrentPlayer() const;
     bool CurrentIsBot() const;
+    // A seat's pawn, dice and home lock marker ("HomeLock<p>"), found through the seat's
+    // screen position; null for a seat that is not placed.
+    LudoPawnController* SeatPawn(int seat, int index) const;
+    GameDiceController* SeatDice(int seat) const;
+    PictureElement* HomeLock(int seat) const;
+    static std::string HomeLockElementName(int position) { return "HomeLock" + std::to_string(position); }
     void SetObserver(LudoObserver* observer) { observer_ = observer; }
     LudoObserver* observer() const { return observer_; }
 
@@ -101,15 +111,13 @@ public:
 
     // Runs `task` after `delay` seconds unless the controller is gone by then.
     void Later(double delay, Scheduler::Task task);
-    // The pawns of a seat, in pawn-array order, as board ids.
-    std::array<board::PawnId, board::kPawnsPerSeat> SeatPawnIds(const PlayerObject& seat) const;
 
 private:
-    PlayerObject* SeatAt(int seat) const;
+    int PositionOf(int seat) const;
     bool FromCurrentHuman(int seat, std::string_view senderid) const;
     float BotDelay() const;
 
-    GameManager& session_;
+    MatchState& match_;
     LudoBoard& board_;
     IGameGUIController& gui_;
     LudoPorts ports_;

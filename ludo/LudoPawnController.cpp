@@ -1,10 +1,10 @@
 #include "ludo/LudoPawnController.h"
 
 #include "ludo/GameDiceController.h"
-#include "ludo/GameManager.h"
 #include "ludo/IGameGUIController.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/LudoGameController.h"
+#include "ludo/MatchState.h"
 #include "rules/LudoRules.h"
 
 namespace tavorin {
@@ -91,7 +91,7 @@ void LudoPawnController::MakeMove() {
     }
     LudoPawnController* partner = pawnInJoint();
     if (partner) game.turn.steps /= 2;
-    game.session().diceShot = true;
+    game.match().diceShot = true;
     myTurn = true;
     if (partner) partner->myTurn = true;  // the freed partner may take the follow-up
     game.gui().PauseTimers();
@@ -188,8 +188,7 @@ void LudoPawnController::MoveFinished() {
 
     for (int i = 0; i < outcome.captureCount; ++i) board_->Pawn(outcome.captured[i]).AnimateSentHome();
     if (outcome.captureCount > 0) {
-        PlayerObject* mover = game.CurrentPlayer();
-        if (mover && mover->homeLockObjects) mover->homeLockObjects->SetVisible(false);
+        if (PictureElement* lock = game.HomeLock(game.match().currentPlayerIndex)) lock->SetVisible(false);
     }
     if (outcome.formedJointWith >= 0) {
         ShowJointTop(true);
@@ -207,7 +206,7 @@ void LudoPawnController::MoveFinished() {
     // after its own move once the dice were shot, or after a bot's.
     const bool bot = game.CurrentIsBot();
     switch (rules::FollowUpAfterArrival(state, game.Rules(), outcome, playerIndex(), myTurn || bot,
-                                        (myTurn && game.session().diceShot) || bot, game.turn)) {
+                                        (myTurn && game.match().diceShot) || bot, game.turn)) {
         case rules::FollowUp::SeatFinished:
             game.gui().FinishedGame();
             break;
@@ -215,8 +214,7 @@ void LudoPawnController::MoveFinished() {
             game.gui().RestartTimer();
             break;
         case rules::FollowUp::RollAgain: {
-            PlayerObject* current = game.CurrentPlayer();
-            if (current && current->dice) current->dice->EnableShot();
+            if (GameDiceController* dice = game.SeatDice(game.match().currentPlayerIndex)) dice->EnableShot();
             game.gui().RestartTimer();
             break;
         }

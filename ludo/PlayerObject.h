@@ -6,16 +6,12 @@
 #include "rules/BoardData.h"
 #include "rules/MyPlayerData.h"
 
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace tavorin {
 
-class Element;
-class GameDiceController;
-class LudoPawnController;
 class PlayerObject;
 class Random;
 
@@ -43,16 +39,12 @@ public:
     bool isBot = false;
     MyPlayerData data;
 
-    std::array<LudoPawnController*, board::kPawnsPerSeat> pawns{};
-    GameDiceController* dice = nullptr;
-    Element* homeLockObjects = nullptr;
-    // The seat's canEnterHome and finishedPawns live in the board's state (SeatProgress),
-    // where the rules read and change them.
-    // The seat's clock, panel and message bubble are filled in by the match controller.
-    Element* AvatarObject = nullptr;
-    Element* ChatBubble = nullptr;
-    Element* ChatBubbleText = nullptr;
-    Element* ChatbubbleImage = nullptr;
+    // The seat's screen position (0 the bottom), -1 until the seat is placed. Its pawns,
+    // dice, home lock, panel and message bubble are the board's, the Ludo controller's and
+    // the screen's at that position, looked up there: a seat holds no pointer into them, so
+    // it may outlive the match screen. The seat's canEnterHome and finishedPawns live in
+    // the board's state (SeatProgress), where the rules read and change them.
+    int position = -1;
 
 private:
     PlayerObject() = default;

@@ -1,9 +1,9 @@
 #include "match/GameGUIController.h"
 
 #include "accounts/PlayerDataService.h"
+#include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
 #include "ludo/GameDiceController.h"
-#include "ludo/GameManager.h"
 #include "match/MatchEvents.h"
 #include "match/ReadyCounter.h"
 #include "platform/Log.h"
@@ -26,28 +26,33 @@ std::string PanelName(int position) { return "Player" + std::to_string(position)
 
 }  // namespace
 
-GameGUIController::GameGUIController(MatchPorts ports)
+GameGUIController::GameGUIController(MatchPorts ports, MatchTable table)
     : ports_(std::move(ports)),
-      screen_(ports_.screen),
-      chat_(ports_.screen, ports_.log,
+      screen_(ports_.board.screen),
+      coins_(ports_.seats.session, ports_.coins, ports_.board.log),
+      social_(ports_.social, ports_.board.screen, ports_.board.preferences, ports_.board.log,
+              [this](const RoomProperty& content) { Send(Code(EnumPhoton::AddFriend), content); }),
+      chat_(ports_.board.screen, ports_.board.log,
             [this](const std::string& text) {
                 if (Online()) Send(Code(EnumPhoton::SendChatMessage), EncodeChatMessage(text, myId));
             },
             [this](int index) {
                 if (Online()) Send(Code(EnumPhoton::SendChatEmojiMessage), EncodeChatEmoji(index, myId));
             }),
-      finishWindow_(ports_.screen) {
-    board_ = std::make_unique<LudoBoard>(screen_, ports_.session);
+      finishWindow_(ports_.board.screen) {
+    state_.table = std::move(table);
+    board_ = std::make_unique<LudoBoard>(screen_, state_);
     board_->Start(board::kBoardWidth);
     game_ = std::make_unique<LudoGameController>(
-        ports_.session, *board_, *this,
-        LudoPorts{ports_.scheduler, ports_.tweener, screen_, ports_.random, &ports_.preferences,
-                  Online() ? static_cast<GameEventSender*>(this) : nullptr, &ports_.log, {}});
+        state_, *board_, *this,
+        LudoPorts{ports_.board.scheduler, ports_.board.tweener, screen_, ports_.board.random, &ports_.board.preferences,
+                  Online() ? static_cast<GameEventSender*>(this) : nullptr, &ports_.board.log, {}});
     for (int p = 0; p < board::kPositions; ++p) {
         // The local clock ends the local player's turn. A bot's turn ends by its own moves,
         // even when the bot has the local seat (the simulator's tables of bots only).
-        timers_[p] = std::make_unique<UpdatePlayerTimer>(screen_, ports_.scheduler, ports_.log, p, [this] {
-            if (currentPlayerIndex < static_cast<int>(playerObjects.size()) && playerObjects[currentPlayerIndex]->isBot) {
+        timers_[p] = std::make_unique<UpdatePlayerTimer>(screen_, ports_.board.scheduler, ports_.board.log, p, [this] {
+            if (state_.currentPlayerIndex < static_cast<int>(state_.playerObjects.size()) &&
+                state_.playerObjects[state_.currentPlayerIndex]->isBot) {
                 return;
             }
             SendFinishTurn();
@@ -63,24 +68,21 @@ GameGUIController::GameGUIController(MatchPorts ports)
     screen_.Window("PlayerInfoWindow").Hide();
     screen_.Window("AddedFriendWindow").Hide();
     screen_.Button("PlayerInfoAddFriendButton").SetOnClick([this] { AddFriendButtonClick(); });
-    if (ports_.room) {
-        ports_.room->AddListener(*this);
-        listening_ = true;
-    }
+    ports_.room.room.AddListener(*this);
 }
 
 GameGUIController::~GameGUIController() {
-    if (listening_) ports_.room->RemoveListener(*this);
-    ports_.scheduler.Cancel(readyPoll_);
+    ports_.room.room.RemoveListener(*this);
+    ports_.board.scheduler.Cancel(readyPoll_);
     game_.reset();
 }
 
-bool GameGUIController::Online() const { return ports_.room && !ports_.session.offlineMode; }
+bool GameGUIController::Online() const { return !state_.table.offlineMode; }
 
 void GameGUIController::Send(std::uint8_t code, const RoomProperty& content) {
     // Outside a room the service refuses and the event is lost, as the service does.
     if (!Online() || leftGame_) return;
-    ports_.room->RaiseEvent(code, content);
+    ports_.room.room.RaiseEvent(code, content);
 }
 
 void GameGUIController::RaiseEvent(int eventCode, const std::string& content) {
@@ -93,12 +95,12 @@ void GameGUIController::RaiseEvent(int eventCode, const std::string& content) {
 void GameGUIController::Start() {
     if (started_) return;
     started_ = true;
-    GameManager& session = ports_.session;
-    requiredToStart = session.type == MyGameType::Private ? 2 : session.requiredPlayers;
+    const MatchTable& table = state_.table;
+    requiredToStart = table.type == MyGameType::Private ? 2 : table.requiredPlayers;
     Send(Code(EnumPhoton::ReadyToPlay), EncodeReadyToPlay());
 
     // The board's orientation is chosen per client, for looks only.
-    const int r = ports_.random.Range(0, 3);
+    const int r = ports_.board.random.Range(0, 3);
     const std::array<Color, board::kPositions> base{kYellow, kGreen, kRed, kBlue};
     std::array<Color, board::kPositions> colors{};
     for (int p = 0; p < board::kPositions; ++p) colors[p] = base[(p - r + board::kPositions) % board::kPositions];
@@ -107,86 +109,83 @@ void GameGUIController::Start() {
     boardRotation = -90 * r;
 
     ChargeEntryFee();
-    currentPlayerIndex = 0;
-    myId = ports_.localId;
+    state_.currentPlayerIndex = 0;
+    myId = ports_.room.localId;
     BuildSeats();
     PlaceSeats();
 
-    const int n = static_cast<int>(playerObjects.size());
-    currentPlayerIndex = session.firstPlayerInGame >= 0 && session.firstPlayerInGame < n ? session.firstPlayerInGame : 0;
-    session.currentPlayer = playerObjects[currentPlayerIndex];
-    session.playerObjects = playerObjects;
+    const int n = static_cast<int>(state_.playerObjects.size());
+    const int first = table.firstPlayerInGame;
+    state_.currentPlayerIndex = first >= 0 && first < n ? first : 0;
     ComputePrizes();
 
-    const bool homeLock = session.mode == MyGameMode::Master || session.mode == MyGameMode::Quick;
-    for (const auto& seat : playerObjects) seat->homeLockObjects->SetVisible(homeLock);
-    session.needToKillOpponentToEnterHome = homeLock;
+    const bool homeLock = table.mode == MyGameMode::Master || table.mode == MyGameMode::Quick;
+    for (int s = 0; s < n; ++s) game_->HomeLock(s)->SetVisible(homeLock);
+    state_.needToKillOpponentToEnterHome = homeLock;
     game_->Start();
-    chat_.SetUp(session.myPlayerData);
+    chat_.SetUp(ports_.seats.session.myPlayerData);
 
-    for (const auto& seat : playerObjects) {
-        if (seat->isBot) ++session.readyPlayersCount;
+    for (const auto& seat : state_.playerObjects) {
+        if (seat->isBot) ++readyPlayersCount;
     }
     if (Online()) {
-        const RoomSnapshot* room = ports_.room->CurrentRoom();
+        const RoomSnapshot* room = ports_.room.room.CurrentRoom();
         for (int s = 0; s < n; ++s) {
-            const auto& seat = playerObjects[s];
-            if (seat->isBot || s == myIndex) continue;
+            const auto& seat = state_.playerObjects[s];
+            if (seat->isBot || s == state_.myIndex) continue;
             const bool present = room && std::any_of(room->players.begin(), room->players.end(),
                                                      [&](const RoomPlayer& p) { return p.userId == seat->id; });
             if (present) continue;
-            ++session.readyPlayersCount;
-            ports_.log.Write("Ready players: " + std::to_string(session.readyPlayersCount));
+            ++readyPlayersCount;
+            ports_.board.log.Write("Ready players: " + std::to_string(ReadyPlayers()));
             SetPlayerDisconnected(s);
         }
     }
     CheckPlayersIfShouldFinishGame();
-    readyPoll_ = ports_.scheduler.Every(kReadyPollSeconds, kReadyPollSeconds, [this] { ReadyTick(); });
+    readyPoll_ = ports_.board.scheduler.Every(kReadyPollSeconds, kReadyPollSeconds, [this] { ReadyTick(); });
 }
 
 void GameGUIController::BuildSeats() {
-    GameManager& session = ports_.session;
-    playerObjects.clear();
+    const PlayerSession& session = ports_.seats.session;
+    state_.playerObjects.clear();
     PlayersIDs.clear();
-    auto me = PlayerObject::Create(session.nameMy.value_or(myId), myId, session.avatarMy, ports_.random, nullptr);
+    auto me = PlayerObject::Create(session.nameMy.value_or(myId), myId, session.avatarMy, ports_.board.random, nullptr);
     me->data = session.myPlayerData;
     PlayersIDs.push_back(myId);
-    playerObjects.push_back(std::move(me));
-    for (int slot = 0; slot < GameManager::kOpponentSlots; ++slot) {
-        const std::string& id = session.opponentsIDs[slot];
+    state_.playerObjects.push_back(std::move(me));
+    for (const MatchTable::Opponent& opponent : state_.table.opponents) {
+        const std::string& id = opponent.id;
         if (id.empty()) continue;
         // A second seat for the same id would make two seats one player; the first one counts.
         if (std::find(PlayersIDs.begin(), PlayersIDs.end(), id) != PlayersIDs.end()) continue;
         PlayersIDs.push_back(id);
-        playerObjects.push_back(PlayerObject::Create(session.opponentsNames[slot], id, session.opponentsAvatars[slot],
-                                                     ports_.random, ports_.seatData));
+        state_.playerObjects.push_back(PlayerObject::Create(opponent.name, id, opponent.avatar,
+                                                     ports_.board.random, ports_.seats.seatData));
     }
-    std::sort(playerObjects.begin(), playerObjects.end(),
+    std::sort(state_.playerObjects.begin(), state_.playerObjects.end(),
               [](const auto& a, const auto& b) { return a->id < b->id; });
-    ActivePlayersInRoom = static_cast<int>(playerObjects.size());
-    panels_.assign(playerObjects.size(), PlayerAvatarController{});
-    myIndex = 0;
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->id == myId) myIndex = s;
+    ActivePlayersInRoom = static_cast<int>(state_.playerObjects.size());
+    panels_.assign(state_.playerObjects.size(), PlayerAvatarController{});
+    state_.myIndex = 0;
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->id == myId) state_.myIndex = s;
     }
-    session.myPlayerIndex = myIndex;
 }
 
 void GameGUIController::PlaceSeats() {
-    const int n = static_cast<int>(playerObjects.size());
+    const int n = static_cast<int>(state_.playerObjects.size());
     // A seat's path on the board starts at its screen position's start square, so every
     // client must place any two seats the same number of quarter turns apart: seat s sits
-    // (s - myIndex) positions past the local player, in the direction of play. With two
+    // (s - state_.myIndex) positions past the local player, in the direction of play. With two
     // seats opposite, the opponent sits two positions away. Beside the local player, that
     // puts the opponent on one side on the lower seat's client and on the other side on the
     // higher seat's; with three seats one position stays empty.
     const bool opposite = n == 2 && SecondPlayerOnDiagonal;
-    positions_.assign(n, -1);
     std::array<bool, board::kPositions> used{};
     for (int s = 0; s < n; ++s) {
-        const int quarters = ((s - myIndex) % board::kPositions + board::kPositions) % board::kPositions;
-        positions_[s] = opposite ? (2 * quarters) % board::kPositions : quarters;
-        used[positions_[s]] = true;
+        const int quarters = ((s - state_.myIndex) % board::kPositions + board::kPositions) % board::kPositions;
+        state_.playerObjects[s]->position = opposite ? (2 * quarters) % board::kPositions : quarters;
+        used[state_.playerObjects[s]->position] = true;
     }
     for (int p = 0; p < board::kPositions; ++p) {
         if (used[p]) continue;
@@ -196,22 +195,11 @@ void GameGUIController::PlaceSeats() {
         screen_.Image("Dice" + std::to_string(p) + "Value").SetVisible(false);
     }
     for (int k = 0; k < n; ++k) {
-        const int s = (myIndex + k) % n;
-        const int position = positions_[s];
+        const int s = (state_.myIndex + k) % n;
+        PlayerObject& seat = *state_.playerObjects[s];
+        const int position = seat.position;
         panels_[s].position = position;
-        PlayerObject& seat = *playerObjects[s];
-        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
-            LudoPawnController& pawn = board_->Pawn(position, i);
-            pawn.SetPlayerIndex(s);
-            seat.pawns[i] = &pawn;
-        }
-        seat.dice = &game_->Dice(position);
-        const std::string pos = std::to_string(position);
-        seat.homeLockObjects = &screen_.Image("HomeLock" + pos);
-        seat.ChatBubble = &screen_.Animation("ChatBubble" + pos);
-        seat.ChatBubbleText = &screen_.Text("ChatBubble" + pos + "Text");
-        seat.ChatbubbleImage = &screen_.Image("ChatBubble" + pos + "Image");
-        seat.AvatarObject = &screen_.Image(PanelName(position));
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) board_->Pawn(position, i).SetPlayerIndex(s);
         const std::string panel = PanelName(position);
         screen_.Text(panel + "Name").SetText(seat.name);
         if (!seat.avatar.Empty()) screen_.Image(panel + "Avatar").SetImage(seat.avatar);
@@ -225,24 +213,11 @@ void GameGUIController::PlaceSeats() {
     }
 }
 
-void GameGUIController::ChargeEntryFee() {
-    const MyPlayerData& data = ports_.session.myPlayerData;
-    const int fee = ports_.session.payoutCoins;
-    const auto coins = data.GetCoins();
-    const auto played = data.GetPlayedGamesCount();
-    // A record without a balance (not loaded, or malformed) is not charged from a made-up one.
-    if (!coins || *coins == MyPlayerData::kNoCoins || !played) {
-        ports_.log.Write("Entry fee not charged: the player data has no balance or games count");
-        return;
-    }
-    WriteUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(*coins - fee)},
-                   {std::string(MyPlayerData::GamesPlayedKey), std::to_string(*played + 1)}});
-    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::EntryFee, -fee, *coins - fee});
-}
+void GameGUIController::ChargeEntryFee() { coins_.ChargeEntryFee(state_.table.payoutCoins); }
 
 void GameGUIController::ComputePrizes() {
-    const int n = static_cast<int>(playerObjects.size());
-    const int f = ports_.session.payoutCoins;
+    const int n = static_cast<int>(state_.playerObjects.size());
+    const int f = state_.table.payoutCoins;
     firstPlacePrize = n >= 2 && n <= 4 ? (f - f * 10 / 100) * n : f;
     secondPlacePrize = 0;
     screen_.Text("FirstPrizeText").SetText(std::to_string(firstPlacePrize));
@@ -254,62 +229,52 @@ void GameGUIController::ComputePrizes() {
     }
 }
 
-void GameGUIController::WriteUserData(const MyPlayerData::Entries& entries) {
-    if (ports_.playerData) {
-        ports_.playerData->UpdateUserData(entries);
-    } else {
-        ports_.session.myPlayerData.ApplyLocalUpdate(entries);
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // Ready wait and turns.
 
 bool GameGUIController::EveryoneReady() const {
-    if (!ports_.ready) return ports_.session.readyPlayersCount >= requiredToStart;
+    if (!ports_.room.ready) return ReadyPlayers() >= requiredToStart;
     // Every human still at the table has announced, each counted once.
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        const auto& seat = playerObjects[s];
-        if (s == myIndex || seat->isBot || panels_[s].left) continue;
-        if (!ports_.ready->IsReady(seat->id)) return false;
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        const auto& seat = state_.playerObjects[s];
+        if (s == state_.myIndex || seat->isBot || panels_[s].left) continue;
+        if (!ports_.room.ready->IsReady(seat->id)) return false;
     }
     return true;
 }
 
 void GameGUIController::ReadyTick() {
     if (leftGame_ || FinishWindowActive) {
-        ports_.scheduler.Cancel(readyPoll_);
+        ports_.board.scheduler.Cancel(readyPoll_);
         return;
     }
-    ports_.log.Write("Waiting for players " + std::to_string(ports_.session.readyPlayersCount) + " - " +
+    ports_.board.log.Write("Waiting for players " + std::to_string(ReadyPlayers()) + " - " +
                      std::to_string(requiredToStart));
     if (!EveryoneReady()) return;
-    ports_.scheduler.Cancel(readyPoll_);
+    ports_.board.scheduler.Cancel(readyPoll_);
     readyPoll_ = 0;
     AllPlayersReady = true;
     SetTurn();
 }
 
 void GameGUIController::SetCurrentPlayerIndex(int current) {
-    const int n = static_cast<int>(playerObjects.size());
+    const int n = static_cast<int>(state_.playerObjects.size());
     if (n == 0) return;
     int seat = current;
     for (int k = 0; k < n; ++k) {
         seat = (seat + 1) % n;
-        currentPlayerIndex = seat;
-        ports_.session.currentPlayer = playerObjects[seat];
+        state_.currentPlayerIndex = seat;
         if (panels_[seat].Active) return;
     }
 }
 
 void GameGUIController::SetTurn() {
     if (leftGame_ || FinishWindowActive) return;
-    ports_.log.Write("SET TURN CALLED");
+    ports_.board.log.Write("SET TURN CALLED");
     ++turnsStarted_;
-    for (const auto& seat : playerObjects) seat->dice->EnableDiceShadow();
-    const auto& current = playerObjects[currentPlayerIndex];
-    current->dice->DisableDiceShadow();
-    ports_.session.currentPlayer = current;
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) game_->SeatDice(s)->EnableDiceShadow();
+    const auto& current = state_.playerObjects[state_.currentPlayerIndex];
+    game_->SeatDice(state_.currentPlayerIndex)->DisableDiceShadow();
     // A bot's seat plays from the bot lists even when it is this client's own: the
     // simulator's offline tables of bots only.
     if (current->isBot) {
@@ -322,46 +287,46 @@ void GameGUIController::SetTurn() {
 }
 
 void GameGUIController::SetMyTurn() {
-    ports_.session.isMyTurn = true;
-    if (ports_.session.miniGame) ports_.session.miniGame->SetMyTurn();
+    state_.isMyTurn = true;
+    if (state_.miniGame) state_.miniGame->SetMyTurn();
     StartTimer();
 }
 
 void GameGUIController::BotTurn() {
     screen_.Sound("OppoTurn").Play();
-    ports_.session.isMyTurn = false;
-    ports_.log.Write("Bot Turn");
+    state_.isMyTurn = false;
+    ports_.board.log.Write("Bot Turn");
     StartTimer();
-    if (ports_.session.miniGame) ports_.session.miniGame->BotTurn(true);
+    if (state_.miniGame) state_.miniGame->BotTurn(true);
 }
 
 void GameGUIController::SetOpponentTurn() {
-    ports_.log.Write("Opponent turn");
+    ports_.board.log.Write("Opponent turn");
     screen_.Sound("OppoTurn").Play();
-    ports_.session.isMyTurn = false;
+    state_.isMyTurn = false;
     StartTimer();
 }
 
 void GameGUIController::BotDelay() {
     if (FinishWindowActive) return;
-    SetCurrentPlayerIndex(currentPlayerIndex);
+    SetCurrentPlayerIndex(state_.currentPlayerIndex);
     SetTurn();
 }
 
 void GameGUIController::SendFinishTurn() {
     if (leftGame_ || FinishWindowActive || ActivePlayersInRoom < 2) return;
-    const auto& current = playerObjects[currentPlayerIndex];
+    const auto& current = state_.playerObjects[state_.currentPlayerIndex];
     if (current->isBot) {
         BotDelay();
         return;
     }
     // A client never ends a remote player's turn.
-    if (currentPlayerIndex != myIndex) return;
-    Send(Code(EnumPhoton::NextPlayerTurn), EncodeNextPlayerTurn(myIndex));
-    ports_.log.Write("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
-    SetCurrentPlayerIndex(myIndex);
-    ports_.log.Write("PLAYER AFTER: " + std::to_string(currentPlayerIndex) +
-                     " isbot: " + (playerObjects[currentPlayerIndex]->isBot ? "True" : "False"));
+    if (state_.currentPlayerIndex != state_.myIndex) return;
+    Send(Code(EnumPhoton::NextPlayerTurn), EncodeNextPlayerTurn(state_.myIndex));
+    ports_.board.log.Write("PLAYER BEFORE: " + std::to_string(state_.currentPlayerIndex));
+    SetCurrentPlayerIndex(state_.myIndex);
+    ports_.board.log.Write("PLAYER AFTER: " + std::to_string(state_.currentPlayerIndex) +
+                     " isbot: " + (state_.playerObjects[state_.currentPlayerIndex]->isBot ? "True" : "False"));
     SetTurn();
     game_->SetOpponentTurn();
 }
@@ -372,11 +337,12 @@ void GameGUIController::PlayMyTurnSound() { screen_.Sound("MyTurn").Play(); }
 // Clocks.
 
 int GameGUIController::PositionOfSeat(int seat) const {
-    return seat >= 0 && seat < static_cast<int>(positions_.size()) ? positions_[seat] : -1;
+    const PlayerObject* player = state_.Seat(seat);
+    return player ? player->position : -1;
 }
 
 void GameGUIController::StartTimer() {
-    const int shown = PositionOfSeat(currentPlayerIndex);
+    const int shown = PositionOfSeat(state_.currentPlayerIndex);
     for (int p = 0; p < board::kPositions; ++p) {
         if (p != shown) timers_[p]->Hide();
     }
@@ -388,12 +354,12 @@ void GameGUIController::StopTimers() {
 }
 
 void GameGUIController::PauseTimers() {
-    const int p = PositionOfSeat(currentPlayerIndex);
+    const int p = PositionOfSeat(state_.currentPlayerIndex);
     if (p >= 0) timers_[p]->Pause();
 }
 
 void GameGUIController::RestartTimer() {
-    const int p = PositionOfSeat(currentPlayerIndex);
+    const int p = PositionOfSeat(state_.currentPlayerIndex);
     if (p >= 0) timers_[p]->RestartTimer();
 }
 
@@ -403,8 +369,8 @@ void GameGUIController::RestartTimer() {
 int GameGUIController::GetPlayerPosition(const std::string& id) const { return SeatOfId(id); }
 
 int GameGUIController::SeatOfId(const std::string& id) const {
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->id == id) return s;
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->id == id) return s;
     }
     return -1;
 }
@@ -418,36 +384,36 @@ void GameGUIController::HideSeatDice(int seat) {
 }
 
 void GameGUIController::FinishedGame() {
-    const std::string id = playerObjects[currentPlayerIndex]->id;
+    const std::string id = state_.playerObjects[state_.currentPlayerIndex]->id;
     SetFinishGame(id, id == myId);
 }
 
 void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     if (leftGame_ || (me && iFinished)) return;
-    ports_.log.Write("SET FINISH");
+    ports_.board.log.Write("SET FINISH");
     const int s = GetPlayerPosition(id);
     if (s < 0) return;
     // A seat takes one place only, and a seat that left takes none.
     if (panels_[s].finished || panels_[s].left) return;
     --ActivePlayersInRoom;
-    playersFinished.push_back(playerObjects[s]);
+    playersFinished.push_back(state_.playerObjects[s]);
     const int place = static_cast<int>(playersFinished.size());
-    const std::string panel = PanelName(positions_[s]);
+    const std::string panel = PanelName(PositionOfSeat(s));
     screen_.Text(panel + "Name").SetText("");
     panels_[s].Active = false;
     panels_[s].finished = true;
     HideSeatDice(s);
     if (place == 1) screen_.Image(panel + "Crown").SetVisible(true);
     if (me) {
-        if (ports_.room) ports_.room->SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
+        ports_.room.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
         iFinished = true;
         if (ActivePlayersInRoom >= 0) {
             Send(Code(EnumPhoton::FinishedGame), EncodeFinishedGame(myId));
-            ports_.log.Write("set finish call finish turn");
+            ports_.board.log.Write("set finish call finish turn");
             SendFinishTurn();
         }
         PayPrize(place);
-    } else if (playerObjects[currentPlayerIndex]->isBot) {
+    } else if (state_.playerObjects[state_.currentPlayerIndex]->isBot) {
         SendFinishTurn();
     }
     PictureElement& badge = screen_.Image(panel + "Position");
@@ -460,29 +426,7 @@ void GameGUIController::PayPrize(int place) {
     if (place != 1 && place != 2) return;
     const int prize = place == 1 ? firstPlacePrize : secondPlacePrize;
     if (place == 1) screen_.Sound("WinSound").Play();
-    const MyPlayerData& data = ports_.session.myPlayerData;
-    const auto coins = data.GetCoins();
-    const auto earnings = data.GetTotalEarnings();
-    if (!coins || *coins == MyPlayerData::kNoCoins || !earnings) {
-        ports_.log.Write("Prize not paid: the player data has no balance or earnings");
-        return;
-    }
-    MyPlayerData::Entries entries{{std::string(MyPlayerData::CoinsKey), std::to_string(*coins + prize)},
-                                  {std::string(MyPlayerData::TotalEarningsKey), std::to_string(*earnings + prize)}};
-    if (place == 1) {
-        const MyGameType type = ports_.session.type;
-        if (type == MyGameType::TwoPlayer) {
-            if (const auto wins = data.GetTwoPlayerWins()) {
-                entries.emplace_back(std::string(MyPlayerData::TwoPlayerWinsKey), std::to_string(*wins + 1));
-            }
-        } else if (type == MyGameType::FourPlayer) {
-            if (const auto wins = data.GetFourPlayerWins()) {
-                entries.emplace_back(std::string(MyPlayerData::FourPlayerWinsKey), std::to_string(*wins + 1));
-            }
-        }
-    }
-    WriteUserData(entries);
-    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::Prize, prize, *coins + prize});
+    coins_.PayPrize(prize, place == 1, state_.table.type);
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {
@@ -503,8 +447,8 @@ void GameGUIController::CheckPlayersIfShouldFinishGame() {
 }
 
 bool GameGUIController::CheckIfOtherPlayerIsBot() {
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->isBot && panels_[s].Active) {
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->isBot && panels_[s].Active) {
             panels_[s].finished = true;
             return true;
         }
@@ -513,8 +457,8 @@ bool GameGUIController::CheckIfOtherPlayerIsBot() {
 }
 
 void GameGUIController::AddBotToListOfWinners() {
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->isBot && panels_[s].Active) playersFinished.push_back(playerObjects[s]);
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->isBot && panels_[s].Active) playersFinished.push_back(state_.playerObjects[s]);
     }
 }
 
@@ -528,8 +472,8 @@ void GameGUIController::ShowGameFinishWindow() {
     if (FinishWindowActive) return;
     FinishWindowActive = true;
     std::vector<std::shared_ptr<PlayerObject>> others;
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (panels_[s].Active && !panels_[s].finished) others.push_back(playerObjects[s]);
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (panels_[s].Active && !panels_[s].finished) others.push_back(state_.playerObjects[s]);
     }
     finishWindow_.ShowWindow(playersFinished, others, firstPlacePrize, secondPlacePrize, myId);
 }
@@ -539,18 +483,13 @@ void GameGUIController::TIPButton() {
     tip.SetVisible(!tip.IsVisible());
 }
 
-void GameGUIController::ShareScreenShot() {
-    if (!ports_.share) return;
-    std::string text(StaticStrings::ShareScreenShotText);
-    if (!ports_.webAddress.empty()) text += " " + ports_.webAddress;
-    ports_.share(text);
-}
+void GameGUIController::ShareScreenShot() { social_.Share(); }
 
 // ---------------------------------------------------------------------------------------
 // Departures and the way out.
 
 void GameGUIController::SetPlayerDisconnected(int seat) {
-    if (seat < 0 || seat >= static_cast<int>(playerObjects.size()) || panels_[seat].left) return;
+    if (seat < 0 || seat >= static_cast<int>(state_.playerObjects.size()) || panels_[seat].left) return;
     --requiredToStart;
     if (FinishWindowActive) return;
     PlayerAvatarController& panel = panels_[seat];
@@ -560,8 +499,8 @@ void GameGUIController::SetPlayerDisconnected(int seat) {
         panel.Active = false;
         panel.left = true;
     }
-    ports_.log.Write("Active players: " + std::to_string(ActivePlayersInRoom));
-    if (seat == currentPlayerIndex && ActivePlayersInRoom >= 2) {
+    ports_.board.log.Write("Active players: " + std::to_string(ActivePlayersInRoom));
+    if (seat == state_.currentPlayerIndex && ActivePlayersInRoom >= 2) {
         SetCurrentPlayerIndex(seat);
         if (AllPlayersReady) SetTurn();
     }
@@ -577,13 +516,14 @@ void GameGUIController::SetPlayerDisconnected(int seat) {
     if (wasFinished) return;
     // Take every pawn off its square first: sending one home takes its joint partner along.
     BoardState& state = board_->State();
-    PlayerObject& player = *playerObjects[seat];
-    for (LudoPawnController* pawn : player.pawns) {
-        const board::SquareId square = state.SquareOf(pawn->Id());
-        if (square >= 0) state.squares[square].Remove(pawn->Id());
+    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+        const board::PawnId pawn = game_->SeatPawn(seat, i)->Id();
+        const board::SquareId square = state.SquareOf(pawn);
+        if (square >= 0) state.squares[square].Remove(pawn);
     }
-    for (LudoPawnController* pawn : player.pawns) {
-        if (pawn->currentPosition() >= 0) pawn->GoToInitPosition(false);
+    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+        LudoPawnController& pawn = *game_->SeatPawn(seat, i);
+        if (pawn.currentPosition() >= 0) pawn.GoToInitPosition(false);
     }
 }
 
@@ -593,24 +533,21 @@ void GameGUIController::LeaveGame(bool finishWindow) {
         ShowGameFinishWindow();
         return;
     }
-    Preferences& prefs = ports_.preferences;
+    Preferences& prefs = ports_.board.preferences;
     const int played = prefs.HasKey("GamesPlayed") ? prefs.GetInt("GamesPlayed") : 1;
     prefs.SetInt("GamesPlayed", played + 1);
     StopTimers();
-    ports_.scheduler.Cancel(readyPoll_);
+    ports_.board.scheduler.Cancel(readyPoll_);
     leftGame_ = true;
-    if (ports_.room) {
-        ports_.room->SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
-        ports_.room->LeaveRoom();
-    }
-    ports_.session.roomOwner = false;
-    ports_.session.ResetAllData();
-    if (ports_.loadMenu) ports_.loadMenu();
+    ports_.room.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
+    ports_.room.room.LeaveRoom();
+    if (ports_.exits.forgetRoom) ports_.exits.forgetRoom();
+    if (ports_.exits.loadMenu) ports_.exits.loadMenu();
 }
 
 void GameGUIController::OnPlayerLeftRoom(const RoomPlayer& player) {
     if (leftGame_) return;
-    ports_.log.Write("Player disconnected: " + player.userId);
+    ports_.board.log.Write("Player disconnected: " + player.userId);
     const int seat = SeatOfId(player.userId);
     if (seat >= 0) SetPlayerDisconnected(seat);
     CheckPlayersIfShouldFinishGame();
@@ -620,7 +557,7 @@ void GameGUIController::OnDisconnected(DisconnectCause /*cause*/) {
     if (leftGame_) return;
     leftGame_ = true;
     StopTimers();
-    if (ports_.connectionLost) ports_.connectionLost();
+    if (ports_.exits.connectionLost) ports_.exits.connectionLost();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -630,8 +567,8 @@ void GameGUIController::ButtonClick(const std::string& id) {
     int seat = SeatOfId(id);
     if (seat < 0) seat = 0;
     CurrentPlayerID = id;
-    if (playerObjects.empty() || !panels_[seat].Active) return;
-    const PlayerObject& player = *playerObjects[seat];
+    if (state_.playerObjects.empty() || !panels_[seat].Active) return;
+    const PlayerObject& player = *state_.playerObjects[seat];
     screen_.Image("PlayerInfoAvatar").SetImage(player.avatar);
     screen_.Text("PlayerInfoName").SetText(player.name);
     const auto show = [&](const char* element, std::optional<int> value) {
@@ -645,33 +582,7 @@ void GameGUIController::ButtonClick(const std::string& id) {
 }
 
 void GameGUIController::AddFriendButtonClick() {
-    WindowElement& added = screen_.Window("AddedFriendWindow");
-    if (PlayerObject::IsBotId(CurrentPlayerID)) {
-        ports_.log.Write("Add Friend - It's bot!");
-        added.Show();
-        return;
-    }
-    if (!ports_.friends || CurrentPlayerID.empty()) {
-        ports_.log.Write("Error adding friend: no friends service");
-        added.Show();
-        return;
-    }
-    const std::string target = CurrentPlayerID;
-    std::weak_ptr<int> alive = alive_;
-    ports_.friends->AddFriend(
-        target,
-        [this, alive, target] {
-            if (alive.expired()) return;
-            Send(Code(EnumPhoton::AddFriend),
-                 EncodeAddFriend(myId, ports_.session.nameMy.value_or(myId), target));
-            screen_.Window("AddedFriendWindow").Show();
-            ports_.log.Write("Added friend successfully");
-        },
-        [this, alive](const std::string& code) {
-            if (alive.expired()) return;
-            screen_.Window("AddedFriendWindow").Show();
-            ports_.log.Write("Error adding friend: " + code);
-        });
+    social_.AddFriend(CurrentPlayerID, myId, ports_.seats.session.nameMy.value_or(myId));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -679,7 +590,7 @@ void GameGUIController::AddFriendButtonClick() {
 
 void GameGUIController::OnEvent(std::uint8_t code, const RoomProperty& content, int senderActorNumber) {
     if (leftGame_ || !started_) return;
-    const std::optional<std::string> sender = SenderUserId(*ports_.room, senderActorNumber);
+    const std::optional<std::string> sender = SenderUserId(ports_.room.room, senderActorNumber);
     if (code == static_cast<int>(EnumGame::DiceRoll) || code == static_cast<int>(EnumGame::PawnMove) ||
         code == static_cast<int>(EnumGame::PawnRemove)) {
         const auto text = TextContent(content);
@@ -694,7 +605,7 @@ void GameGUIController::OnEvent(std::uint8_t code, const RoomProperty& content, 
         case Code(EnumPhoton::FinishedGame): break;
         default: return;
     }
-    ports_.log.Write("OnEvent: " + std::to_string(code));
+    ports_.board.log.Write("OnEvent: " + std::to_string(code));
     switch (code) {
         case Code(EnumPhoton::NextPlayerTurn): HandleNextPlayerTurn(content, sender); break;
         case Code(EnumPhoton::SendChatMessage): HandleChat(content, sender); break;
@@ -706,9 +617,9 @@ void GameGUIController::OnEvent(std::uint8_t code, const RoomProperty& content, 
 }
 
 void GameGUIController::HandleNextPlayerTurn(const RoomProperty& content, const std::optional<std::string>& sender) {
-    const auto seat = DecodeNextPlayerTurn(content, static_cast<int>(playerObjects.size()));
-    if (!seat || !IsFromNamedPlayer(playerObjects[*seat]->id, sender)) return;
-    if (panels_[*seat].left || currentPlayerIndex != *seat || FinishWindowActive) return;
+    const auto seat = DecodeNextPlayerTurn(content, static_cast<int>(state_.playerObjects.size()));
+    if (!seat || !IsFromNamedPlayer(state_.playerObjects[*seat]->id, sender)) return;
+    if (panels_[*seat].left || state_.currentPlayerIndex != *seat || FinishWindowActive) return;
     SetCurrentPlayerIndex(*seat);
     SetTurn();
 }
@@ -716,28 +627,21 @@ void GameGUIController::HandleNextPlayerTurn(const RoomProperty& content, const 
 void GameGUIController::HandleChat(const RoomProperty& content, const std::optional<std::string>& sender) {
     const auto event = DecodeChatMessage(content);
     if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->id == event->senderId) ShowBubbleText(screen_, positions_[s], event->message);
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->id == event->senderId) ShowBubbleText(screen_, PositionOfSeat(s), event->message);
     }
 }
 
 void GameGUIController::HandleEmoji(const RoomProperty& content, const std::optional<std::string>& sender) {
     const auto event = DecodeChatEmoji(content);
     if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
-    for (int s = 0; s < static_cast<int>(playerObjects.size()); ++s) {
-        if (playerObjects[s]->id == event->senderId) ShowBubbleEmoji(screen_, positions_[s], event->index);
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (state_.playerObjects[s]->id == event->senderId) ShowBubbleEmoji(screen_, PositionOfSeat(s), event->index);
     }
 }
 
 void GameGUIController::HandleAddFriend(const RoomProperty& content, const std::optional<std::string>& sender) {
-    if (ports_.preferences.GetInt(StaticStrings::FriendsRequestesKey) != 0) {
-        ports_.log.Write("Invitations OFF");
-        return;
-    }
-    const auto event = DecodeAddFriend(content);
-    if (!event || !IsFromNamedPlayer(event->senderId, sender)) return;
-    if (event->targetId != myId) return;
-    if (ports_.friendDialog) ports_.friendDialog->ShowFriendRequest(event->senderId, event->displayName);
+    social_.OnAddFriend(content, sender, myId);
 }
 
 void GameGUIController::HandleFinished(const RoomProperty& content, const std::optional<std::string>& sender) {

@@ -35,9 +35,13 @@
 #include "ludo/IGameGUIController.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/LudoGameController.h"
+#include "ludo/MatchState.h"
 #include "match/ChatWindowController.h"
 #include "match/GameFinishWindowController.h"
+#include "match/MatchCoins.h"
 #include "match/MatchPorts.h"
+#include "match/MatchSocial.h"
+#include "match/ReadyCounter.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/RoomClient.h"
 #include "rules/GameEvents.h"
@@ -52,39 +56,6 @@
 
 namespace tavorin {
 
-class GameManager;
-class Log;
-class PlayerDataService;
-class PlayerDataSource;
-class Preferences;
-class Random;
-class ReadyCounter;
-class Scheduler;
-class Screen;
-class Tweener;
-
-struct MatchPorts {
-    GameManager& session;
-    Scheduler& scheduler;
-    Screen& screen;
-    Tweener& tweener;
-    Preferences& preferences;
-    Log& log;
-    Random& random;                       // the local dice, the board orientation, bot statistics
-    std::string localId;                  // the local player's id
-    RoomClient* room = nullptr;           // none: nothing is sent or received (offline)
-    ReadyCounter* ready = nullptr;        // who announced ready; none: count only
-    PlayerDataService* playerData = nullptr;  // write-back; none: the local record only
-    PlayerDataSource* seatData = nullptr; // opponents' records
-    CoinWallet* wallet = nullptr;
-    FriendBackend* friends = nullptr;
-    FriendRequestDialog* friendDialog = nullptr;
-    std::function<void()> loadMenu;                     // LeaveGame opens the menu screen
-    std::function<void(const std::string&)> share;      // the share facility with a text
-    std::function<void()> connectionLost;               // the session manager's way out
-    std::string webAddress;                             // appended to the share text
-};
-
 // One seat panel.
 struct PlayerAvatarController {
     int position = 0;
@@ -97,7 +68,8 @@ class GameGUIController final : public IGameGUIController, public RoomListener, 
 public:
     static constexpr double kReadyPollSeconds = 0.1;
 
-    explicit GameGUIController(MatchPorts ports);
+    // `table` is what the match is played with; the controller keeps its own copy.
+    GameGUIController(MatchPorts ports, MatchTable table);
     ~GameGUIController() override;
     GameGUIController(const GameGUIController&) = delete;
     GameGUIController& operator=(const GameGUIController&) = delete;
@@ -106,7 +78,7 @@ public:
     void Start();
 
     // IGameGUIController.
-    int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
+    int GetCurrentPlayerIndex() const override { return state_.currentPlayerIndex; }
     void PauseTimers() override;
     void RestartTimer() override;
     void SendFinishTurn() override;
@@ -142,12 +114,13 @@ public:
     void OnPlayerLeftRoom(const RoomPlayer& player) override;
     void OnDisconnected(DisconnectCause cause) override;
 
+    // The running match: its seats, the current and the local seat, the turn flags.
+    MatchState& state() { return state_; }
+    const MatchState& state() const { return state_; }
+
     // State, named as the match screen names it.
-    std::vector<std::shared_ptr<PlayerObject>> playerObjects;
     std::vector<std::string> PlayersIDs;
-    int myIndex = 0;
     std::string myId;
-    int currentPlayerIndex = 0;
     int ActivePlayersInRoom = 0;
     int requiredToStart = 0;
     bool AllPlayersReady = false;
@@ -158,6 +131,9 @@ public:
     int secondPlacePrize = 0;
     bool SecondPlayerOnDiagonal = true;
     std::string CurrentPlayerID;
+    // Ready players counted on this client: itself, the bots, the players absent at the
+    // start; the other players' notices are the ready counter's.
+    int readyPlayersCount = 1;
     int boardRotation = 0;  // degrees about the axis facing the viewer: -90 × r
 
     LudoBoard& board() { return *board_; }
@@ -168,6 +144,7 @@ public:
     const PlayerAvatarController& Panel(int seat) const { return panels_[seat]; }
     int PositionOfSeat(int seat) const;
     bool HasLeft() const { return leftGame_; }
+    int ReadyPlayers() const { return readyPlayersCount + (ports_.room.ready ? ports_.room.ready->Count() : 0); }
     // Turns started on this client so far (every SetTurn that started one).
     int TurnsStarted() const { return turnsStarted_; }
     const MatchPorts& ports() const { return ports_; }
@@ -191,7 +168,6 @@ private:
     bool CheckIfOtherPlayerIsBot();
     void AddBotToListOfWinners();
     void PayPrize(int place);
-    void WriteUserData(const MyPlayerData::Entries& entries);
     void HideSeatDice(int seat);
     int SeatOfId(const std::string& id) const;
 
@@ -203,20 +179,20 @@ private:
 
     MatchPorts ports_;
     ElementSet& screen_;
+    MatchCoins coins_;
+    MatchSocial social_;
+    // Before the board and the Ludo controller, which read it until they are gone.
+    MatchState state_;
     std::unique_ptr<LudoBoard> board_;
     std::unique_ptr<LudoGameController> game_;
     std::array<std::unique_ptr<UpdatePlayerTimer>, board::kPositions> timers_;
     ChatWindowController chat_;
     GameFinishWindowController finishWindow_;
     std::vector<PlayerAvatarController> panels_;
-    std::vector<int> positions_;  // screen position per seat
     Scheduler::Handle readyPoll_ = 0;
     bool started_ = false;
     bool leftGame_ = false;
-    bool listening_ = false;
     int turnsStarted_ = 0;
-    // Answers of the backend check it, so none runs after the screen is gone.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The board of one client in terms every client shares: for each seat, its pawns' path

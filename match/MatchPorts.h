@@ -1,16 +1,87 @@
 #pragma once
-// What the match screen's components reach beyond the screen: the coin wallet, the friends
-// backend, the friend request dialog, and the ready notices of the other clients.
+// What the match screen's components reach beyond the screen, grouped by the part of the
+// match that uses it: the board and its clocks, the room, the seats, the coins, friends and
+// sharing, and the ways out. Each group goes to the component that calls it.
 //
 // The wallet and the friends operation belong to later pieces of the client; the match
-// calls them through these small interfaces, which those pieces implement. Recording
-// versions for tests and the simulator live with the test harness.
+// calls them through the small interfaces below, which those pieces implement. Recording
+// versions for tests and the simulator are in harness/RecordingPorts.h.
 
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace tavorin {
+
+class CoinWallet;
+class FriendBackend;
+class FriendRequestDialog;
+class Log;
+class PlayerDataService;
+class PlayerDataSource;
+class PlayerSession;
+class Preferences;
+class Random;
+class ReadyCounter;
+class RoomClient;
+class Scheduler;
+class Screen;
+class Tweener;
+
+// The board, the dice, the pawns' hops, the turn clocks, the chat window and the turn order.
+struct MatchBoardPorts {
+    Scheduler& scheduler;
+    Screen& screen;
+    Tweener& tweener;
+    Preferences& preferences;  // the vibration and invitation switches, the games played
+    Log& log;
+    Random& random;            // the local dice, the board orientation, bot statistics
+};
+
+// The room the match is played in. Offline it is a NullRoomClient: nothing is sent or
+// received.
+struct MatchRoomPorts {
+    RoomClient& room;
+    ReadyCounter* ready = nullptr;  // who announced ready; none: count only
+    std::string localId;            // the local player's id
+};
+
+// Who sits at the table: the local player's name, picture and record, and where the other
+// players' records come from.
+struct MatchSeatPorts {
+    PlayerSession& session;
+    PlayerDataSource* seatData = nullptr;  // opponents' records; none: bots only have one
+};
+
+// Where the entry fee and the prizes are written (see MatchCoins).
+struct MatchCoinPorts {
+    PlayerDataService* playerData = nullptr;  // write-back; none: the local record only
+    CoinWallet* wallet = nullptr;             // none: the record only
+};
+
+// Adding a friend from the seat information, friend requests, and the share button.
+struct MatchSocialPorts {
+    FriendBackend* friends = nullptr;
+    FriendRequestDialog* friendDialog = nullptr;
+    std::function<void(const std::string&)> share;  // the share facility with a text
+    std::string webAddress;                         // appended to the share text
+};
+
+// The ways out of the match screen.
+struct MatchExits {
+    std::function<void()> forgetRoom;      // LeaveGame: the table choice forgets the room
+    std::function<void()> loadMenu;        // LeaveGame opens the menu screen
+    std::function<void()> connectionLost;  // the session manager's way out
+};
+
+struct MatchPorts {
+    MatchBoardPorts board;
+    MatchRoomPorts room;
+    MatchSeatPorts seats;
+    MatchCoinPorts coins;
+    MatchSocialPorts social;
+    MatchExits exits;
+};
 
 // The wallet's side of a coin change. The player data record is written first; then the
 // wallet is told the change and the balance it leads to.

@@ -1,57 +1,51 @@
 #include "match/PracticeGame.h"
 
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "ludo/LudoBoard.h"
 #include "platform/Screen.h"
 
 namespace tavorin {
-namespace {
 
-// The table in the session: offline, the opponents in their slots, the bot lists.
-void SetUpSession(GameManager& session, const OfflineTable& table) {
-    session.ResetAllData();
-    // The seats of an earlier match point into its board, which is gone.
-    session.playerObjects.clear();
-    session.currentPlayer.reset();
-    session.offlineMode = true;
-    session.type = table.type;
-    session.mode = table.mode;
-    session.payoutCoins = 0;
-    session.requiredPlayers = 1 + static_cast<int>(table.opponents.size());
-    session.firstPlayerInGame = table.firstSeat;
-    session.roomOwner = false;
-    if (!table.local.name.empty()) session.nameMy = table.local.name;
-    if (!session.nameMy) session.nameMy = "You";
-    if (!table.local.avatar.Empty()) session.avatarMy = table.local.avatar;
-    if (session.avatarMy.Empty()) session.avatarMy = Picture{"avatar/0", nullptr};
-    for (std::size_t slot = 0; slot < table.opponents.size() && slot < GameManager::kOpponentSlots; ++slot) {
-        session.opponentsIDs[slot] = table.opponents[slot].id;
-        session.opponentsNames[slot] = table.opponents[slot].name;
-        session.opponentsAvatars[slot] = table.opponents[slot].avatar;
+MatchTable OfflineMatchTable(const OfflineTable& table) {
+    MatchTable match;
+    match.type = table.type;
+    match.mode = table.mode;
+    match.payoutCoins = 0;
+    match.requiredPlayers = 1 + static_cast<int>(table.opponents.size());
+    match.firstPlayerInGame = table.firstSeat;
+    match.offlineMode = true;
+    for (std::size_t slot = 0; slot < table.opponents.size() && slot < MatchTable::kOpponentSlots; ++slot) {
+        const OfflineSeat& seat = table.opponents[slot];
+        match.opponents.push_back({seat.id, seat.name, seat.avatar});
     }
-    session.botDiceValues = table.botDiceValues;
-    session.botDelays = table.botDelays;
+    match.botDiceValues = table.botDiceValues;
+    match.botDelays = table.botDelays;
+    return match;
 }
 
-}  // namespace
-
 PracticeGame::PracticeGame(PracticeGamePorts ports, OfflineTable table)
-    : ports_(std::move(ports)), table_(std::move(table)), tweener_(std::make_unique<Tweener>(ports_.scheduler)) {
-    SetUpSession(ports_.session, table_);
-    MatchPorts match{ports_.session, ports_.scheduler, ports_.screen, *tweener_, ports_.preferences,
-                     ports_.log,     ports_.random,    table_.local.id};
-    match.loadMenu = ports_.onLeave;
-    match.share = ports_.share;
-    gui_ = std::make_unique<GameGUIController>(std::move(match));
+    : ports_(std::move(ports)),
+      table_(std::move(table)),
+      noRoom_(ports_.scheduler),
+      tweener_(std::make_unique<Tweener>(ports_.scheduler)) {
+    PlayerSession& session = ports_.session;
+    if (!table_.local.name.empty()) session.nameMy = table_.local.name;
+    if (!session.nameMy) session.nameMy = "You";
+    if (!table_.local.avatar.Empty()) session.avatarMy = table_.local.avatar;
+    if (session.avatarMy.Empty()) session.avatarMy = Picture{"avatar/0", nullptr};
+    MatchPorts match{{ports_.scheduler, ports_.screen, *tweener_, ports_.preferences, ports_.log, ports_.random},
+                     {noRoom_, nullptr, table_.local.id},
+                     {session, nullptr},
+                     {},
+                     {nullptr, nullptr, ports_.share, {}},
+                     {ports_.forgetRoom, ports_.onLeave, {}}};
+    gui_ = std::make_unique<GameGUIController>(std::move(match), OfflineMatchTable(table_));
 }
 
 PracticeGame::~PracticeGame() {
     // The controller's pawns glide on the tweener: it goes first, in the same step.
     gui_.reset();
     tweener_.reset();
-    GameManager& session = ports_.session;
-    session.currentPlayer.reset();
-    session.playerObjects.clear();
 }
 
 void PracticeGame::Start() {
@@ -63,8 +57,8 @@ int PracticeGame::BoardTurn() const { return ((-gui_->boardRotation / 90) % 4 + 
 
 bool PracticeGame::LocalTurn() const {
     const GameGUIController& gui = *gui_;
-    return !gui.FinishWindowActive && !gui.HasLeft() && gui.currentPlayerIndex == gui.myIndex &&
-           ports_.session.isMyTurn;
+    return !gui.FinishWindowActive && !gui.HasLeft() && gui.state().currentPlayerIndex == gui.state().myIndex &&
+           gui.state().isMyTurn;
 }
 
 std::string PracticeGame::PlacingsText() const {

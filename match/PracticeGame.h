@@ -9,8 +9,10 @@
 // screen is the caller's too and must outlive the game.
 
 #include "config/GameTypes.h"
+#include "ludo/MatchState.h"
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
+#include "platform/NullRoomClient.h"
 #include "platform/Picture.h"
 
 #include <functional>
@@ -20,8 +22,8 @@
 
 namespace tavorin {
 
-class GameManager;
 class Log;
+class PlayerSession;
 class Preferences;
 class Random;
 class Scheduler;
@@ -44,7 +46,7 @@ struct OfflineTable {
 };
 
 struct PracticeGamePorts {
-    GameManager& session;
+    PlayerSession& session;  // the local seat's name and picture
     Scheduler& scheduler;
     Screen& screen;
     Preferences& preferences;
@@ -52,14 +54,18 @@ struct PracticeGamePorts {
     Random& random;  // the local dice, the board's orientation, the bots' statistics
     std::function<void()> onLeave;                   // the leave buttons: back to the menu
     std::function<void(const std::string&)> share;   // the share button, with its text
+    std::function<void()> forgetRoom;                // leaving: the table choice forgets its room
 };
+
+// The match's copy of an offline table: no fee, no room, the opponents in their slots.
+MatchTable OfflineMatchTable(const OfflineTable& table);
 
 class PracticeGame final {
 public:
     static constexpr const char* kLocalId = "LOCAL";  // sorts before "_BOT…": seat 0
 
-    // Sets the session up for the table and builds the controller; nothing moves before
-    // Start().
+    // Gives the local seat its name and picture and builds the controller, which plays in
+    // the null room; nothing moves before Start().
     PracticeGame(PracticeGamePorts ports, OfflineTable table);
     ~PracticeGame();
     PracticeGame(const PracticeGame&) = delete;
@@ -81,6 +87,7 @@ public:
 private:
     PracticeGamePorts ports_;
     OfflineTable table_;
+    NullRoomClient noRoom_;
     std::unique_ptr<Tweener> tweener_;
     std::unique_ptr<GameGUIController> gui_;
 };

@@ -1,12 +1,11 @@
 #include "match/ReadyCounter.h"
 
-#include "ludo/GameManager.h"
 #include "match/MatchEvents.h"
 #include "platform/Log.h"
 
 namespace tavorin {
 
-ReadyCounter::ReadyCounter(GameManager& session, RoomClient& room, Log& log) : session_(session), room_(room), log_(log) {
+ReadyCounter::ReadyCounter(RoomClient& room, Log& log) : room_(room), log_(log) {
     room_.AddListener(*this);
 }
 
@@ -19,8 +18,7 @@ void ReadyCounter::OnEvent(std::uint8_t code, const RoomProperty& content, int s
     const auto sender = SenderUserId(room_, senderActorNumber);
     if (!sender || sender->empty()) return;
     // One notice per client and room; a repeated one counts nothing.
-    if (!ready_.insert(*sender).second) return;
-    ++session_.readyPlayersCount;
+    ready_.insert(*sender);
 }
 
 }  // namespace tavorin

@@ -1,9 +1,9 @@
 #pragma once
 // The ready notices of a match (ReadyToPlay), counted for the whole run of the client,
-// because a notice can arrive before the receiver's own match screen has started. Besides
-// the session's count it keeps who sent each notice (by authenticated id), so the match
-// waits for every player of the room exactly once: a player who announced and then left
-// is not counted twice, and a private table waits for all of its players.
+// because a notice can arrive before the receiver's own match screen has started. It keeps
+// who sent each notice (by authenticated id), so the match waits for every player of the
+// room exactly once: a player who announced and then left is not counted twice, and a
+// private table waits for all of its players.
 
 #include "platform/RoomClient.h"
 
@@ -12,17 +12,18 @@
 
 namespace tavorin {
 
-class GameManager;
 class Log;
 
 class ReadyCounter final : public RoomListener {
 public:
-    ReadyCounter(GameManager& session, RoomClient& room, Log& log);
+    ReadyCounter(RoomClient& room, Log& log);
     ~ReadyCounter() override;
     ReadyCounter(const ReadyCounter&) = delete;
     ReadyCounter& operator=(const ReadyCounter&) = delete;
 
     bool IsReady(const std::string& playerId) const { return ready_.count(playerId) > 0; }
+    // The players of this room who have announced so far.
+    int Count() const { return static_cast<int>(ready_.size()); }
     // A new room: nobody has announced yet.
     void Reset() { ready_.clear(); }
 
@@ -30,7 +31,6 @@ public:
     void OnLeftRoom() override { Reset(); }
 
 private:
-    GameManager& session_;
     RoomClient& room_;
     Log& log_;
     std::set<std::string> ready_;

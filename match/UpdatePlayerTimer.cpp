@@ -1,6 +1,6 @@
 #include "match/UpdatePlayerTimer.h"
 
-#include "ludo/GameManager.h"
+#include "ludo/MatchState.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -62,7 +62,7 @@ void UpdatePlayerTimer::RestartTimer() {
 
 void UpdatePlayerTimer::Step(double frameTime) {
     if (!element_.IsVisible() || paused_) return;
-    playerTime = GameManager::playerTime;
+    playerTime = MatchTable::playerTime;
     SetFill(std::max(0.0f, fill_ - static_cast<float>(frameTime) / playerTime));
     if (fill_ < 0.25f && !timeSoundsStarted_) {
         warning_.Play();

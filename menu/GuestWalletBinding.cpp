@@ -1,6 +1,6 @@
 #include "menu/GuestWalletBinding.h"
 
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "online/PlayFabManager.h"
 #include "platform/Log.h"
 #include "platform/WorkQueue.h"

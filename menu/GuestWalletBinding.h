@@ -12,7 +12,7 @@
 namespace tavorin {
 
 class ClientWallet;
-class GameManager;
+class PlayerSession;
 class Log;
 class PlayFabManager;
 class WorkQueue;
@@ -24,7 +24,7 @@ class GuestWalletBinding {
 public:
     struct Ports {
         PlayFabManager& manager;
-        GameManager& session;
+        PlayerSession& session;
         ClientWallet& wallet;
         WorkQueue& walletQueue;
         wallet::WalletStore& walletDatabase;

@@ -1,7 +1,7 @@
 #include "menu/TemporaryMenu.h"
 
 #include "config/StaticStrings.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "online/ControlAvatars.h"
 #include "online/EnterPrivateCodeDialogController.h"
 #include "online/GameConfigurationController.h"
@@ -13,14 +13,14 @@
 namespace tavorin {
 
 TemporaryMenu::TemporaryMenu(Screen& screen, TemporaryMenuPorts ports) : screen_(screen), ports_(std::move(ports)) {
-    LobbyPorts lobbyPorts{ports_.session, screen_, ports_.room, ports_.manager, ports_.scheduler, ports_.settings,
+    LobbyPorts lobbyPorts{ports_.table, screen_, ports_.room, ports_.manager, ports_.scheduler, ports_.settings,
                           [this](const std::string&, const std::string& text) {
                               ports_.copyText(text);
                               ShowNotice(screen_.Text("ShareNotice"), kCopiedNotice);
                           }};
     lobby_ = std::make_unique<ControlAvatars>(std::move(lobbyPorts));
     myData_ = std::make_unique<SetMyData>(ports_.session, screen_, *lobby_, ports_.manager);
-    tables_ = std::make_unique<GameConfigurationController>(ports_.session, screen_, ports_.manager, *myData_);
+    tables_ = std::make_unique<GameConfigurationController>(ports_.session, ports_.table, screen_, ports_.manager, *myData_);
     codeDialog_ = std::make_unique<EnterPrivateCodeDialogController>(screen_, ports_.manager, *tables_);
     tables_->SetCodeDialog(codeDialog_.get());
 }

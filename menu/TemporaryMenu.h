@@ -28,17 +28,19 @@ class AddingMoney;
 class ControlAvatars;
 class EnterPrivateCodeDialogController;
 class GameConfigurationController;
-class GameManager;
 class PaymentCheck;
 class PlayFabManager;
+class PlayerSession;
 class RoomClient;
 class Screen;
 class SetMyData;
+class TableChoice;
 class TextElement;
 struct DeploymentSettings;
 
 struct TemporaryMenuPorts {
-    GameManager& session;
+    PlayerSession& session;
+    TableChoice& table;
     PlayFabManager& manager;
     RoomClient& room;
     Scheduler& scheduler;

@@ -1,8 +1,8 @@
 #include "online/ControlAvatars.h"
 
 #include "config/StaticStrings.h"
-#include "ludo/GameManager.h"
 #include "online/PlayFabManager.h"
+#include "online/TableChoice.h"
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
 #include "platform/Screen.h"
@@ -41,10 +41,10 @@ void ControlAvatars::Start() {
 }
 
 bool ControlAvatars::OwnPrivateRoom() const {
-    return ports_.session.type == MyGameType::Private && !ports_.session.JoinedByID;
+    return ports_.table.type == MyGameType::Private && !ports_.table.JoinedByID;
 }
 
-bool ControlAvatars::FourSeats() const { return ports_.session.requiredPlayers > 2; }
+bool ControlAvatars::FourSeats() const { return ports_.table.requiredPlayers > 2; }
 
 bool ControlAvatars::IsShown() const {
     const Element* canvas = ports_.screen.Find("matchPlayersCanvas");
@@ -58,7 +58,7 @@ void ControlAvatars::Close() {
 }
 
 void ControlAvatars::reset() {
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.table;
     ElementSet& screen = ports_.screen;
     screen.Button("startButtonPrivate").SetInteractable(false);
     ports_.room.SetKeepAliveInBackground(OwnPrivateRoom() ? StaticStrings::photonDisconnectTimeoutLong
@@ -74,31 +74,31 @@ void ControlAvatars::reset() {
     screen.Button("CancelButton").SetVisible(false);
     screen.Button("cancelGameButton").SetVisible(s.type != MyGameType::Private);
     screen.Window("FailedToJoinRoomWindow").Hide();
-    for (int slot = 0; slot < GameManager::kOpponentSlots; ++slot) {
+    for (int slot = 0; slot < TableChoice::kOpponentSlots; ++slot) {
         screen.Button(Slot("InviteToJoinButtons", slot)).SetVisible(own);
         screen.Image(Slot("OppoAvatar", slot)).SetVisible(false);
         screen.Image(Slot("OppoProgressBar", slot)).SetVisible(true);
     }
     if (!StaticStrings::isFourPlayerModeEnabled) {
-        for (int slot = 1; slot < GameManager::kOpponentSlots; ++slot) {
+        for (int slot = 1; slot < TableChoice::kOpponentSlots; ++slot) {
             screen.Image(Slot("OppoAvatar", slot)).SetVisible(false);
             screen.Button(Slot("InviteToJoinButtons", slot)).SetVisible(false);
         }
     }
     screen.Window("matchPlayersCanvas").Show();
     if (!FourSeats()) {
-        for (int slot = 1; slot < GameManager::kOpponentSlots; ++slot) {
+        for (int slot = 1; slot < TableChoice::kOpponentSlots; ++slot) {
             screen.Image(Slot("OppoProgressBar", slot)).SetVisible(false);
         }
     }
 }
 
 void ControlAvatars::SetCancelButton() {
-    if (ports_.session.type == MyGameType::Private) ports_.screen.Button("CancelButton").SetVisible(true);
+    if (ports_.table.type == MyGameType::Private) ports_.screen.Button("CancelButton").SetVisible(true);
 }
 
 void ControlAvatars::UpdateRoomID(const std::string& code) {
-    ports_.session.privateRoomID = code;
+    ports_.table.privateRoomID = code;
     ports_.screen.Text("RoomIDText").SetText(code);
 }
 
@@ -109,9 +109,9 @@ void ControlAvatars::ShareCode() {
 }
 
 void ControlAvatars::PlayerJoined(int slot, const std::string& id) {
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.table;
     ++s.currentPlayersCount;
-    if (slot < 0 || slot >= GameManager::kOpponentSlots || id.empty()) return;
+    if (slot < 0 || slot >= TableChoice::kOpponentSlots || id.empty()) return;
     if (std::find(s.opponentsIDs.begin(), s.opponentsIDs.end(), id) == s.opponentsIDs.end()) return;
     ElementSet& screen = ports_.screen;
     screen.Sound("playerJoin").Play();
@@ -129,8 +129,8 @@ void ControlAvatars::PlayerJoined(int slot, const std::string& id) {
 }
 
 void ControlAvatars::PlayerDisconnected(int slot) {
-    if (slot < 0 || slot >= GameManager::kOpponentSlots) return;
-    GameManager& s = ports_.session;
+    if (slot < 0 || slot >= TableChoice::kOpponentSlots) return;
+    TableChoice& s = ports_.table;
     ElementSet& screen = ports_.screen;
     screen.Sound("playerLeft").Play();
     --s.currentPlayersCount;
@@ -169,7 +169,7 @@ void ControlAvatars::ShowJoinFailed(const std::string& reason) {
 }
 
 void ControlAvatars::ShowLongTimeMessage() {
-    const auto& ids = ports_.session.opponentsIDs;
+    const auto& ids = ports_.table.opponentsIDs;
     const bool found = std::any_of(ids.begin(), ids.end(), [](const std::string& id) { return !id.empty(); });
     if (IsShown() && !found) ports_.screen.Window("longTimeMessage").Show();
 }

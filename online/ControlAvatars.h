@@ -28,14 +28,14 @@
 namespace tavorin {
 
 class ElementSet;
-class GameManager;
+class TableChoice;
 class PlayFabManager;
 class RoomClient;
 class Scheduler;
 struct DeploymentSettings;
 
 struct LobbyPorts {
-    GameManager& session;
+    TableChoice& table;
     ElementSet& screen;
     RoomClient& room;
     PlayFabManager& manager;

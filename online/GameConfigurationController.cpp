@@ -1,10 +1,11 @@
 #include "online/GameConfigurationController.h"
 
+#include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
-#include "ludo/GameManager.h"
 #include "online/EnterPrivateCodeDialogController.h"
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
+#include "online/TableChoice.h"
 #include "platform/Screen.h"
 
 namespace tavorin {
@@ -14,9 +15,9 @@ std::string ToggleName(int i) { return "Toggles" + std::to_string(i); }
 
 }  // namespace
 
-GameConfigurationController::GameConfigurationController(GameManager& session, ElementSet& screen,
+GameConfigurationController::GameConfigurationController(PlayerSession& session, TableChoice& table, ElementSet& screen,
                                                        PlayFabManager& manager, SetMyData& myData)
-    : session_(session), screen_(screen), manager_(manager), myData_(myData) {}
+    : session_(session), table_(table), screen_(screen), manager_(manager), myData_(myData) {}
 
 GameConfigurationController::~GameConfigurationController() {
     if (registered_) manager_.SetTableScreen(nullptr);
@@ -28,7 +29,7 @@ void GameConfigurationController::Start() {
     screen_.Button("MinusButton").SetOnClick([this] { DecreaseBid(); });
     screen_.Button("PlusButton").SetOnClick([this] { IncreaseBid(); });
     screen_.Button("startGameButton").SetOnClick([this] {
-        if (session_.type == MyGameType::Private) SetCreatedPrivateRoom();
+        if (table_.type == MyGameType::Private) SetCreatedPrivateRoom();
         StartGame();
     });
     screen_.Button("PraticeButton").SetOnClick([this] { PracticeGame(); });
@@ -41,8 +42,8 @@ void GameConfigurationController::Start() {
 }
 
 void GameConfigurationController::SelectTable(int index) {
-    if (index >= 0 && index <= 3) session_.type = static_cast<MyGameType>(index);
-    if (session_.type != MyGameType::Practice) Show();
+    if (index >= 0 && index <= 3) table_.type = static_cast<MyGameType>(index);
+    if (table_.type != MyGameType::Practice) Show();
 }
 
 bool GameConfigurationController::IsShown() const {
@@ -58,8 +59,8 @@ void GameConfigurationController::Show() {
     currentBidIndex = 0;
     UpdateBid(true);
     for (int i = 0; i < static_cast<int>(modes.size()); ++i) screen_.Toggle(ToggleName(i)).SetOn(i == 0);
-    session_.mode = MyGameMode::Classic;
-    switch (session_.type) {
+    table_.mode = MyGameMode::Classic;
+    switch (table_.type) {
         case MyGameType::TwoPlayer: screen_.Text("TitleText").SetText("Two Players"); break;
         case MyGameType::FourPlayer: screen_.Text("TitleText").SetText("Four Players"); break;
         case MyGameType::Private:
@@ -97,20 +98,20 @@ void GameConfigurationController::DecreaseBid() {
 void GameConfigurationController::UpdateBid(bool changeBidInGM) {
     const int last = static_cast<int>(StaticStrings::bidValues.size()) - 1;
     screen_.Text("bidText").SetText(StaticStrings::bidValuesStrings[currentBidIndex]);
-    if (changeBidInGM) session_.payoutCoins = StaticStrings::bidValues[currentBidIndex];
+    if (changeBidInGM) table_.payoutCoins = StaticStrings::bidValues[currentBidIndex];
     screen_.Button("MinusButton").SetInteractable(currentBidIndex > 0);
     screen_.Button("PlusButton").SetInteractable(currentBidIndex < last);
 }
 
 void GameConfigurationController::ChangeGameMode(bool isActive, MyGameMode mode) {
-    if (isActive) session_.mode = mode;
+    if (isActive) table_.mode = mode;
 }
 
-void GameConfigurationController::SetCreatedPrivateRoom() { session_.JoinedByID = false; }
+void GameConfigurationController::SetCreatedPrivateRoom() { table_.JoinedByID = false; }
 
 bool GameConfigurationController::CanPay() const {
     const auto coins = session_.myPlayerData.GetCoins();
-    return coins && *coins != MyPlayerData::kNoCoins && *coins >= session_.payoutCoins;
+    return coins && *coins != MyPlayerData::kNoCoins && *coins >= table_.payoutCoins;
 }
 
 void GameConfigurationController::StartGame() {
@@ -118,8 +119,8 @@ void GameConfigurationController::StartGame() {
         screen_.Window("dialog").Show();
         return;
     }
-    if (session_.type == MyGameType::Private) {
-        if (!session_.JoinedByID) manager_.CreatePrivateRoom();
+    if (table_.type == MyGameType::Private) {
+        if (!table_.JoinedByID) manager_.CreatePrivateRoom();
         myData_.MatchPlayer();
         return;
     }
@@ -127,7 +128,7 @@ void GameConfigurationController::StartGame() {
 }
 
 void GameConfigurationController::PracticeGame() {
-    if (session_.type == MyGameType::Private) return;
+    if (table_.type == MyGameType::Private) return;
     manager_.StartRandomGamePractice();
 }
 

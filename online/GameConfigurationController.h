@@ -23,7 +23,8 @@ namespace tavorin {
 
 class ElementSet;
 class EnterPrivateCodeDialogController;
-class GameManager;
+class PlayerSession;
+class TableChoice;
 class PlayFabManager;
 class SetMyData;
 
@@ -31,7 +32,8 @@ class GameConfigurationController {
 public:
     static constexpr std::array<MyGameMode, 3> modes{MyGameMode::Classic, MyGameMode::Quick, MyGameMode::Master};
 
-    GameConfigurationController(GameManager& session, ElementSet& screen, PlayFabManager& manager, SetMyData& myData);
+    GameConfigurationController(PlayerSession& session, TableChoice& table, ElementSet& screen,
+                                PlayFabManager& manager, SetMyData& myData);
     ~GameConfigurationController();
     GameConfigurationController(const GameConfigurationController&) = delete;
     GameConfigurationController& operator=(const GameConfigurationController&) = delete;
@@ -59,7 +61,8 @@ public:
 private:
     bool CanPay() const;
 
-    GameManager& session_;
+    PlayerSession& session_;
+    TableChoice& table_;
     ElementSet& screen_;
     PlayFabManager& manager_;
     SetMyData& myData_;

@@ -3,11 +3,13 @@
 #include "accounts/GuestAccount.h"
 #include "accounts/OpponentProfile.h"
 #include "accounts/PlayerDataService.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
+#include "ludo/MatchState.h"
 #include "match/MatchEvents.h"
 #include "online/BotMoves.h"
 #include "online/ControlAvatars.h"
 #include "online/SetMyData.h"
+#include "online/TableChoice.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -47,84 +49,84 @@ std::string MatchmakingValue(MyGameMode mode, MyGameType type, int fee) {
 std::string MakePrivateRoomCode(Random& random, int digits) { return MakeDigits(random, digits); }
 
 PlayFabManager::PlayFabManager(OnlinePorts ports) : ports_(std::move(ports)) {
-    ports_.room.AddListener(*this);
-    ready_ = std::make_unique<ReadyCounter>(ports_.session, ports_.room, ports_.log);
+    ports_.rooms.room.AddListener(*this);
+    ready_ = std::make_unique<ReadyCounter>(ports_.rooms.room, ports_.log);
 }
 
 PlayFabManager::~PlayFabManager() {
     CancelRoomTimers();
-    ports_.scheduler.Cancel(readyPoll_);
-    ports_.scheduler.Cancel(menuPoll_);
+    ports_.rooms.scheduler.Cancel(readyPoll_);
+    ports_.rooms.scheduler.Cancel(menuPoll_);
     ready_.reset();
-    ports_.room.RemoveListener(*this);
+    ports_.rooms.room.RemoveListener(*this);
 }
 
 void PlayFabManager::Milestone(const std::string& text) {
     if (timeline_) timeline_(text);
 }
 
-bool PlayFabManager::Gathering() const { return ports_.room.InRoom() && !ports_.session.gameSceneStarted; }
+bool PlayFabManager::Gathering() const { return ports_.rooms.room.InRoom() && !ports_.rooms.table.gameSceneStarted; }
 
 // ---------------------------------------------------------------------------------------
 // Sign-in and connection.
 
 void PlayFabManager::Login() {
-    const std::string customId = DeviceCustomId(ports_.preferences, ports_.systemRandom);
+    const std::string customId = DeviceCustomId(ports_.accounts.preferences, ports_.draws.systemRandom);
     std::weak_ptr<int> alive = alive_;
-    ports_.backend.LoginWithCustomID(
+    ports_.accounts.backend.LoginWithCustomID(
         customId, true,
         [this, alive](const LoginResult& result) {
             if (!alive.lock()) return;
             PlayFabId = result.PlayFabId;
             MyPlayerData::Entries entries{{std::string(MyPlayerData::LoggedTypeKey), std::string(kGuestLoggedType)}};
             if (result.NewlyCreated) {
-                ports_.playerData.SetInitNewAccountData(false);
-                entries.emplace_back(std::string(MyPlayerData::PlayerName), MakeGuestName(ports_.random));
+                ports_.accounts.playerData.SetInitNewAccountData(false);
+                entries.emplace_back(std::string(MyPlayerData::PlayerName), MakeGuestName(ports_.draws.random));
             } else {
-                ports_.playerData.CheckIfFirstTitleLogin(PlayFabId, false);
+                ports_.accounts.playerData.CheckIfFirstTitleLogin(PlayFabId, false);
             }
-            ports_.backend.UpdateUserTitleDisplayName(
+            ports_.accounts.backend.UpdateUserTitleDisplayName(
                 PlayFabId, [log = &ports_.log] { log->Write("Display name updated"); },
                 [log = &ports_.log](const std::string& message) { log->Write("Playfab Error: " + message); });
-            ports_.playerData.UpdateUserData(entries);
-            ports_.preferences.SetString(kLoggedTypeKey, kGuestLoggedType);
-            ports_.preferences.Save();
+            ports_.accounts.playerData.UpdateUserData(entries);
+            ports_.accounts.preferences.SetString(kLoggedTypeKey, kGuestLoggedType);
+            ports_.accounts.preferences.Save();
             GetPhotonToken();
         },
         [this, alive](const std::string& message) {
             if (!alive.lock()) return;
             ports_.log.Write("Playfab Error: " + message);
-            if (ports_.showNoConnection) ports_.showNoConnection();
+            if (ports_.exits.showNoConnection) ports_.exits.showNoConnection();
         });
 }
 
 void PlayFabManager::GetPhotonToken() {
     std::weak_ptr<int> alive = alive_;
-    ports_.backend.GetPhotonAuthenticationToken(
-        Trimmed(ports_.settings.PhotonAppID),
+    ports_.accounts.backend.GetPhotonAuthenticationToken(
+        Trimmed(ports_.accounts.settings.PhotonAppID),
         [this, alive](const std::string& token) {
             if (!alive.lock()) return;
             authToken = token;
-            ports_.room.SetNickname(PlayFabId);
-            ports_.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
+            ports_.rooms.room.SetNickname(PlayFabId);
+            ports_.rooms.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
             if (const RoomRequest request =
-                    ports_.room.Connect({PlayFabId, PlayFabId, token}, std::string(kGameVersion));
+                    ports_.rooms.room.Connect({PlayFabId, PlayFabId, token}, std::string(kGameVersion));
                 !request) {
                 ports_.log.Write("Connect refused: " + request.refusal);
             }
             recordLoaded_ = false;
-            ports_.playerData.GetPlayerDataRequest(PlayFabId, [this, alive] {
+            ports_.accounts.playerData.GetPlayerDataRequest(PlayFabId, [this, alive] {
                 if (!alive.lock()) return;
                 recordLoaded_ = true;
-                ports_.scheduler.Cancel(menuPoll_);
-                menuPoll_ = ports_.scheduler.Every(kMenuPollSeconds, kMenuPollSeconds, [this] {
+                ports_.rooms.scheduler.Cancel(menuPoll_);
+                menuPoll_ = ports_.rooms.scheduler.Every(kMenuPollSeconds, kMenuPollSeconds, [this] {
                     if (!Ready()) return;
-                    ports_.scheduler.Cancel(menuPoll_);
+                    ports_.rooms.scheduler.Cancel(menuPoll_);
                     menuPoll_ = 0;
                     if (menuShown_) return;
                     menuShown_ = true;
-                    ports_.session.logged = true;
-                    ports_.scenes.Load(kMenuScene);
+                    ports_.accounts.session.logged = true;
+                    ports_.exits.scenes.Load(kMenuScene);
                 });
             });
         },
@@ -133,26 +135,26 @@ void PlayFabManager::GetPhotonToken() {
         });
 }
 
-void PlayFabManager::DisconnectFromPhoton() { ports_.room.Disconnect(); }
+void PlayFabManager::DisconnectFromPhoton() { ports_.rooms.room.Disconnect(); }
 
 void PlayFabManager::SwitchUser() {
     CancelRoomTimers();
     CancelMatchmaking();
-    ports_.scheduler.Cancel(menuPoll_);
+    ports_.rooms.scheduler.Cancel(menuPoll_);
     menuPoll_ = 0;
     isInMaster = isInLobby = roomOwner = imReady = false;
     menuShown_ = recordLoaded_ = false;
     PlayFabId.clear();
     authToken.clear();
-    ports_.session.avatarMy = {};
-    ports_.session.ResetAllData();
+    ports_.accounts.session.avatarMy = {};
+    ports_.rooms.table.ResetAllData();
     if (controlAvatars_) controlAvatars_->Close();
-    ports_.scenes.Load(kSignInScene);
+    ports_.exits.scenes.Load(kSignInScene);
 }
 
 void PlayFabManager::OnConnectedToMaster() {
     isInMaster = true;
-    ports_.room.JoinLobby();
+    ports_.rooms.room.JoinLobby();
 }
 
 void PlayFabManager::OnJoinedLobby() { isInLobby = true; }
@@ -168,17 +170,17 @@ void PlayFabManager::OnDisconnected(DisconnectCause cause) {
 // Matchmaking.
 
 void PlayFabManager::WhenReady(std::function<void()> action) {
-    ports_.scheduler.Cancel(readyPoll_);
-    readyPoll_ = ports_.scheduler.Every(kPollSeconds, kPollSeconds, [this, action = std::move(action)] {
+    ports_.rooms.scheduler.Cancel(readyPoll_);
+    readyPoll_ = ports_.rooms.scheduler.Every(kPollSeconds, kPollSeconds, [this, action = std::move(action)] {
         if (!Ready()) return;
-        ports_.scheduler.Cancel(readyPoll_);
+        ports_.rooms.scheduler.Cancel(readyPoll_);
         readyPoll_ = 0;
         action();
     });
 }
 
 void PlayFabManager::CancelMatchmaking() {
-    ports_.scheduler.Cancel(readyPoll_);
+    ports_.rooms.scheduler.Cancel(readyPoll_);
     readyPoll_ = 0;
     creating_ = Creating::None;
 }
@@ -200,18 +202,18 @@ void PlayFabManager::StartRandomGamePractice() {
 }
 
 void PlayFabManager::JoinRoomAndStartGame() {
-    const GameManager& s = ports_.session;
+    const TableChoice& s = ports_.rooms.table;
     TryToJoinRandomRoom({{"m", MatchmakingValue(s.mode, s.type, s.payoutCoins)}});
 }
 
 void PlayFabManager::JoinRoomAndStartGamePractice() {
-    TryToJoinRandomRoom({{"m", MatchmakingValue(MyGameMode::Classic, ports_.session.type, 0)}});
+    TryToJoinRandomRoom({{"m", MatchmakingValue(MyGameMode::Classic, ports_.rooms.table.type, 0)}});
 }
 
 void PlayFabManager::TryToJoinRandomRoom(const RoomProperties& filter) {
     imReady = true;
     createAttempts_ = 0;
-    WhenReady([this, filter] { ports_.room.JoinRandomRoom(filter); });
+    WhenReady([this, filter] { ports_.rooms.room.JoinRandomRoom(filter); });
 }
 
 void PlayFabManager::OnJoinRandomFailed(const std::string& message) {
@@ -221,19 +223,20 @@ void PlayFabManager::OnJoinRandomFailed(const std::string& message) {
 }
 
 void PlayFabManager::CreatePublicRoom() {
-    const GameManager& s = ports_.session;
+    const TableChoice& s = ports_.rooms.table;
     RoomOptions options;
     options.maxPlayers = s.requiredPlayers;
     options.lobbyProperties = {"m", "v"};
     options.customProperties["m"] = MatchmakingValue(s.mode, s.type, s.payoutCoins);
-    options.customProperties["bt"] = GenerateBotMoves(ports_.random, GameManager::playerTime);
-    options.customProperties["fp"] = static_cast<std::int32_t>(ports_.random.Range(0, std::max(1, s.requiredPlayers) - 1));
+    options.customProperties["bt"] = GenerateBotMoves(ports_.draws.random, MatchTable::playerTime);
+    const int lastSeat = std::max(1, s.requiredPlayers) - 1;
+    options.customProperties["fp"] = static_cast<std::int32_t>(ports_.draws.random.Range(0, lastSeat));
     creating_ = Creating::Public;
-    WhenReady([this, options] { ports_.room.CreateRoom(std::nullopt, options); });
+    WhenReady([this, options] { ports_.rooms.room.CreateRoom(std::nullopt, options); });
 }
 
 void PlayFabManager::CreatePrivateRoom() {
-    ports_.session.JoinedByID = false;
+    ports_.rooms.table.JoinedByID = false;
     imReady = true;
     createAttempts_ = 0;
     RequestPrivateRoom();
@@ -243,10 +246,10 @@ void PlayFabManager::RequestPrivateRoom() {
     RoomOptions options;
     options.maxPlayers = kPrivateMaxPlayers;
     options.lobbyProperties = {"pc"};
-    options.customProperties["pc"] = std::to_string(ports_.session.payoutCoins);
+    options.customProperties["pc"] = std::to_string(ports_.rooms.table.payoutCoins);
     creating_ = Creating::Private;
-    const std::string code = MakePrivateRoomCode(ports_.systemRandom);
-    ports_.room.CreateRoom(code, options);
+    const std::string code = MakePrivateRoomCode(ports_.draws.systemRandom);
+    ports_.rooms.room.CreateRoom(code, options);
 }
 
 void PlayFabManager::OnCreateRoomFailed(const std::string& message) {
@@ -271,10 +274,10 @@ void PlayFabManager::RetryCreation(const std::string& message) {
 }
 
 PlayFabManager::CodeJoin PlayFabManager::JoinPrivateRoom(const std::string& code) {
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.rooms.table;
     s.JoinedByID = true;
     s.payoutCoins = 0;
-    const std::vector<RoomInfo>& rooms = ports_.room.RoomList();
+    const std::vector<RoomInfo>& rooms = ports_.rooms.room.RoomList();
     CodeJoin result = CodeJoin::NoSuchRoom;
     for (const RoomInfo& info : rooms) {
         if (info.name != code) continue;
@@ -283,11 +286,11 @@ PlayFabManager::CodeJoin PlayFabManager::JoinPrivateRoom(const std::string& code
             if (const auto parsed = ParseInt32(*pc); parsed && *parsed >= 0) fee = *parsed;
         }
         s.payoutCoins = fee;
-        const auto coins = s.myPlayerData.GetCoins();
+        const auto coins = ports_.accounts.session.myPlayerData.GetCoins();
         if (coins && *coins >= fee && fee != kUnaffordableFee) {
             imReady = true;
             creating_ = Creating::None;
-            ports_.room.JoinRoom(info.name);
+            ports_.rooms.room.JoinRoom(info.name);
             result = CodeJoin::Joining;
         } else {
             result = CodeJoin::Unaffordable;
@@ -299,7 +302,7 @@ PlayFabManager::CodeJoin PlayFabManager::JoinPrivateRoom(const std::string& code
 
 void PlayFabManager::OnJoinRoomFailed(const std::string& message) {
     ports_.log.Write("Join room failed: " + message);
-    if (ports_.session.type != MyGameType::Private) {
+    if (ports_.rooms.table.type != MyGameType::Private) {
         StartRandomGame();
         return;
     }
@@ -309,7 +312,7 @@ void PlayFabManager::OnJoinRoomFailed(const std::string& message) {
 void PlayFabManager::LeaveRoomToTables() {
     CancelMatchmaking();
     imReady = false;
-    if (ports_.room.InRoom()) ports_.room.LeaveRoom();
+    if (ports_.rooms.room.InRoom()) ports_.rooms.room.LeaveRoom();
     if (controlAvatars_) controlAvatars_->Close();
     BackToTables();
 }
@@ -322,7 +325,7 @@ void PlayFabManager::FailJoin(const std::string& reason) {
     ports_.log.Write("Failed to join the room: " + reason);
     CancelMatchmaking();
     imReady = false;
-    if (ports_.room.InRoom()) ports_.room.LeaveRoom();
+    if (ports_.rooms.room.InRoom()) ports_.rooms.room.LeaveRoom();
     if (controlAvatars_) {
         controlAvatars_->Close();
         controlAvatars_->ShowJoinFailed(reason);
@@ -331,8 +334,8 @@ void PlayFabManager::FailJoin(const std::string& reason) {
 }
 
 void PlayFabManager::CloseRoom() {
-    ports_.room.SetRoomOpen(false);
-    ports_.room.SetRoomVisible(false);
+    ports_.rooms.room.SetRoomOpen(false);
+    ports_.rooms.room.SetRoomVisible(false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -341,21 +344,21 @@ void PlayFabManager::CloseRoom() {
 void PlayFabManager::OnCreatedRoom() {
     creating_ = Creating::None;
     roomOwner = true;
-    ports_.session.roomOwner = true;
-    ports_.session.currentPlayersCount = 1;
+    ports_.rooms.table.roomOwner = true;
+    ports_.rooms.table.currentPlayersCount = 1;
     createdThisRoom_ = true;
-    const RoomSnapshot* room = ports_.room.CurrentRoom();
+    const RoomSnapshot* room = ports_.rooms.room.CurrentRoom();
     const std::string name = room ? room->name : std::string();
     Milestone("room created " + name);
-    if (ports_.session.type == MyGameType::Private && controlAvatars_) controlAvatars_->UpdateRoomID(name);
+    if (ports_.rooms.table.type == MyGameType::Private && controlAvatars_) controlAvatars_->UpdateRoomID(name);
 }
 
 void PlayFabManager::OnJoinedRoom() {
     ++roomEpoch_;
     creating_ = Creating::None;
     CancelMatchmaking();
-    GameManager& s = ports_.session;
-    const RoomSnapshot* room = ports_.room.CurrentRoom();
+    TableChoice& s = ports_.rooms.table;
+    const RoomSnapshot* room = ports_.rooms.room.CurrentRoom();
     if (!room) return;
     Milestone("joined room " + room->name + " as " + PlayFabId);
 
@@ -393,7 +396,7 @@ void PlayFabManager::OnJoinedRoom() {
     if (createdThisRoom_) return;
     if (setMyData_) setMyData_->SetBackButton(false);
     for (const RoomPlayer& player : room->players) {
-        if (player.actorNumber == ports_.room.LocalActorNumber()) continue;
+        if (player.actorNumber == ports_.rooms.room.LocalActorNumber()) continue;
         const int slot = GetFirstFreeSlot();
         s.opponentsIDs[slot] = player.userId;
         RequestProfile(slot, player.userId);
@@ -402,9 +405,9 @@ void PlayFabManager::OnJoinedRoom() {
 
 void PlayFabManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
     if (!Gathering()) return;
-    ports_.scheduler.CancelInvoke(kBotTimer);
-    GameManager& s = ports_.session;
-    if (const RoomSnapshot* room = ports_.room.CurrentRoom(); room && room->PlayerCount() >= s.requiredPlayers) {
+    ports_.rooms.scheduler.CancelInvoke(kBotTimer);
+    TableChoice& s = ports_.rooms.table;
+    if (const RoomSnapshot* room = ports_.rooms.room.CurrentRoom(); room && room->PlayerCount() >= s.requiredPlayers) {
         CloseRoom();
     }
     if (controlAvatars_) controlAvatars_->EnablePrivateStart(true);
@@ -414,11 +417,11 @@ void PlayFabManager::OnPlayerEnteredRoom(const RoomPlayer& player) {
 }
 
 void PlayFabManager::OnPlayerLeftRoom(const RoomPlayer& player) {
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.rooms.table;
     s.opponentDisconnected = true;
     s.invitationID.clear();
     if (!Gathering() || !controlAvatars_) return;
-    const RoomSnapshot* room = ports_.room.CurrentRoom();
+    const RoomSnapshot* room = ports_.rooms.room.CurrentRoom();
     controlAvatars_->EnablePrivateStart(room && room->PlayerCount() > 1);
     const auto it = std::find(s.opponentsIDs.begin(), s.opponentsIDs.end(), player.userId);
     if (it == s.opponentsIDs.end() || player.userId.empty()) return;
@@ -427,11 +430,11 @@ void PlayFabManager::OnPlayerLeftRoom(const RoomPlayer& player) {
 
 void PlayFabManager::OnMasterClientSwitched(const RoomPlayer& newMaster) {
     if (!Gathering()) return;
-    if (ports_.session.type == MyGameType::Private) {
+    if (ports_.rooms.table.type == MyGameType::Private) {
         FailJoin(std::string(kRoomClosedText));
         return;
     }
-    if (newMaster.actorNumber == ports_.room.LocalActorNumber()) {
+    if (newMaster.actorNumber == ports_.rooms.room.LocalActorNumber()) {
         ports_.log.Write("Im new master client");
         WaitForNewPlayer();
     }
@@ -442,8 +445,7 @@ void PlayFabManager::OnLeftRoom() {
     CancelRoomTimers();
     roomOwner = false;
     createdThisRoom_ = false;
-    ports_.session.roomOwner = false;
-    ports_.session.ResetAllData();
+    ports_.rooms.table.ForgetRoom();
 }
 
 void PlayFabManager::OnEvent(std::uint8_t code, const RoomProperty& content, int senderActorNumber) {
@@ -452,8 +454,8 @@ void PlayFabManager::OnEvent(std::uint8_t code, const RoomProperty& content, int
     if (!start && !bots) return;  // 179 is counted by the ready counter
     ports_.log.Write("OnEvent: " + std::to_string(code) + " sender: " + std::to_string(senderActorNumber));
     if (!DecodeNoContent(content) || !Gathering()) return;
-    if (senderActorNumber != ports_.room.MasterClientActorNumber() ||
-        senderActorNumber == ports_.room.LocalActorNumber()) {
+    if (senderActorNumber != ports_.rooms.room.MasterClientActorNumber() ||
+        senderActorNumber == ports_.rooms.room.LocalActorNumber()) {
         ports_.log.Write("Ignored: not sent by the master client");
         return;
     }
@@ -468,60 +470,63 @@ void PlayFabManager::OnEvent(std::uint8_t code, const RoomProperty& content, int
 // Bots at the table.
 
 void PlayFabManager::WaitForNewPlayer() {
-    if (!ports_.room.IsMasterClient() || ports_.session.type == MyGameType::Private || !Gathering()) return;
+    if (!ports_.rooms.room.IsMasterClient() || ports_.rooms.table.type == MyGameType::Private || !Gathering()) return;
     Milestone("bot timer armed");
-    ports_.scheduler.Invoke(kBotTimer, StaticStrings::WaitTimeUntilStartWithBots, [this] { StartGameWithBots(); });
+    ports_.rooms.scheduler.Invoke(kBotTimer, StaticStrings::WaitTimeUntilStartWithBots,
+                                  [this] { StartGameWithBots(); });
 }
 
 void PlayFabManager::StartGameWithBots() {
     Milestone("bot timer fired");
-    if (!ports_.room.IsMasterClient()) {
+    if (!ports_.rooms.room.IsMasterClient()) {
         ports_.log.Write("Not Master client");
         return;
     }
-    const RoomSnapshot* room = ports_.room.CurrentRoom();
-    if (room && room->PlayerCount() < ports_.session.requiredPlayers) LoadBots();
+    const RoomSnapshot* room = ports_.rooms.room.CurrentRoom();
+    if (room && room->PlayerCount() < ports_.rooms.table.requiredPlayers) LoadBots();
 }
 
 void PlayFabManager::LoadBots() {
     CloseRoom();
-    if (ports_.room.IsMasterClient()) {
-        ports_.scheduler.Invoke(kAddBots, kAddBotsDelay, [this] { AddBots(); });
+    if (ports_.rooms.room.IsMasterClient()) {
+        ports_.rooms.scheduler.Invoke(kAddBots, kAddBotsDelay, [this] { AddBots(); });
     } else {
         AddBots();
     }
 }
 
 void PlayFabManager::AddBots() {
-    const RoomSnapshot* room = ports_.room.CurrentRoom();
+    const RoomSnapshot* room = ports_.rooms.room.CurrentRoom();
     if (!room || !Gathering()) return;
-    const GameManager& s = ports_.session;
+    const TableChoice& s = ports_.rooms.table;
     if (room->PlayerCount() >= s.requiredPlayers) return;
-    if (ports_.room.IsMasterClient()) ports_.room.RaiseEvent(Code(EnumPhoton::StartWithBots), RoomProperty{});
-    const int last = std::min(s.requiredPlayers - 2, GameManager::kOpponentSlots - 1);
+    if (ports_.rooms.room.IsMasterClient()) {
+        ports_.rooms.room.RaiseEvent(Code(EnumPhoton::StartWithBots), RoomProperty{});
+    }
+    const int last = std::min(s.requiredPlayers - 2, TableChoice::kOpponentSlots - 1);
     for (int slot = 0; slot <= last; ++slot) {
         if (s.opponentsIDs[slot].empty() && pendingBots_[slot] == 0) AddBot(slot);
     }
 }
 
 void PlayFabManager::AddBot(int slot) {
-    if (slot < 0 || slot >= GameManager::kOpponentSlots) return;
-    const double wait = slot + ports_.random.Unit() * kBotStaggerRandom;
-    ports_.scheduler.Cancel(pendingBots_[slot]);
-    pendingBots_[slot] = ports_.scheduler.After(wait, [this, slot] {
+    if (slot < 0 || slot >= TableChoice::kOpponentSlots) return;
+    const double wait = slot + ports_.draws.random.Unit() * kBotStaggerRandom;
+    ports_.rooms.scheduler.Cancel(pendingBots_[slot]);
+    pendingBots_[slot] = ports_.rooms.scheduler.After(wait, [this, slot] {
         pendingBots_[slot] = 0;
         PlaceBot(slot);
     });
 }
 
 void PlayFabManager::PlaceBot(int slot) {
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.rooms.table;
     if (!s.opponentsIDs[slot].empty()) return;
     const std::string id = std::string(PlayerObject::kBotMarker) + std::to_string(slot);
     const auto& names = BotNames();
-    s.opponentsAvatars[slot] = AvatarPicture(ports_.random.Range(0, kAvatarCount - 2));
+    s.opponentsAvatars[slot] = AvatarPicture(ports_.draws.random.Range(0, kAvatarCount - 2));
     s.opponentsIDs[slot] = id;
-    s.opponentsNames[slot] = names[ports_.random.Range(0, static_cast<int>(names.size()) - 2)];
+    s.opponentsNames[slot] = names[ports_.draws.random.Range(0, static_cast<int>(names.size()) - 2)];
     Milestone("bot added " + id + " " + s.opponentsNames[slot]);
     if (controlAvatars_) {
         controlAvatars_->PlayerJoined(slot, id);
@@ -531,11 +536,11 @@ void PlayFabManager::PlaceBot(int slot) {
 }
 
 void PlayFabManager::CancelRoomTimers() {
-    ports_.scheduler.CancelInvoke(kBotTimer);
-    ports_.scheduler.CancelInvoke(kAddBots);
-    ports_.scheduler.CancelInvoke(kStartGameScene);
+    ports_.rooms.scheduler.CancelInvoke(kBotTimer);
+    ports_.rooms.scheduler.CancelInvoke(kAddBots);
+    ports_.rooms.scheduler.CancelInvoke(kStartGameScene);
     for (Scheduler::Handle& handle : pendingBots_) {
-        ports_.scheduler.Cancel(handle);
+        ports_.rooms.scheduler.Cancel(handle);
         handle = 0;
     }
 }
@@ -545,30 +550,31 @@ void PlayFabManager::CancelRoomTimers() {
 
 void PlayFabManager::StartGame() {
     CloseRoom();
-    ports_.scheduler.CancelInvoke(kBotTimer);
-    ports_.scheduler.Invoke(kStartGameScene, kStartDelay, [this] { StartGameScene(); });
+    ports_.rooms.scheduler.CancelInvoke(kBotTimer);
+    ports_.rooms.scheduler.Invoke(kStartGameScene, kStartDelay, [this] { StartGameScene(); });
 }
 
 void PlayFabManager::StartGameScene() {
     if (!Gathering()) return;
-    const GameManager& s = ports_.session;
+    const TableChoice& s = ports_.rooms.table;
     const bool isPrivate = s.type == MyGameType::Private;
     if (s.currentPlayersCount >= s.requiredPlayers || isPrivate) {
         LoadGameScene();
-        ports_.room.RaiseEvent(Code(isPrivate ? EnumPhoton::BeginPrivateGame : EnumPhoton::StartGame), RoomProperty{});
-    } else if (ports_.room.IsMasterClient()) {
+        const EnumPhoton start = isPrivate ? EnumPhoton::BeginPrivateGame : EnumPhoton::StartGame;
+        ports_.rooms.room.RaiseEvent(Code(start), RoomProperty{});
+    } else if (ports_.rooms.room.IsMasterClient()) {
         WaitForNewPlayer();
     }
 }
 
 void PlayFabManager::LoadGameScene() {
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.rooms.table;
     s.GameScene = std::string(kGameScene);
     if (s.gameSceneStarted) return;
     // A bot still on its way takes its seat now, so every client opens the same seat list.
-    for (int slot = 0; slot < GameManager::kOpponentSlots; ++slot) {
+    for (int slot = 0; slot < TableChoice::kOpponentSlots; ++slot) {
         if (pendingBots_[slot] == 0) continue;
-        ports_.scheduler.Cancel(pendingBots_[slot]);
+        ports_.rooms.scheduler.Cancel(pendingBots_[slot]);
         pendingBots_[slot] = 0;
         PlaceBot(slot);
     }
@@ -576,25 +582,25 @@ void PlayFabManager::LoadGameScene() {
     s.gameSceneStarted = true;
     if (controlAvatars_) controlAvatars_->Close();
     Milestone("match screen opened");
-    ports_.scenes.Load(kGameScene);
+    ports_.exits.scenes.Load(kGameScene);
 }
 
 int PlayFabManager::GetFirstFreeSlot() const {
-    const auto& ids = ports_.session.opponentsIDs;
-    for (int slot = 0; slot < GameManager::kOpponentSlots; ++slot) {
+    const auto& ids = ports_.rooms.table.opponentsIDs;
+    for (int slot = 0; slot < TableChoice::kOpponentSlots; ++slot) {
         if (ids[slot].empty()) return slot;
     }
     return 0;
 }
 
 bool PlayFabManager::AddCoinsRequest(int count) {
-    const auto coins = ports_.session.myPlayerData.GetCoins();
+    const auto coins = ports_.accounts.session.myPlayerData.GetCoins();
     if (!coins || *coins == MyPlayerData::kNoCoins) {
         ports_.log.Write("Coins not changed: the player data has no balance");
         return false;
     }
-    if (ports_.walletChangeCoins) return ports_.walletChangeCoins(count);
-    ports_.playerData.UpdateUserData(
+    if (ports_.accounts.walletChangeCoins) return ports_.accounts.walletChangeCoins(count);
+    ports_.accounts.playerData.UpdateUserData(
         {{std::string(MyPlayerData::CoinsKey), std::to_string(static_cast<std::int64_t>(*coins) + count)}});
     return true;
 }
@@ -605,7 +611,7 @@ bool PlayFabManager::AddCoinsRequest(int count) {
 void PlayFabManager::RequestProfile(int slot, const std::string& id) {
     const std::uint64_t epoch = roomEpoch_;
     std::weak_ptr<int> alive = alive_;
-    ports_.backend.GetUserData(
+    ports_.accounts.backend.GetUserData(
         id,
         [this, alive, epoch, slot, id](const UserDataRecords& data) {
             if (alive.lock()) OnProfile(epoch, slot, id, data);
@@ -614,9 +620,9 @@ void PlayFabManager::RequestProfile(int slot, const std::string& id) {
             if (!alive.lock()) return;
             ports_.log.Write("Get user data error: " + message);
             // The player is in the room all the same: counted, with the default look.
-            if (epoch == roomEpoch_ && ports_.session.opponentsIDs[slot] == id) {
-                ports_.session.opponentsNames[slot] = std::string(kDefaultOpponentName);
-                ports_.session.opponentsAvatars[slot] = AvatarPicture(0);
+            if (epoch == roomEpoch_ && ports_.rooms.table.opponentsIDs[slot] == id) {
+                ports_.rooms.table.opponentsNames[slot] = std::string(kDefaultOpponentName);
+                ports_.rooms.table.opponentsAvatars[slot] = AvatarPicture(0);
             }
             ReportSeat(epoch, slot, id);
         });
@@ -626,18 +632,18 @@ void PlayFabManager::OnProfile(std::uint64_t epoch, int slot, const std::string&
     if (epoch != roomEpoch_) return;
     const OpponentProfile profile = ReadOpponentProfile(data);
     if (!profile.problem.empty()) ports_.log.Write("ERROR: profile of " + id + ": " + profile.problem);
-    GameManager& s = ports_.session;
+    TableChoice& s = ports_.rooms.table;
     const bool holds = s.opponentsIDs[slot] == id;
     if (holds) s.opponentsNames[slot] = profile.name;
-    if (!profile.pictureUrl || !ports_.http) {
+    if (!profile.pictureUrl || !ports_.accounts.http) {
         if (holds) s.opponentsAvatars[slot] = AvatarPicture(profile.pictureUrl ? 0 : profile.avatarIndex);
         ReportSeat(epoch, slot, id);
         return;
     }
     std::weak_ptr<int> alive = alive_;
-    ports_.http->Get(*profile.pictureUrl, [this, alive, epoch, slot, id](const HttpResponse& response) {
+    ports_.accounts.http->Get(*profile.pictureUrl, [this, alive, epoch, slot, id](const HttpResponse& response) {
         if (!alive.lock() || epoch != roomEpoch_) return;
-        GameManager& session = ports_.session;
+        TableChoice& session = ports_.rooms.table;
         if (session.opponentsIDs[slot] == id) {
             const bool usable = response.ok && !response.body.empty() && response.body.size() <= kMaxPictureBytes;
             if (!usable) ports_.log.Write("Picture download failed for " + id);
@@ -654,7 +660,7 @@ void PlayFabManager::ReportSeat(std::uint64_t epoch, int slot, const std::string
     if (controlAvatars_) {
         controlAvatars_->PlayerJoined(slot, id);
     } else {
-        ++ports_.session.currentPlayersCount;
+        ++ports_.rooms.table.currentPlayersCount;
     }
 }
 

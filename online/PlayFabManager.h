@@ -42,7 +42,6 @@
 namespace tavorin {
 
 class ControlAvatars;
-class GameManager;
 class HttpClient;
 class Log;
 class PlayerBackend;
@@ -50,25 +49,51 @@ class PlayerDataService;
 class Preferences;
 class Random;
 class SceneLoader;
+class PlayerSession;
 class SetMyData;
+class TableChoice;
 
-struct OnlinePorts {
-    GameManager& session;
-    Scheduler& scheduler;
-    RoomClient& room;
+// What the session manager reaches, grouped by the part that uses it.
+//
+// Sign-in and the records: the player's own (through the player data service) and the
+// opponents' profiles, and the coins.
+struct OnlineAccountPorts {
+    PlayerSession& session;
     PlayerBackend& backend;
     PlayerDataService& playerData;
-    Preferences& preferences;
-    SceneLoader& scenes;
-    Log& log;
-    Random& random;        // bot lists, first seat, bot names and pictures, guest names
-    Random& systemRandom;  // the device id and the private room codes
-    const DeploymentSettings& settings;
-    HttpClient* http = nullptr;  // opponents' own pictures; none: avatar 0
+    Preferences& preferences;            // the sign-in type and the device id
+    const DeploymentSettings& settings;  // the room service's application id
+    HttpClient* http = nullptr;          // opponents' own pictures; none: avatar 0
     // The wallet's change of the balance in both stores (ClientWallet::ChangeCoins);
     // none: the player data record only.
     std::function<bool(std::int64_t)> walletChangeCoins;
+};
+
+// Matchmaking, the room while it gathers, the bots at the table, the ready notices.
+struct OnlineRoomPorts {
+    TableChoice& table;
+    RoomClient& room;
+    Scheduler& scheduler;
+};
+
+// The draws.
+struct OnlineDraws {
+    Random& random;        // bot lists, first seat, bot names and pictures, guest names
+    Random& systemRandom;  // the device id and the private room codes
+};
+
+// The screens the session manager opens.
+struct OnlineExits {
+    SceneLoader& scenes;                     // sign-in, menu and match screens
     std::function<void()> showNoConnection;  // the no-connection dialog
+};
+
+struct OnlinePorts {
+    OnlineAccountPorts accounts;
+    OnlineRoomPorts rooms;
+    OnlineDraws draws;
+    OnlineExits exits;
+    Log& log;
 };
 
 class PlayFabManager final : public RoomListener {

@@ -1,35 +1,42 @@
 #include "online/SelectedTableButtonClicked.h"
 
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "online/PlayFabManager.h"
+#include "online/TableChoice.h"
 #include "platform/SceneLoader.h"
 #include "platform/Screen.h"
 
 namespace tavorin {
 
-SelectedTableButtonClicked::SelectedTableButtonClicked(GameManager& session, ElementSet& screen,
+SelectedTableButtonClicked::SelectedTableButtonClicked(PlayerSession& session, TableChoice& table, ElementSet& screen,
                                                        PlayFabManager& manager, SceneLoader& scenes,
                                                        std::string buttonName, int tableNumber_, int fee_)
-    : tableNumber(tableNumber_), fee(fee_), session_(session), screen_(screen), manager_(manager), scenes_(scenes) {
+    : tableNumber(tableNumber_),
+      fee(fee_),
+      session_(session),
+      table_(table),
+      screen_(screen),
+      manager_(manager),
+      scenes_(scenes) {
     screen_.Button(buttonName).SetOnClick([this] { StartGame(); });
 }
 
 void SelectedTableButtonClicked::StartGame() {
-    session_.GameScene = std::string(PlayFabManager::kGameScene);
-    session_.requiredPlayers = tableNumber;
+    table_.GameScene = std::string(PlayFabManager::kGameScene);
+    table_.requiredPlayers = tableNumber;
     const auto coins = session_.myPlayerData.GetCoins();
     if (!coins || *coins == MyPlayerData::kNoCoins || *coins < fee) {
         screen_.Window("dialog").Show();
         return;
     }
-    session_.payoutCoins = fee;
-    if (!session_.offlineMode) {
-        session_.tableNumber = tableNumber;
+    table_.payoutCoins = fee;
+    if (!table_.offlineMode) {
+        table_.tableNumber = tableNumber;
         manager_.StartRandomGame();
         return;
     }
-    if (!session_.gameSceneStarted) {
-        session_.gameSceneStarted = true;
+    if (!table_.gameSceneStarted) {
+        table_.gameSceneStarted = true;
         scenes_.Load(PlayFabManager::kGameScene);
     }
 }

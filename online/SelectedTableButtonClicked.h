@@ -7,13 +7,15 @@
 namespace tavorin {
 
 class ElementSet;
-class GameManager;
+class PlayerSession;
 class PlayFabManager;
 class SceneLoader;
+class TableChoice;
 
 class SelectedTableButtonClicked {
 public:
-    SelectedTableButtonClicked(GameManager& session, ElementSet& screen, PlayFabManager& manager, SceneLoader& scenes,
+    SelectedTableButtonClicked(PlayerSession& session, TableChoice& table, ElementSet& screen,
+                               PlayFabManager& manager, SceneLoader& scenes,
                                std::string buttonName, int tableNumber, int fee);
 
     void StartGame();
@@ -22,7 +24,8 @@ public:
     const int fee;
 
 private:
-    GameManager& session_;
+    PlayerSession& session_;
+    TableChoice& table_;
     ElementSet& screen_;
     PlayFabManager& manager_;
     SceneLoader& scenes_;

@@ -1,13 +1,13 @@
 #include "online/SetMyData.h"
 
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "online/ControlAvatars.h"
 #include "online/PlayFabManager.h"
 #include "platform/Screen.h"
 
 namespace tavorin {
 
-SetMyData::SetMyData(GameManager& session, ElementSet& screen, ControlAvatars& lobby, PlayFabManager& manager)
+SetMyData::SetMyData(PlayerSession& session, ElementSet& screen, ControlAvatars& lobby, PlayFabManager& manager)
     : session_(session), screen_(screen), lobby_(lobby), manager_(manager) {}
 
 SetMyData::~SetMyData() {

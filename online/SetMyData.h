@@ -9,12 +9,12 @@ namespace tavorin {
 
 class ControlAvatars;
 class ElementSet;
-class GameManager;
+class PlayerSession;
 class PlayFabManager;
 
 class SetMyData {
 public:
-    SetMyData(GameManager& session, ElementSet& screen, ControlAvatars& lobby, PlayFabManager& manager);
+    SetMyData(PlayerSession& session, ElementSet& screen, ControlAvatars& lobby, PlayFabManager& manager);
     ~SetMyData();
     SetMyData(const SetMyData&) = delete;
     SetMyData& operator=(const SetMyData&) = delete;
@@ -24,7 +24,7 @@ public:
     void SetBackButton(bool active);
 
 private:
-    GameManager& session_;
+    PlayerSession& session_;
     ElementSet& screen_;
     ControlAvatars& lobby_;
     PlayFabManager& manager_;

@@ -1,8 +1,8 @@
 #include "wallet/ClientWallet.h"
 
 #include "accounts/PlayerDataService.h"
+#include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
-#include "ludo/GameManager.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/WorkQueue.h"

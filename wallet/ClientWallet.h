@@ -22,7 +22,7 @@
 
 namespace tavorin {
 
-class GameManager;
+class PlayerSession;
 class Log;
 class PlayerDataService;
 class Preferences;
@@ -35,7 +35,7 @@ public:
         wallet::WalletStore& database;
         WorkQueue& queue;
         Scheduler& scheduler;
-        GameManager& session;
+        PlayerSession& session;
         PlayerDataService& playerData;
         Log& log;
         Random& ids;  // the operating system's generator, for change ids

@@ -1,7 +1,7 @@
 #include "accounts/PlayerDataService.h"
 
+#include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
-#include "ludo/GameManager.h"
 #include "platform/Log.h"
 #include "platform/local/LocalPlayerBackend.h"
 #include "platform/sim/ManualClock.h"
@@ -54,7 +54,7 @@ UserDataRecords Records(const MyPlayerData::UserData& values) {
 
 class PlayerDataServiceTest : public ::testing::Test {
 protected:
-    GameManager session;
+    PlayerSession session;
     RecordingBackend backend;
     MemoryLog log;
     PlayerDataService service{session, backend, log, [] { return kNow; }};
@@ -190,7 +190,7 @@ TEST(PlayerDataServiceOverTheStore, AccountWithoutTheMarkerGetsTheFullInitialSet
     PlayerStore store(*connection);
     ManualClock clock;
     LocalPlayerBackend backend(store, clock);
-    GameManager session;
+    PlayerSession session;
     MemoryLog log;
     PlayerDataService service(session, backend, log, [] { return kNow; });
 

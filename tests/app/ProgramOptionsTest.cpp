@@ -109,7 +109,7 @@ TEST(ArgumentReader, ReadsValuesNumbersAndReportsLeftovers) {
     EXPECT_EQ(reader.Leftovers(), "unknown argument: stray");
 }
 
-TEST(Client, EachClientHasItsOwnSessionRecordCreatedOnFirstAccess) {
+TEST(Client, EachClientHasItsOwnPlayerSessionAndTableChoice) {
     ManualClock clock;
     MemoryPreferences prefs;
     MemoryLog log;
@@ -117,13 +117,12 @@ TEST(Client, EachClientHasItsOwnSessionRecordCreatedOnFirstAccess) {
     SystemRandom system;
     Client first({clock, prefs, log, random, system}, DeploymentSettings{});
     Client second({clock, prefs, log, random, system}, DeploymentSettings{});
-    EXPECT_FALSE(first.HasGameManager());
-    GameManager& record = first.gameManager();
-    EXPECT_TRUE(first.HasGameManager());
-    EXPECT_EQ(&record, &first.gameManager());
-    EXPECT_NE(&record, &second.gameManager());
-    record.payoutCoins = 50;
-    EXPECT_EQ(second.gameManager().payoutCoins, 0);
+    EXPECT_NE(&first.tableChoice(), &second.tableChoice());
+    EXPECT_NE(&first.playerSession(), &second.playerSession());
+    first.tableChoice().payoutCoins = 50;
+    first.playerSession().nameMy = "first";
+    EXPECT_EQ(second.tableChoice().payoutCoins, 0);
+    EXPECT_FALSE(second.playerSession().nameMy.has_value());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ludo/GameManager.h"
+#include "ludo/MatchState.h"
 #include "ludo/LudoBoard.h"
 #include "platform/sim/ManualClock.h"
 #include "rules/BoardData.h"
@@ -118,7 +118,7 @@ TEST(Square, KeepsArrivalOrderAndRemovesTheFirstOccurrence) {
 // A board over a headless screen, with seat s owning screen position s.
 class BoardFixture : public testing::Test {
 protected:
-    BoardFixture() : screen("GameScene", clock, ElementSet::Lookup::CreateOnFirstUse), ludo(screen, session) {
+    BoardFixture() : screen("GameScene", clock, ElementSet::Lookup::CreateOnFirstUse), ludo(screen, match) {
         for (int p = 0; p < kPositions; ++p) {
             for (int i = 0; i < kPawnsPerSeat; ++i) ludo.Pawn(p, i).SetPlayerIndex(p);
         }
@@ -143,7 +143,7 @@ protected:
     Vec2 Where(PawnId id) { return ludo.Pawn(id).picture().Position(); }
 
     ManualClock clock;
-    GameManager session;
+    MatchState match;
     Screen screen;
     LudoBoard ludo;
 };
@@ -187,7 +187,7 @@ TEST_F(BoardFixture, SharedSquareLayoutSpacingAndScaleForOneToFourPawns) {
 }
 
 TEST_F(BoardFixture, LocalPawnsAreDrawnLastAndOthersInReverseArrival) {
-    session.myPlayerIndex = 0;
+    match.myIndex = 0;
     // Arrival order: other 4, local 0, other 8, local 1.
     Stand(20, {4, 0, 8, 1});
     ludo.Pawn(0).RepositionPawns(4, ludo.Pawn(0).currentPosition());
@@ -205,10 +205,10 @@ TEST_F(BoardFixture, LocalPawnsAreDrawnLastAndOthersInReverseArrival) {
 
 TEST_F(BoardFixture, EveryClientPutsItsOwnPawnsOnTop) {
     Stand(20, {0, 4});
-    session.myPlayerIndex = 1;  // the client of seat 1
+    match.myIndex = 1;  // the client of seat 1
     ludo.Pawn(4).RepositionPawns(2, ludo.Pawn(4).currentPosition());
     EXPECT_GT(ludo.Pawn(4).picture().DrawOrder(), ludo.Pawn(0).picture().DrawOrder());
-    session.myPlayerIndex = 0;  // the client of seat 0
+    match.myIndex = 0;  // the client of seat 0
     ludo.Pawn(0).RepositionPawns(2, ludo.Pawn(0).currentPosition());
     EXPECT_GT(ludo.Pawn(0).picture().DrawOrder(), ludo.Pawn(4).picture().DrawOrder());
 }

@@ -1,7 +1,7 @@
 // The controllers on a manual clock: the order of a joint's two arrivals, the bot list
 // entries a bot turn reads, automatic moves, three sixes, and the checks on received events.
 #include "ludo/GameDiceController.h"
-#include "ludo/GameManager.h"
+#include "ludo/MatchState.h"
 #include "ludo/IGameGUIController.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/LudoGameController.h"
@@ -42,32 +42,29 @@ public:
 class Table : public ::testing::Test {
 protected:
     void Build(MyGameMode mode, bool seat0Bot, bool seat1Bot) {
-        session.mode = mode;
-        session.needToKillOpponentToEnterHome = mode != MyGameMode::Classic;
-        board = std::make_unique<LudoBoard>(screen, session);
+        match.table.mode = mode;
+        match.needToKillOpponentToEnterHome = mode != MyGameMode::Classic;
+        board = std::make_unique<LudoBoard>(screen, match);
         board->Start(board::kBoardWidth);
         game = std::make_unique<LudoGameController>(
-            session, *board, gui, LudoPorts{clock, tweener, screen, random, &preferences, &events, &log, {}});
+            match, *board, gui, LudoPorts{clock, tweener, screen, random, &preferences, &events, &log, {}});
         const int positions[2] = {0, 2};
         const char* ids[2] = {seat0Bot ? "A_BOT" : "alice", seat1Bot ? "B_BOT" : "bob"};
         for (int seat = 0; seat < 2; ++seat) {
             auto player = PlayerObject::Create("p", ids[seat], Picture{}, random, nullptr);
-            for (int i = 0; i < 4; ++i) {
-                board->Pawn(positions[seat], i).SetPlayerIndex(seat);
-                player->pawns[i] = &board->Pawn(positions[seat], i);
-            }
-            player->dice = &game->Dice(positions[seat]);
-            session.playerObjects.push_back(player);
+            for (int i = 0; i < 4; ++i) board->Pawn(positions[seat], i).SetPlayerIndex(seat);
+            player->position = positions[seat];
+            match.playerObjects.push_back(player);
         }
         game->Start();
     }
     void Turn(int seat) {
         gui.current = seat;
-        session.currentPlayer = session.playerObjects[seat];
+        match.currentPlayerIndex = seat;
     }
     // Puts pawn `index` of `seat` at a path index, listed on its square.
     LudoPawnController& Put(int seat, int index, int pathIndex) {
-        LudoPawnController& pawn = *session.playerObjects[seat]->pawns[index];
+        LudoPawnController& pawn = *game->SeatPawn(seat, index);
         BoardState& state = board->State();
         state.pawns[pawn.Id()].position = static_cast<std::int8_t>(pathIndex);
         state.pawns[pawn.Id()].isOnBoard = true;
@@ -84,7 +81,7 @@ protected:
     ManualClock clock{1.0 / 60.0};
     Screen screen{"GameScene", clock, ElementSet::Lookup::CreateOnFirstUse};
     Tweener tweener{clock};
-    GameManager session;
+    MatchState match;
     CountingGui gui;
     SentEvents events;
     MemoryPreferences preferences;
@@ -98,7 +95,7 @@ TEST_F(Table, TappingTheMainMemberStillHandlesItsArrivalFirst) {
     // The joint dissolves on the star square; the freed partner's arrival takes the turn
     // follow-up, whichever member was tapped.
     for (const bool tapMain : {true, false}) {
-        session.playerObjects.clear();
+        match.playerObjects.clear();
         Build(MyGameMode::Master, false, true);
         Turn(0);
         LudoPawnController& other = Put(0, 0, 5);
@@ -141,8 +138,8 @@ TEST_F(Table, AJointReachingHomeCountsBothPawns) {
 
 TEST_F(Table, BotTurnReadsPauseTwoThenValueThree) {
     Build(MyGameMode::Classic, true, true);
-    session.botDelays = {9, 9, 1.5f, 9, 9};
-    session.botDiceValues = {1, 1, 1, 6, 1};
+    match.table.botDelays = {9, 9, 1.5f, 9, 9};
+    match.table.botDiceValues = {1, 1, 1, 6, 1};
     Turn(0);
     game->BotTurn(true);
     EXPECT_EQ(game->botCounter, 1);

@@ -1,5 +1,6 @@
+#include "config/GameTypes.h"
 #include "config/StaticStrings.h"
-#include "ludo/GameManager.h"
+#include "ludo/PlayerObject.h"
 #include "platform/Random.h"
 
 #include <gtest/gtest.h>
@@ -12,59 +13,6 @@ public:
     void RequestPlayerData(const std::shared_ptr<PlayerObject>& seat) override { requested.push_back(seat->id); }
     std::vector<std::string> requested;
 };
-
-TEST(GameManager, StartsWithTheDocumentedValues) {
-    GameManager record;
-    EXPECT_FALSE(record.myPlayerData.HasData());
-    EXPECT_EQ(record.type, MyGameType::TwoPlayer);
-    EXPECT_EQ(record.mode, MyGameMode::Classic);
-    EXPECT_EQ(record.requiredPlayers, 4);
-    EXPECT_EQ(record.readyPlayersCount, 1);
-    EXPECT_FLOAT_EQ(GameManager::playerTime, 20.0f);
-    for (const auto& id : record.opponentsIDs) EXPECT_TRUE(id.empty());
-    EXPECT_EQ(record.miniGame, nullptr);
-}
-
-TEST(GameManager, ResetClearsTheRoomButKeepsTheTableChoiceAndTheLastMatch) {
-    GameManager record;
-    record.type = MyGameType::FourPlayer;
-    record.mode = MyGameMode::Master;
-    record.payoutCoins = 250;
-    record.requiredPlayers = 4;
-    record.privateRoomID = "12345678";
-    record.botDiceValues = {1, 2, 3};
-    record.botDelays = {1.0f, 2.0f, 3.0f};
-    record.gameSceneStarted = true;
-    record.readyPlayersCount = 4;
-    record.opponentsIDs = {"A", "B", "C_BOT"};
-    record.opponentsNames = {"a", "b", "c"};
-    record.opponentsAvatars[0] = Picture{"avatar/2", nullptr};
-    record.currentPlayersCount = 3;
-    record.opponentDisconnected = true;
-    record.offlineMode = true;
-    SeededRandom random(3);
-    record.playerObjects.push_back(PlayerObject::Create("x", "x_BOT1", {}, random, nullptr));
-
-    record.ResetAllData();
-
-    EXPECT_FALSE(record.gameSceneStarted);
-    EXPECT_EQ(record.readyPlayersCount, 1);
-    ASSERT_EQ(record.opponentsIDs.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(record.opponentsIDs[i].empty());
-        EXPECT_TRUE(record.opponentsNames[i].empty());
-        EXPECT_TRUE(record.opponentsAvatars[i].Empty());
-    }
-    EXPECT_EQ(record.currentPlayersCount, 0);
-    EXPECT_FALSE(record.opponentDisconnected);
-    EXPECT_FALSE(record.offlineMode);
-    EXPECT_EQ(record.type, MyGameType::FourPlayer);
-    EXPECT_EQ(record.mode, MyGameMode::Master);
-    EXPECT_EQ(record.payoutCoins, 250);
-    EXPECT_EQ(record.privateRoomID, "12345678");
-    EXPECT_EQ(record.botDiceValues.size(), 3u);
-    EXPECT_EQ(record.playerObjects.size(), 1u);
-}
 
 TEST(PlayerObject, BotIdsAreThoseContainingTheMarkerAnywhere) {
     struct Case {

@@ -20,7 +20,7 @@ TableOptions Options(int humans, int bots, MyGameMode mode, std::uint64_t seed) 
 
 // The seat of human `h` as client `viewer` numbers it.
 int SeatOf(MultiClientTable& table, int viewer, int h) {
-    const auto& seats = table.gui(viewer).playerObjects;
+    const auto& seats = table.gui(viewer).state().playerObjects;
     for (int s = 0; s < static_cast<int>(seats.size()); ++s) {
         if (seats[s]->id == table.human(h).id) return s;
     }
@@ -33,8 +33,9 @@ void ExpectSeatGone(MultiClientTable& table, int viewer, int h, const char* labe
     ASSERT_GE(seat, 0) << label;
     EXPECT_TRUE(gui.Panel(seat).left) << label;
     EXPECT_FALSE(gui.Panel(seat).Active) << label;
-    for (const LudoPawnController* pawn : gui.playerObjects[seat]->pawns) {
-        EXPECT_EQ(pawn->currentPosition(), -1) << label << ": a departed seat's pawn stays on the board";
+    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+        EXPECT_EQ(gui.game().SeatPawn(seat, i)->currentPosition(), -1)
+            << label << ": a departed seat's pawn stays on the board";
     }
 }
 
@@ -62,7 +63,7 @@ TEST(LeaveMatch, CurrentHumanLeavesAndTheTurnGoesToTheNextSeatOnEveryClient) {
     // Wait until human 1 is to move and has moved at least once before.
     ASSERT_TRUE(table.RunUntil([&] {
         GameGUIController& g = table.gui(1);
-        return table.human(1).moves > 10 && g.currentPlayerIndex == g.myIndex && table.human(1).session.isMyTurn;
+        return table.human(1).moves > 10 && g.state().currentPlayerIndex == g.state().myIndex && g.state().isMyTurn;
     }));
     const int seat = SeatOf(table, 0, 1);
     table.Leave(1);
@@ -70,7 +71,7 @@ TEST(LeaveMatch, CurrentHumanLeavesAndTheTurnGoesToTheNextSeatOnEveryClient) {
     ASSERT_TRUE(table.RunUntil([&] { return table.gui(0).Panel(seat).left && table.gui(2).Panel(seat).left; }, 5));
     for (const int viewer : {0, 2}) {
         ExpectSeatGone(table, viewer, 1, "current leaves");
-        EXPECT_NE(table.gui(viewer).currentPlayerIndex, seat);
+        EXPECT_NE(table.gui(viewer).state().currentPlayerIndex, seat);
     }
     ASSERT_TRUE(table.PlayToEnd()) << table.Error();
 }

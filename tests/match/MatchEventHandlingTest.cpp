@@ -18,11 +18,11 @@ using testing::Services;
 std::string Snapshot(MultiClientTable& table, int h) {
     GameGUIController& gui = table.gui(h);
     std::ostringstream out;
-    const int n = static_cast<int>(gui.playerObjects.size());
+    const int n = static_cast<int>(gui.state().playerObjects.size());
     out << SharedBoardText(gui.board().State(), n);
-    out << "current " << gui.currentPlayerIndex << " active " << gui.ActivePlayersInRoom << " required "
+    out << "current " << gui.state().currentPlayerIndex << " active " << gui.ActivePlayersInRoom << " required "
         << gui.requiredToStart << " finished " << gui.iFinished << " window " << gui.FinishWindowActive << " turns "
-        << gui.TurnsStarted() << " myturn " << table.human(h).session.isMyTurn << " steps " << gui.game().turn.steps
+        << gui.TurnsStarted() << " myturn " << gui.state().isMyTurn << " steps " << gui.game().turn.steps
         << " inflight " << gui.game().MovesInFlight() << "\nplaces";
     for (const auto& seat : gui.playersFinished) out << " " << seat->id;
     for (int s = 0; s < n; ++s) {
@@ -73,8 +73,8 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 }
 
 int SeatOf(GameGUIController& gui, const std::string& id) {
-    for (int s = 0; s < static_cast<int>(gui.playerObjects.size()); ++s) {
-        if (gui.playerObjects[s]->id == id) return s;
+    for (int s = 0; s < static_cast<int>(gui.state().playerObjects.size()); ++s) {
+        if (gui.state().playerObjects[s]->id == id) return s;
     }
     return -1;
 }
@@ -101,7 +101,7 @@ struct LiveMatch {
         table->StartAll();
         ok = table->RunUntil([&] {
             GameGUIController& gui = table->gui(0);
-            return gui.AllPlayersReady && gui.currentPlayerIndex == SeatOf(gui, table->human(1).id) &&
+            return gui.AllPlayersReady && gui.state().currentPlayerIndex == SeatOf(gui, table->human(1).id) &&
                    gui.game().MovesInFlight() == 0 && table->human(0).moves > 0;
         });
     }
@@ -207,10 +207,10 @@ TEST(MatchEventHandling, MalformedOrMisaddressedEventsChangeNothingOnALiveMatch)
     Deliver(*m.table, 0, 1, 178, id1);
     EXPECT_TRUE(m.gui(0).Panel(m.seat(1)).finished);
     EXPECT_EQ(m.gui(0).ActivePlayersInRoom, 3);
-    EXPECT_EQ(m.gui(0).currentPlayerIndex, m.seat(1));
+    EXPECT_EQ(m.gui(0).state().currentPlayerIndex, m.seat(1));
     const int turns = m.gui(0).TurnsStarted();
     Deliver(*m.table, 0, 1, 172, std::int32_t{m.seat(1)});
-    EXPECT_EQ(m.gui(0).currentPlayerIndex, (m.seat(1) + 1) % 4);
+    EXPECT_EQ(m.gui(0).state().currentPlayerIndex, (m.seat(1) + 1) % 4);
     EXPECT_EQ(m.gui(0).TurnsStarted(), turns + 1);
 }
 
@@ -223,7 +223,7 @@ TEST(MatchEventHandling, HandOverFromAPlayerWhoLeftIsIgnored) {
     const int seat = m.seat(1);
     m.table->Leave(1);
     ASSERT_TRUE(m.table->RunUntil([&] { return m.gui(0).Panel(seat).left; }, 5));
-    const int current = m.gui(0).currentPlayerIndex;
+    const int current = m.gui(0).state().currentPlayerIndex;
     ASSERT_NE(current, seat);
     const std::string before = Snapshot(*m.table, 0);
     m.gui(0).OnEvent(172, std::int32_t{seat}, actor);

@@ -2,6 +2,7 @@
 
 #include "config/StaticStrings.h"
 #include "match/ConnectionLostController.h"
+#include "platform/NullRoomClient.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +16,25 @@ using testing::Services;
 struct OfflineMatch {
     OfflineMatch(const std::string& localId, const std::vector<std::string>& opponents, int firstSeat,
                  bool diagonal = true, std::string webAddress = {}) {
-        session.offlineMode = true;
-        session.type = opponents.size() == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
-        session.requiredPlayers = static_cast<int>(opponents.size()) + 1;
-        session.firstPlayerInGame = firstSeat;
-        session.botDiceValues = {3, 4, 5, 1, 3, 4};
-        session.botDelays = {2.0f, 2.2f};
+        MatchTable table;
+        table.offlineMode = true;
+        table.type = opponents.size() == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+        table.requiredPlayers = static_cast<int>(opponents.size()) + 1;
+        table.firstPlayerInGame = firstSeat;
+        table.botDiceValues = {3, 4, 5, 1, 3, 4};
+        table.botDelays = {2.0f, 2.2f};
         session.nameMy = "Me";
         for (std::size_t i = 0; i < opponents.size(); ++i) {
-            session.opponentsIDs[i] = opponents[i];
-            session.opponentsNames[i] = "Opponent " + std::to_string(i + 1);
+            table.opponents.push_back({opponents[i], "Opponent " + std::to_string(i + 1), Picture{}});
         }
-        MatchPorts ports{session, clock, screen, tweener, preferences, log, random, localId};
-        ports.share = [this](const std::string& text) { shared.push_back(text); };
-        ports.webAddress = std::move(webAddress);
-        gui = std::make_unique<GameGUIController>(std::move(ports));
+        MatchPorts ports{{clock, screen, tweener, preferences, log, random},
+                         {noRoom, nullptr, localId},
+                         {session, nullptr},
+                         {},
+                         {nullptr, nullptr, [this](const std::string& text) { shared.push_back(text); },
+                          std::move(webAddress)},
+                         {}};
+        gui = std::make_unique<GameGUIController>(std::move(ports), std::move(table));
         gui->SecondPlayerOnDiagonal = diagonal;
         gui->Start();
     }
@@ -41,7 +46,8 @@ struct OfflineMatch {
     MemoryPreferences preferences;
     MemoryLog log;
     SeededRandom random{5};
-    GameManager session;
+    PlayerSession session;
+    NullRoomClient noRoom{clock};
     std::vector<std::string> shared;
     std::unique_ptr<GameGUIController> gui;
 };
@@ -68,13 +74,13 @@ TEST(MatchScreenControls, SeatsSortByIdAndSitFromTheLocalPlayerInTheDirectionOfP
     for (const PlacementCase& c : cases) {
         OfflineMatch m(c.local, c.opponents, 0, c.diagonal);
         GameGUIController& gui = *m.gui;
-        EXPECT_EQ(gui.myIndex, c.myIndex) << c.label;
-        EXPECT_EQ(m.session.myPlayerIndex, c.myIndex) << c.label;
-        ASSERT_EQ(gui.playerObjects.size(), c.positions.size()) << c.label;
+        EXPECT_EQ(gui.state().myIndex, c.myIndex) << c.label;
+        EXPECT_EQ(gui.board().LocalSeat(), c.myIndex) << c.label;
+        ASSERT_EQ(gui.state().playerObjects.size(), c.positions.size()) << c.label;
         for (std::size_t s = 0; s < c.positions.size(); ++s) {
             EXPECT_EQ(gui.PositionOfSeat(static_cast<int>(s)), c.positions[s]) << c.label << " seat " << s;
             if (s > 0) {
-                EXPECT_LT(gui.playerObjects[s - 1]->id, gui.playerObjects[s]->id) << c.label;
+                EXPECT_LT(gui.state().playerObjects[s - 1]->id, gui.state().playerObjects[s]->id) << c.label;
             }
         }
         EXPECT_EQ(gui.PlayersIDs.front(), c.local) << c.label;
@@ -87,17 +93,17 @@ TEST(MatchScreenControls, OfflineClockExpiryEndsTheLocalTurn) {
     OfflineMatch m("0A", {"_BOT0"}, 0);
     m.clock.Advance(0.2);
     ASSERT_TRUE(m.gui->AllPlayersReady);
-    ASSERT_EQ(m.gui->currentPlayerIndex, m.gui->myIndex);
+    ASSERT_EQ(m.gui->state().currentPlayerIndex, m.gui->state().myIndex);
     EXPECT_TRUE(m.screen.Button("Dice0").IsInteractable());
-    m.clock.Advance(GameManager::playerTime - 0.5);
-    EXPECT_EQ(m.gui->currentPlayerIndex, m.gui->myIndex);
+    m.clock.Advance(MatchTable::playerTime - 0.5);
+    EXPECT_EQ(m.gui->state().currentPlayerIndex, m.gui->state().myIndex);
     m.clock.Advance(1.0);
-    EXPECT_NE(m.gui->currentPlayerIndex, m.gui->myIndex);
+    EXPECT_NE(m.gui->state().currentPlayerIndex, m.gui->state().myIndex);
     EXPECT_FALSE(m.screen.Button("Dice0").IsInteractable());
     EXPECT_TRUE(m.log.Contains("Timer call finish turn"));
     // The bot's turn is played and the turn comes back.
     m.clock.Advance(10.0);
-    EXPECT_EQ(m.gui->currentPlayerIndex, m.gui->myIndex);
+    EXPECT_EQ(m.gui->state().currentPlayerIndex, m.gui->state().myIndex);
 }
 
 struct ShareCase {
@@ -188,7 +194,7 @@ TEST(MatchScreenControls, ChatOffersWhatIsOwnedAndSemicolonPhraseArrivesWhole) {
     GameGUIController& receiver = table.gui(0);
     int seat = -1;
     for (int s = 0; s < 2; ++s) {
-        if (receiver.playerObjects[s]->id == table.human(1).id) seat = s;
+        if (receiver.state().playerObjects[s]->id == table.human(1).id) seat = s;
     }
     const std::string bubble = "ChatBubble" + std::to_string(receiver.PositionOfSeat(seat));
     EXPECT_EQ(table.human(0).matchScreen->Text(bubble + "Text").Text(), ";D");
@@ -210,7 +216,7 @@ TEST(MatchScreenControls, InformationPanelAndAddFriend) {
     Screen& screen = *table.human(0).matchScreen;
     const auto button = [&](const std::string& id) {
         for (int s = 0; s < 4; ++s) {
-            if (gui.playerObjects[s]->id == id) return "Player" + std::to_string(gui.PositionOfSeat(s)) + "AvatarButton";
+            if (gui.state().playerObjects[s]->id == id) return "Player" + std::to_string(gui.PositionOfSeat(s)) + "AvatarButton";
         }
         return std::string("?");
     };
@@ -262,7 +268,7 @@ TEST(MatchScreenControls, InformationPanelAndAddFriend) {
     table.Leave(1);
     int otherSeat = 0;
     for (int s = 0; s < 4; ++s) {
-        if (gui.playerObjects[s]->id == other) otherSeat = s;
+        if (gui.state().playerObjects[s]->id == other) otherSeat = s;
     }
     ASSERT_TRUE(table.RunUntil([&] { return gui.Panel(otherSeat).left; }, 5));
     screen.Button(button(other)).Click();

@@ -47,16 +47,16 @@ TEST(SeatPlacement, EveryClientOrdersSeatsAlikeAndKeepsTheBoardsGeometry) {
         table.StartAll();
         const int n = c.humans + c.bots;
         std::vector<std::string> ids;
-        for (const auto& seat : table.gui(0).playerObjects) ids.push_back(seat->id);
+        for (const auto& seat : table.gui(0).state().playerObjects) ids.push_back(seat->id);
         ASSERT_EQ(static_cast<int>(ids.size()), n) << c.label;
         EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << c.label;
         for (int h = 0; h < table.HumanCount(); ++h) {
             GameGUIController& gui = table.gui(h);
             std::vector<std::string> mine;
-            for (const auto& seat : gui.playerObjects) mine.push_back(seat->id);
+            for (const auto& seat : gui.state().playerObjects) mine.push_back(seat->id);
             EXPECT_EQ(mine, ids) << c.label << " client " << h;
-            EXPECT_EQ(gui.playerObjects[gui.myIndex]->id, table.human(h).id) << c.label;
-            EXPECT_EQ(gui.PositionOfSeat(gui.myIndex), 0) << c.label;
+            EXPECT_EQ(gui.state().playerObjects[gui.state().myIndex]->id, table.human(h).id) << c.label;
+            EXPECT_EQ(gui.PositionOfSeat(gui.state().myIndex), 0) << c.label;
             std::vector<bool> used(4, false);
             for (int s = 0; s < n; ++s) {
                 const int p = gui.PositionOfSeat(s);

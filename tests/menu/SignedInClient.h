@@ -4,8 +4,9 @@
 
 #include "app/Client.h"
 #include "app/InProcessServices.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "online/PlayFabManager.h"
+#include "online/TableChoice.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
@@ -63,7 +64,8 @@ protected:
         const auto& loaded = scenes.Loaded();
         return std::find(loaded.begin(), loaded.end(), scene) != loaded.end();
     }
-    GameManager& session() { return client.gameManager(); }
+    PlayerSession& session() { return client.playerSession(); }
+    TableChoice& table() { return client.tableChoice(); }
     PlayFabManager& manager() { return client.playFabManager(); }
 
     TempFolder folder;

@@ -26,7 +26,7 @@ protected:
         EXPECT_TRUE(screens.RegisterLayout("MenuScene", [](ScreenPage&) {}));
         EXPECT_TRUE(screens.RegisterComponents("MenuScene", [this](Screen& screen) {
             auto menu = std::make_unique<TemporaryMenu>(
-                screen, TemporaryMenuPorts{session(), manager(), *room, clock, client.settings(), payments, money,
+                screen, TemporaryMenuPorts{session(), table(), manager(), *room, clock, client.settings(), payments, money,
                                            [this](const std::string& text) { clipboard.push_back(text); },
                                            [this] { ++practiceAsked; }});
             menu->Start();
@@ -66,9 +66,9 @@ TEST_F(TemporaryMenuTest, EachTableButtonChoosesItsTableAndThePanelStepsAsideWhi
         SCOPED_TRACE(c.button);
         ASSERT_TRUE(screens.Open("MenuScene"));  // a fresh menu for each button
         EXPECT_TRUE(screen().Window("MenuPanel").IsVisible());
-        session().type = MyGameType::Practice;
+        table().type = MyGameType::Practice;
         ASSERT_TRUE(screen().Button(c.button).Click());
-        EXPECT_EQ(session().type, c.type);
+        EXPECT_EQ(table().type, c.type);
         EXPECT_TRUE(menu()->Tables().IsShown());
         EXPECT_EQ(screen().Window("EnterPrivateCodeDialog").IsVisible(), c.codeDialog);
         Frame();

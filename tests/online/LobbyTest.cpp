@@ -25,7 +25,7 @@ TEST(OnlineLobby, SearchingSeatsFollowTheTable) {
         s.table.ChooseTable(a, c.type, MyGameMode::Classic, 10, false);
         a.menu->Button("startGameButton").Click();
         EXPECT_TRUE(a.menu->Window("matchPlayersCanvas").IsVisible());
-        EXPECT_EQ(a.session.requiredPlayers, c.required);
+        EXPECT_EQ(a.tableChoice.requiredPlayers, c.required);
         for (int slot = 0; slot < 3; ++slot) {
             EXPECT_EQ(a.menu->Image("OppoProgressBar" + std::to_string(slot)).IsVisible(), c.searching[slot]) << slot;
             EXPECT_FALSE(a.menu->Image("OppoAvatar" + std::to_string(slot)).IsVisible());
@@ -46,26 +46,26 @@ TEST(OnlineLobby, APlayerLeavingBeforeTheirProfileArrivesIsNeverShownAndTheCount
     s.table.ChooseTable(b, MyGameType::FourPlayer, MyGameMode::Classic, 10);
     s.table.RunFor(0.5);
     ASSERT_EQ(s.releases.size(), 1u);  // a's request for b's profile
-    EXPECT_EQ(a.session.currentPlayersCount, 1);
+    EXPECT_EQ(a.tableChoice.currentPlayersCount, 1);
     b.menu->Button("BackButton").SetVisible(true);
     b.menu->Button("BackButton").Click();
     s.table.RunFor(0.5);
-    EXPECT_EQ(a.session.currentPlayersCount, 0);
-    EXPECT_TRUE(a.session.opponentsIDs[0].empty());
+    EXPECT_EQ(a.tableChoice.currentPlayersCount, 0);
+    EXPECT_TRUE(a.tableChoice.opponentsIDs[0].empty());
     s.ReleaseOne();
     s.table.RunFor(0.5);
-    EXPECT_EQ(a.session.currentPlayersCount, 1);
+    EXPECT_EQ(a.tableChoice.currentPlayersCount, 1);
     EXPECT_FALSE(a.menu->Image("OppoAvatar0").IsVisible());
     EXPECT_EQ(a.menu->Sound("playerJoin").PlayCount(), 0);
     // The table goes on: another player takes the free seat and is counted.
     s.table.ChooseTable(c, MyGameType::FourPlayer, MyGameMode::Classic, 10);
     s.table.RunFor(0.5);
-    EXPECT_EQ(a.session.currentPlayersCount, 2);
-    EXPECT_EQ(a.session.opponentsIDs[0], c.manager->PlayFabId);
+    EXPECT_EQ(a.tableChoice.currentPlayersCount, 2);
+    EXPECT_EQ(a.tableChoice.opponentsIDs[0], c.manager->PlayFabId);
     EXPECT_TRUE(a.menu->Image("OppoAvatar0").IsVisible());
     ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch() && c.InMatch(); }, 60));
-    EXPECT_EQ(a.gui->playerObjects.size(), 4u);
-    EXPECT_EQ(c.gui->playerObjects.size(), 4u);
+    EXPECT_EQ(a.gui->state().playerObjects.size(), 4u);
+    EXPECT_EQ(c.gui->state().playerObjects.size(), 4u);
 }
 
 TEST(OnlineLobby, AMalformedBotListFailsTheJoinCleanly) {
@@ -129,20 +129,20 @@ TEST(OnlineTableScreen, TheFeeStepsThroughTheTableAndReopeningStartsOver) {
     a.tables->SelectTable(1);
     EXPECT_EQ(a.menu->Text("TitleText").Text(), "Four Players");
     a.menu->Button("MinusButton").Click();
-    EXPECT_EQ(a.session.payoutCoins, 10);
+    EXPECT_EQ(a.tableChoice.payoutCoins, 10);
     EXPECT_FALSE(a.menu->Button("MinusButton").IsInteractable());
     for (int i = 0; i < 5; ++i) a.menu->Button("PlusButton").Click();
     EXPECT_EQ(a.menu->Text("bidText").Text(), "500");
-    EXPECT_EQ(a.session.payoutCoins, 500);
+    EXPECT_EQ(a.tableChoice.payoutCoins, 500);
     EXPECT_FALSE(a.menu->Button("PlusButton").IsInteractable());
     a.menu->Toggle("Toggles2").UserSet(true);
-    EXPECT_EQ(a.session.mode, MyGameMode::Master);
+    EXPECT_EQ(a.tableChoice.mode, MyGameMode::Master);
     a.tables->HideThisScreen();
     a.tables->SelectTable(2);
     EXPECT_EQ(a.menu->Text("TitleText").Text(), "Private Room");
     EXPECT_TRUE(a.menu->Button("privateRoomJoin").IsVisible());
-    EXPECT_EQ(a.session.payoutCoins, 10);
-    EXPECT_EQ(a.session.mode, MyGameMode::Classic);
+    EXPECT_EQ(a.tableChoice.payoutCoins, 10);
+    EXPECT_EQ(a.tableChoice.mode, MyGameMode::Classic);
     EXPECT_TRUE(a.menu->Toggle("Toggles0").IsOn());
     a.menu->Button("PraticeButton").Click();
     s.table.RunFor(1);
@@ -163,11 +163,11 @@ TEST(OnlineTableScreen, AStartNeedsCoinsThatCoverTheFee) {
 TEST(OnlineTableScreen, TheOlderTableButtonStartsAPublicTableAtItsFee) {
     Services s;
     OnlineClient& a = s.Player(100);
-    SelectedTableButtonClicked button(a.session, *a.menu, *a.manager, a.scenes(), "Table250", 2, 250);
+    SelectedTableButtonClicked button(a.session, a.tableChoice, *a.menu, *a.manager, a.scenes(), "Table250", 2, 250);
     a.menu->Button("Table250").Click();
     EXPECT_TRUE(a.menu->Window("dialog").IsVisible());
-    SelectedTableButtonClicked cheap(a.session, *a.menu, *a.manager, a.scenes(), "Table20", 2, 20);
-    a.session.type = MyGameType::TwoPlayer;
+    SelectedTableButtonClicked cheap(a.session, a.tableChoice, *a.menu, *a.manager, a.scenes(), "Table20", 2, 20);
+    a.tableChoice.type = MyGameType::TwoPlayer;
     a.menu->Button("Table20").Click();
     s.table.RunFor(0.5);
     ASSERT_TRUE(a.room->InRoom());
@@ -180,14 +180,14 @@ TEST(OnlineTableScreen, APracticeSearchUsesClassicAndNoFeeButTheRoomCarriesTheTa
     a.tables->SelectTable(1);
     a.menu->Toggle("Toggles1").UserSet(true);
     a.menu->Button("PlusButton").Click();
-    a.session.type = MyGameType::Practice;
+    a.tableChoice.type = MyGameType::Practice;
     a.menu->Button("PraticeButton").Click();
     s.table.RunFor(0.5);
     ASSERT_TRUE(a.room->InRoom());
     EXPECT_EQ(a.room->CurrentRoom()->Property("m"), RoomProperty(std::string("QuickPratice20")));
     // A second practice player searches for "ClassicPratice0" and does not meet it.
     OnlineClient& b = s.Player();
-    b.session.type = MyGameType::Practice;
+    b.tableChoice.type = MyGameType::Practice;
     b.manager->StartRandomGamePractice();
     s.table.RunFor(0.5);
     ASSERT_TRUE(b.room->InRoom());
@@ -197,11 +197,11 @@ TEST(OnlineTableScreen, APracticeSearchUsesClassicAndNoFeeButTheRoomCarriesTheTa
 TEST(OnlineSession, GetFirstFreeSlotAndLoadGameSceneOnce) {
     Services s;
     OnlineClient& a = s.Player();
-    a.session.opponentsIDs = {"X", "", "Z"};
+    a.tableChoice.opponentsIDs = {"X", "", "Z"};
     EXPECT_EQ(a.manager->GetFirstFreeSlot(), 1);
-    a.session.opponentsIDs = {"X", "Y", "Z"};
+    a.tableChoice.opponentsIDs = {"X", "Y", "Z"};
     EXPECT_EQ(a.manager->GetFirstFreeSlot(), 0);
-    a.session.opponentsIDs = {};
+    a.tableChoice.opponentsIDs = {};
     a.manager->LoadGameScene();
     a.manager->LoadGameScene();
     EXPECT_EQ(std::count(a.Loaded().begin(), a.Loaded().end(), "GameScene"), 1);

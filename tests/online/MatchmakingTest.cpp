@@ -17,7 +17,7 @@ std::string RoomOf(OnlineClient& c) {
 
 std::vector<std::string> SeatIds(OnlineClient& c) {
     std::vector<std::string> ids;
-    for (const auto& seat : c.gui->playerObjects) ids.push_back(seat->isBot ? "bot" : seat->id);
+    for (const auto& seat : c.gui->state().playerObjects) ids.push_back(seat->isBot ? "bot" : seat->id);
     return ids;
 }
 
@@ -30,10 +30,10 @@ TEST(OnlineMatchmaking, TwoPlayersOfTheSameTableMeetAndPlayTheMatchToTheEnd) {
     s.table.ChooseTable(b, MyGameType::TwoPlayer, MyGameMode::Quick, 50);
     ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch() && b.InMatch(); }, 30));
     EXPECT_EQ(RoomOf(a), RoomOf(b));
-    EXPECT_EQ(a.session.opponentsIDs[0], b.manager->PlayFabId);
-    EXPECT_EQ(b.session.opponentsIDs[0], a.manager->PlayFabId);
+    EXPECT_EQ(a.tableChoice.opponentsIDs[0], b.manager->PlayFabId);
+    EXPECT_EQ(b.tableChoice.opponentsIDs[0], a.manager->PlayFabId);
     EXPECT_EQ(SeatIds(a), SeatIds(b));
-    EXPECT_EQ(a.session.firstPlayerInGame, b.session.firstPlayerInGame);
+    EXPECT_EQ(a.tableChoice.firstPlayerInGame, b.tableChoice.firstPlayerInGame);
     ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
     EXPECT_GT(s.table.MovesCompared(), 10);
     for (OnlineClient* c : {&a, &b}) {
@@ -71,7 +71,7 @@ TEST(OnlineMatchmaking, ADifferentFeeModeOrTypeNeverMeets) {
         // Each is alone: each gets bots only, never the other player.
         ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch() && b.InMatch(); }, 30)) << c.label;
         for (OnlineClient* p : {&a, &b}) {
-            for (const auto& seat : p->gui->playerObjects) {
+            for (const auto& seat : p->gui->state().playerObjects) {
                 EXPECT_TRUE(seat->isBot || seat->id == p->manager->PlayFabId) << c.label;
             }
         }
@@ -92,13 +92,13 @@ TEST(OnlineMatchmaking, TheRoomCarriesTheMatchmakingValueTheBotListsAndTheFirstS
     ASSERT_NE(bt, nullptr);
     const auto moves = ExtractBotMoves(*bt);
     ASSERT_TRUE(moves);
-    EXPECT_EQ(a.session.botDiceValues, moves->diceValues);
-    EXPECT_EQ(a.session.botDelays, moves->delays);
+    EXPECT_EQ(a.tableChoice.botDiceValues, moves->diceValues);
+    EXPECT_EQ(a.tableChoice.botDelays, moves->delays);
     const auto* fp = std::get_if<std::int32_t>(&room->properties.at("fp"));
     ASSERT_NE(fp, nullptr);
     EXPECT_GE(*fp, 0);
     EXPECT_LE(*fp, 3);
-    EXPECT_EQ(a.session.firstPlayerInGame, *fp);
+    EXPECT_EQ(a.tableChoice.firstPlayerInGame, *fp);
 }
 
 TEST(OnlineBots, ALonePlayerAtAFourSeatTableGetsThreeBotsAfterTheWaits) {
@@ -119,10 +119,10 @@ TEST(OnlineBots, ALonePlayerAtAFourSeatTableGetsThreeBotsAfterTheWaits) {
         EXPECT_GE(added - fired, 3.0 + slot - 1e-6) << slot;
         EXPECT_LE(added - fired, 3.0 + slot + 0.9 + 1e-6) << slot;
         last = std::max(last, added);
-        EXPECT_EQ(a.session.opponentsIDs[slot], "_BOT" + std::to_string(slot));
+        EXPECT_EQ(a.tableChoice.opponentsIDs[slot], "_BOT" + std::to_string(slot));
     }
     EXPECT_NEAR(s.table.TimeOf(0, "match screen opened") - last, 3.0, 1e-6);
-    EXPECT_EQ(a.gui->playerObjects.size(), 4u);
+    EXPECT_EQ(a.gui->state().playerObjects.size(), 4u);
     EXPECT_EQ(CountOf(s.table, 0, "match screen opened"), 1);
     ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
 }
@@ -132,8 +132,8 @@ TEST(OnlineBots, ATwoSeatTableWithOnePlayerGetsOneBotInSlotZero) {
     OnlineClient& a = s.Player();
     s.table.ChooseTable(a, MyGameType::TwoPlayer, MyGameMode::Classic, 10);
     ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch(); }, 60));
-    EXPECT_EQ(a.session.opponentsIDs[0], "_BOT0");
-    EXPECT_TRUE(a.session.opponentsIDs[1].empty());
+    EXPECT_EQ(a.tableChoice.opponentsIDs[0], "_BOT0");
+    EXPECT_TRUE(a.tableChoice.opponentsIDs[1].empty());
     EXPECT_EQ(CountOf(s.table, 0, "bot added"), 1);
     EXPECT_EQ(a.menu->Image("OppoProgressBar1").IsVisible(), false);
 }
@@ -150,13 +150,13 @@ TEST(OnlineBots, TwoPeopleAndTwoBotsPlayIdenticalBotTurnsOnBothClients) {
     EXPECT_GE(s.table.TimeOf(0, "bot timer fired") - s.table.TimeOf(0, "player joined"), 5.0 - 1e-6);
     EXPECT_EQ(CountOf(s.table, 0, "bot timer fired"), 1);
     for (OnlineClient* c : {&a, &b}) {
-        EXPECT_EQ(c->session.opponentsIDs[1], "_BOT1");
-        EXPECT_EQ(c->session.opponentsIDs[2], "_BOT2");
+        EXPECT_EQ(c->tableChoice.opponentsIDs[1], "_BOT1");
+        EXPECT_EQ(c->tableChoice.opponentsIDs[2], "_BOT2");
         EXPECT_EQ(CountOf(s.table, c->index, "bot added"), 2);
         EXPECT_EQ(CountOf(s.table, c->index, "match screen opened"), 1);
     }
-    EXPECT_EQ(a.session.botDiceValues, b.session.botDiceValues);
-    EXPECT_EQ(a.session.botDelays, b.session.botDelays);
+    EXPECT_EQ(a.tableChoice.botDiceValues, b.tableChoice.botDiceValues);
+    EXPECT_EQ(a.tableChoice.botDelays, b.tableChoice.botDelays);
     EXPECT_EQ(SeatIds(a), SeatIds(b));
     ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
     EXPECT_EQ(s.table.DivergedAtMove(), 0);

@@ -33,7 +33,7 @@ TEST(OnlinePrivateRoom, AFriendJoinsByTheCodeAndTheOwnerStartsTheMatch) {
     const std::string code = CreatePrivate(s, owner, 100);
     ASSERT_EQ(code.size(), 8u);
     EXPECT_TRUE(IsDigits(code));
-    EXPECT_EQ(owner.session.privateRoomID, code);
+    EXPECT_EQ(owner.tableChoice.privateRoomID, code);
     EXPECT_TRUE(owner.menu->Window("RoomIDObject").IsVisible());
     EXPECT_FALSE(owner.menu->Button("startButtonPrivate").IsInteractable());
     EXPECT_EQ(owner.room->CurrentRoom()->Property("pc"), RoomProperty(std::string("100")));
@@ -41,8 +41,8 @@ TEST(OnlinePrivateRoom, AFriendJoinsByTheCodeAndTheOwnerStartsTheMatch) {
     TypeCode(guest, code);
     s.table.RunFor(1);
     ASSERT_TRUE(guest.room->InRoom());
-    EXPECT_EQ(guest.session.payoutCoins, 100);
-    EXPECT_TRUE(guest.session.JoinedByID);
+    EXPECT_EQ(guest.tableChoice.payoutCoins, 100);
+    EXPECT_TRUE(guest.tableChoice.JoinedByID);
     EXPECT_FALSE(guest.menu->Window("RoomIDObject").IsVisible());
     for (int slot = 0; slot < 3; ++slot) {
         EXPECT_FALSE(guest.menu->Button("InviteToJoinButtons" + std::to_string(slot)).IsVisible()) << slot;
@@ -52,7 +52,7 @@ TEST(OnlinePrivateRoom, AFriendJoinsByTheCodeAndTheOwnerStartsTheMatch) {
 
     owner.menu->Button("startButtonPrivate").Click();
     ASSERT_TRUE(s.table.RunUntil([&] { return owner.InMatch() && guest.InMatch(); }, 10));
-    EXPECT_EQ(owner.gui->playerObjects.size(), 2u);
+    EXPECT_EQ(owner.gui->state().playerObjects.size(), 2u);
     EXPECT_EQ(CountOf(s.table, 0, "bot"), 0);
     ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
 }
@@ -81,14 +81,14 @@ TEST(OnlinePrivateRoom, ARoomWithoutFeeCannotBeJoinedByCode) {
     Services s;
     OnlineClient& other = s.Player();
     OnlineClient& guest = s.Player(1000000);
-    other.session.type = MyGameType::Private;
+    other.tableChoice.type = MyGameType::Private;
     RoomOptions options;
     options.maxPlayers = 4;
     other.room->CreateRoom(std::string("12345678"), options);
     s.table.RunFor(1);
     TypeCode(guest, "12345678");
     s.table.RunFor(1);
-    EXPECT_EQ(guest.session.payoutCoins, PlayFabManager::kUnaffordableFee);
+    EXPECT_EQ(guest.tableChoice.payoutCoins, PlayFabManager::kUnaffordableFee);
     EXPECT_FALSE(guest.room->InRoom());
     EXPECT_TRUE(guest.menu->Window("dialog").IsVisible());
 }

@@ -74,16 +74,16 @@ TEST(OnlineProfiles, OpponentsTakeSlotsInEntryOrderWhateverOrderTheirProfilesArr
     // a's profiles arrive in reverse: c's first.
     ASSERT_TRUE(s.Release(a, c.manager->PlayFabId));
     s.table.RunFor(0.2);
-    EXPECT_EQ(a.session.opponentsNames[1], cName);
+    EXPECT_EQ(a.tableChoice.opponentsNames[1], cName);
     EXPECT_TRUE(a.menu->Image("OppoAvatar1").IsVisible());
     EXPECT_FALSE(a.menu->Image("OppoAvatar0").IsVisible());
     ASSERT_TRUE(s.Release(a, b.manager->PlayFabId));
     s.table.RunFor(0.2);
-    EXPECT_EQ(a.session.opponentsIDs[0], b.manager->PlayFabId);
-    EXPECT_EQ(a.session.opponentsIDs[1], c.manager->PlayFabId);
-    EXPECT_EQ(a.session.opponentsNames[0], bName);
-    EXPECT_EQ(a.session.currentPlayersCount, 3);
-    EXPECT_EQ(a.session.opponentsAvatars[0], AvatarPicture(0));
+    EXPECT_EQ(a.tableChoice.opponentsIDs[0], b.manager->PlayFabId);
+    EXPECT_EQ(a.tableChoice.opponentsIDs[1], c.manager->PlayFabId);
+    EXPECT_EQ(a.tableChoice.opponentsNames[0], bName);
+    EXPECT_EQ(a.tableChoice.currentPlayersCount, 3);
+    EXPECT_EQ(a.tableChoice.opponentsAvatars[0], AvatarPicture(0));
 }
 
 TEST(OnlineProfiles, AnOpponentsOwnPictureIsDownloadedAndABadRecordStillTakesTheSeat) {
@@ -116,9 +116,9 @@ TEST(OnlineProfiles, AnOpponentsOwnPictureIsDownloadedAndABadRecordStillTakesThe
         s.table.RunFor(0.5);
         s.table.ChooseTable(b, MyGameType::FourPlayer, MyGameMode::Classic, 10);
         s.table.RunFor(0.5);
-        EXPECT_EQ(a.session.currentPlayersCount, 2) << c.label;
-        EXPECT_EQ(a.session.opponentsNames[0], c.name.empty() ? b.session.nameMy.value() : c.name) << c.label;
-        const Picture& shown = a.session.opponentsAvatars[0];
+        EXPECT_EQ(a.tableChoice.currentPlayersCount, 2) << c.label;
+        EXPECT_EQ(a.tableChoice.opponentsNames[0], c.name.empty() ? b.session.nameMy.value() : c.name) << c.label;
+        const Picture& shown = a.tableChoice.opponentsAvatars[0];
         EXPECT_EQ(shown.name, c.picture.name) << c.label;
         EXPECT_EQ(shown.encoded ? *shown.encoded : "", c.picture.encoded ? *c.picture.encoded : "") << c.label;
         EXPECT_TRUE(a.menu->Image("OppoAvatar0").IsVisible()) << c.label;
@@ -132,7 +132,7 @@ TEST(OnlineProfiles, BotSeatsNeverAskTheBackendForARecord) {
     ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch(); }, 60));
     s.table.RunFor(1);
     for (const std::string& id : s.asked) EXPECT_EQ(id.find("_BOT"), std::string::npos) << id;
-    EXPECT_EQ(a.gui->playerObjects.size(), 4u);
+    EXPECT_EQ(a.gui->state().playerObjects.size(), 4u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ludo/GameManager.h"
+#include "ludo/MatchState.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/SeatColors.h"
 #include "platform/qt/BoardView.h"
@@ -55,8 +55,8 @@ protected:
     ManualClock clock_;
     QtScreen screen_{MatchLayout::kScreenName, clock_};
     BoardView* view_ = &MatchLayout::Build(screen_);
-    GameManager session_;
-    LudoBoard board_{screen_.Elements(), session_};
+    MatchState match_;
+    LudoBoard board_{screen_.Elements(), match_};
 };
 
 TEST_F(QtBoardView, EachBaseShowsItsPositionsColourAndEachPawnStandsOnItsBasePlace) {

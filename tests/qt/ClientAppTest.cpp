@@ -4,7 +4,7 @@
 #include "app/Client.h"
 #include "app/ClientApp.h"
 #include "app/InProcessServices.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "match/GameGUIController.h"
 #include "menu/TemporaryMenu.h"
 #include "online/PlayFabManager.h"
@@ -210,8 +210,8 @@ TEST_F(ClientAppTest, GuestSignsInFromTheStartScreenReachesTheMenuAndGetsAWallet
 
     const std::string id = client.playFabManager().PlayFabId;
     ASSERT_FALSE(id.empty());
-    EXPECT_EQ(screen().Text("nameMy").Text(), client.gameManager().nameMy.value_or("?"));
-    const auto coins = client.gameManager().myPlayerData.GetCoins();
+    EXPECT_EQ(screen().Text("nameMy").Text(), client.playerSession().nameMy.value_or("?"));
+    const auto coins = client.playerSession().myPlayerData.GetCoins();
     ASSERT_TRUE(coins.has_value());
     EXPECT_EQ(screen().Text("coinsText").Text(), std::to_string(*coins) + " coins");
     // The guest's wallet row holds the record's balance, and the reconciliation found it.
@@ -233,9 +233,9 @@ TEST_F(ClientAppTest, AFourPlayerTableWithOneHumanGetsThreeBotsOpensTheMatchAndL
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kGameScene) && app->Match() != nullptr; }, 60));
 
     const GameGUIController& gui = *app->Match();
-    ASSERT_EQ(gui.playerObjects.size(), 4u);
+    ASSERT_EQ(gui.state().playerObjects.size(), 4u);
     int bots = 0;
-    for (const auto& seat : gui.playerObjects) bots += seat->id.find("_BOT") != std::string::npos ? 1 : 0;
+    for (const auto& seat : gui.state().playerObjects) bots += seat->id.find("_BOT") != std::string::npos ? 1 : 0;
     EXPECT_EQ(bots, 3);
     clock.Advance(2);
     EXPECT_TRUE(gui.AllPlayersReady);
@@ -268,10 +268,10 @@ TEST_F(ClientAppTest, ThePrivateTableCodeIsSharedToTheClipboardWithANotice) {
     SignIn();
     screen().Button("PrivateTableButton").Click();
     screen().Button("startGameButton").Click();
-    ASSERT_TRUE(RunUntil([this] { return client.gameManager().privateRoomID.has_value(); }, 10));
+    ASSERT_TRUE(RunUntil([this] { return client.tableChoice().privateRoomID.has_value(); }, 10));
     EXPECT_TRUE(screen().Window("RoomIDObject").IsVisible());
     const std::string code = screen().Text("RoomIDText").Text();
-    ASSERT_EQ(code, *client.gameManager().privateRoomID);
+    ASSERT_EQ(code, *client.tableChoice().privateRoomID);
     ASSERT_EQ(code.size(), 8u);
     screen().Button("ShareCodeButton").Click();
     ASSERT_EQ(clipboard.size(), 1u);
@@ -285,7 +285,7 @@ TEST_F(ClientAppTest, AddCoinsOpensThePaymentPageAndBackAtTheMenuThePaymentIsCre
     SignIn();
     clock.Advance(1);
     const std::string id = client.playFabManager().PlayFabId;
-    const std::int64_t before = *client.gameManager().myPlayerData.GetCoins();
+    const std::int64_t before = *client.playerSession().myPlayerData.GetCoins();
     client.wallet().Player_Mobile_number = "98 76&x=1";  // reaches the address encoded
 
     screen().Button("AddCoinsButton").Click();
@@ -308,7 +308,7 @@ TEST_F(ClientAppTest, AddCoinsOpensThePaymentPageAndBackAtTheMenuThePaymentIsCre
 
     screen().Button("RefreshCoinsButton").Click();
     clock.Advance(1);
-    EXPECT_EQ(client.gameManager().myPlayerData.GetCoins(), before + 50);
+    EXPECT_EQ(client.playerSession().myPlayerData.GetCoins(), before + 50);
     EXPECT_EQ(screen().Text("coinsText").Text(), std::to_string(before + 50) + " coins");
     NoteMissing();
     EXPECT_EQ(missing, std::vector<std::string>{});
@@ -332,8 +332,8 @@ TEST_F(ClientAppTest, ThePracticeButtonOpensTheOfflineMatchAndLeavingReturnsToTh
     SignIn();
     screen().Button("PracticeButton").Click();
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kGameScene) && app->Match() != nullptr; }, 2));
-    EXPECT_TRUE(client.gameManager().offlineMode);
-    EXPECT_EQ(app->Match()->playerObjects.size(), 4u);
+    EXPECT_TRUE(client.tableChoice().offlineMode);
+    EXPECT_EQ(app->Match()->state().playerObjects.size(), 4u);
     screen().Button("LeaveButton").Click();
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kMenuScene); }, 5));
     NoteMissing();

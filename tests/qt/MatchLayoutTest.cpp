@@ -1,4 +1,4 @@
-#include "ludo/GameManager.h"
+#include "ludo/MatchState.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/SeatColors.h"
 #include "platform/qt/BoardView.h"
@@ -20,8 +20,8 @@ TEST(QtMatchLayout, HasEveryElementTheBoardLooksUp) {
     ManualClock clock;
     QtScreen screen(MatchLayout::kScreenName, clock);
     MatchLayout::Build(screen);
-    GameManager session;
-    LudoBoard board(screen.Elements(), session);
+    MatchState match;
+    LudoBoard board(screen.Elements(), match);
     board.Start(480);
     board.TintPositions(SeatColorsForTurn(1));
     EXPECT_EQ(screen.Elements().MissingElements(), std::vector<std::string>{});

@@ -44,8 +44,8 @@ public:
         screen_.Page()->show();
         QApplication::processEvents();
         match_ = std::make_unique<PracticeGame>(
-            PracticeGamePorts{client_.gameManager(), clock_, screen_.Elements(), preferences_, log_, random_,
-                              [this] { ++leaves_; }, {}},
+            PracticeGamePorts{client_.playerSession(), clock_, screen_.Elements(), preferences_, log_, random_,
+                              [this] { ++leaves_; }, {}, [this] { client_.tableChoice().ForgetRoom(); }},
             PracticeSeats(random_, mode));
         for (int p = 0; p < board::kPositions; ++p) {
             match_->Controller().Timer(p).SetOnFill(MatchScreenLayout::ClockFollower(screen_.Elements(), p));
@@ -109,8 +109,8 @@ TEST(QtMatchScreen, AWholeOfflinePracticeMatchPlayedByPressesEndsInTheFinishWind
         SCOPED_TRACE(static_cast<int>(c.mode));
         MatchScreen screen(c.seed, c.mode);
         GameGUIController& gui = screen.Gui();
-        ASSERT_EQ(gui.playerObjects.size(), 4u);
-        EXPECT_EQ(gui.myIndex, 0);
+        ASSERT_EQ(gui.state().playerObjects.size(), 4u);
+        EXPECT_EQ(gui.state().myIndex, 0);
         EXPECT_EQ(screen.Label("Player0Name"), "You");
         for (int p = 1; p < board::kPositions; ++p) EXPECT_FALSE(screen.Label("Player" + std::to_string(p) + "Name").isEmpty());
         int rolls = 0, presses = 0;
@@ -262,13 +262,13 @@ TEST(QtMatchScreen, ASeatThatLeavesShowsItsMarkerOnAShrunkPanelAndNoLongerOpensI
     MatchScreen screen(11, MyGameMode::Classic);
     GameGUIController& gui = screen.Gui();
     screen.Clock().Advance(0.2);
-    const int seat = (gui.myIndex + 1) % 4;
+    const int seat = (gui.state().myIndex + 1) % 4;
     ASSERT_EQ(gui.PositionOfSeat(seat), 1);
     QApplication::processEvents();
     const QRect before = screen.Widget("Player1Avatar")->geometry();
     EXPECT_FALSE(screen.Widget("Player1LeftRoom")->isVisible());
 
-    gui.OnPlayerLeftRoom(RoomPlayer{2, gui.playerObjects[seat]->id, gui.playerObjects[seat]->id});
+    gui.OnPlayerLeftRoom(RoomPlayer{2, gui.state().playerObjects[seat]->id, gui.state().playerObjects[seat]->id});
     QApplication::processEvents();
     EXPECT_TRUE(screen.Widget("Player1LeftRoom")->isVisible());
     EXPECT_TRUE(screen.Label("Player1Name").isEmpty());
@@ -292,8 +292,8 @@ TEST(QtMatchScreen, ASeatsProfileButtonOpensItsInformationAndAddingABotShowsTheN
     EXPECT_FALSE(screen.Widget("Player0AvatarButton")->isVisible());
     screen.PushButton("Player2AvatarButton")->click();
     ASSERT_TRUE(screen.Widget("PlayerInfoWindow")->isVisible());
-    const int seat = (gui.myIndex + 2) % 4;
-    EXPECT_EQ(screen.Label("PlayerInfoName").toStdString(), gui.playerObjects[seat]->name);
+    const int seat = (gui.state().myIndex + 2) % 4;
+    EXPECT_EQ(screen.Label("PlayerInfoName").toStdString(), gui.state().playerObjects[seat]->name);
     EXPECT_EQ(screen.Label("PlayerInfoName"), screen.Label("Player2Name"));
     EXPECT_FALSE(screen.Label("PlayerInfoGamesPlayed").isEmpty());
     screen.PushButton("PlayerInfoAddFriendButton")->click();

@@ -6,7 +6,7 @@
 #include "harness/HeadlessMatch.h"
 #include "harness/MatchRecorder.h"
 #include "ludo/GameDiceController.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/SeatColors.h"
 #include "platform/Log.h"
@@ -47,7 +47,7 @@ public:
         screen_.Page()->resize(kSide, kSide);
         screen_.Page()->show();
         game_ = std::make_unique<PracticeGame>(
-            PracticeGamePorts{session_, clock_, screen_.Elements(), preferences_, log_, random_, {}, {}},
+            PracticeGamePorts{session_, clock_, screen_.Elements(), preferences_, log_, random_, {}, {}, {}},
             PracticeSeats(random_, mode));
         recorder_ = std::make_unique<sim::MatchRecorder>(game_->Controller(), sim::RecorderOptions{});
         game_->Start();
@@ -113,7 +113,7 @@ private:
     MemoryPreferences preferences_;
     NullLog log_;
     Random& random_;
-    GameManager session_;
+    PlayerSession session_;
     QtScreen screen_{MatchLayout::kScreenName, clock_};
     BoardView* view_ = &MatchScreenLayout::Build(screen_);
     std::unique_ptr<PracticeGame> game_;
@@ -325,9 +325,9 @@ TEST(QtPractice, ANewGameReplacesAMatchLeftInTheMiddleOfAMove) {
     MemoryPreferences preferences;
     NullLog log;
     SeededRandom random(21);
-    GameManager session;
+    PlayerSession session;
     const auto ports = [&](Screen& screen) {
-        return PracticeGamePorts{session, clock, screen, preferences, log, random, {}, {}};
+        return PracticeGamePorts{session, clock, screen, preferences, log, random, {}, {}, {}};
     };
     auto screen = std::make_unique<QtScreen>(MatchLayout::kScreenName, clock);
     MatchScreenLayout::Build(*screen);
@@ -350,8 +350,10 @@ TEST(QtPractice, ANewGameReplacesAMatchLeftInTheMiddleOfAMove) {
     game = std::make_unique<PracticeGame>(ports(screen->Elements()), PracticeSeats(random, MyGameMode::Classic));
     auto recorder = std::make_unique<sim::MatchRecorder>(game->Controller(), sim::RecorderOptions{});
     game->Start();
-    ASSERT_EQ(session.playerObjects.size(), 4u);
-    EXPECT_EQ(session.currentPlayer, session.playerObjects[0]);
+    const MatchState& match = game->Controller().state();
+    ASSERT_EQ(match.playerObjects.size(), 4u);
+    EXPECT_EQ(match.currentPlayerIndex, 0);
+    EXPECT_EQ(match.CurrentPlayer(), match.playerObjects[0].get());
     clock.Advance(0.2);  // the ready wait
     recorder->AfterStep();
     EXPECT_TRUE(screen->Elements().Button("Dice0").IsInteractable());

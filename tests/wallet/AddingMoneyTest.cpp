@@ -1,5 +1,5 @@
 #include "accounts/PlayerDataService.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
@@ -34,7 +34,7 @@ protected:
     ManualClock clock;
     SystemRandom ids;
     InlineWorkQueue queue;
-    GameManager session;
+    PlayerSession session;
     SilentPlayerBackend backend;
     MemoryLog log;
     MemoryPreferences preferences;

@@ -1,5 +1,5 @@
 #include "accounts/PlayerDataService.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/WorkQueue.h"
@@ -38,7 +38,7 @@ private:
     int& failures_;
 };
 
-// One device of a player: its session record, its wallet component, a way to take the
+// One device of a player: its player session, its wallet component, a way to take the
 // wallet server away.
 struct Device {
     Device(ScratchDatabase& db, ManualClock& clock, std::string playFabId, int recordCoins)
@@ -59,7 +59,7 @@ struct Device {
 
     SystemRandom ids;
     InlineWorkQueue queue;
-    GameManager session;
+    PlayerSession session;
     SilentPlayerBackend backend;
     MemoryLog log;
     bool serverDown = false;

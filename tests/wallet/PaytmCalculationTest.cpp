@@ -1,5 +1,5 @@
 #include "accounts/PlayerDataService.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Screen.h"
@@ -51,7 +51,7 @@ protected:
     ManualClock clock;
     SystemRandom ids;
     InlineWorkQueue queue;
-    GameManager session;
+    PlayerSession session;
     SilentPlayerBackend backend;
     MemoryLog log;
     wallet::WalletStore database{[this] { return db.Connect(); }, ids};

@@ -3,7 +3,7 @@
 // keeps stepping meanwhile, the changes wait in the outbox, and once the server answers again
 // every change is applied exactly once and the reconciliation brings the record to it.
 #include "accounts/PlayerDataService.h"
-#include "ludo/GameManager.h"
+#include "accounts/PlayerSession.h"
 #include "platform/Log.h"
 #include "platform/LoopScheduler.h"
 #include "platform/Random.h"
@@ -86,7 +86,7 @@ TEST(WalletOutage, ChangesMadeWhileTheServerIsStoppedLandOnceWhenItIsBack) {
     SystemRandom ids;
     WallClockLoop loop;
     ThreadWorkQueue queue(loop);
-    GameManager session;
+    PlayerSession session;
     SilentPlayerBackend backend;
     MemoryLog log;
     wallet::WalletStore database(connect, ids);

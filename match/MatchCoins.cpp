@@ -1,0 +1,58 @@
+#include "match/MatchCoins.h"
+
+#include "accounts/PlayerDataService.h"
+#include "accounts/PlayerSession.h"
+#include "platform/Log.h"
+
+namespace tavorin {
+
+MatchCoins::MatchCoins(PlayerSession& session, MatchCoinPorts ports, Log& log)
+    : session_(session), ports_(ports), log_(log) {}
+
+void MatchCoins::WriteUserData(const MyPlayerData::Entries& entries) {
+    if (ports_.playerData) {
+        ports_.playerData->UpdateUserData(entries);
+    } else {
+        session_.myPlayerData.ApplyLocalUpdate(entries);
+    }
+}
+
+void MatchCoins::ChargeEntryFee(int fee) {
+    const MyPlayerData& data = session_.myPlayerData;
+    const auto coins = data.GetCoins();
+    const auto played = data.GetPlayedGamesCount();
+    if (!coins || *coins == MyPlayerData::kNoCoins || !played) {
+        log_.Write("Entry fee not charged: the player data has no balance or games count");
+        return;
+    }
+    WriteUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(*coins - fee)},
+                   {std::string(MyPlayerData::GamesPlayedKey), std::to_string(*played + 1)}});
+    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::EntryFee, -fee, *coins - fee});
+}
+
+void MatchCoins::PayPrize(int prize, bool first, MyGameType type) {
+    const MyPlayerData& data = session_.myPlayerData;
+    const auto coins = data.GetCoins();
+    const auto earnings = data.GetTotalEarnings();
+    if (!coins || *coins == MyPlayerData::kNoCoins || !earnings) {
+        log_.Write("Prize not paid: the player data has no balance or earnings");
+        return;
+    }
+    MyPlayerData::Entries entries{{std::string(MyPlayerData::CoinsKey), std::to_string(*coins + prize)},
+                                  {std::string(MyPlayerData::TotalEarningsKey), std::to_string(*earnings + prize)}};
+    if (first) {
+        if (type == MyGameType::TwoPlayer) {
+            if (const auto wins = data.GetTwoPlayerWins()) {
+                entries.emplace_back(std::string(MyPlayerData::TwoPlayerWinsKey), std::to_string(*wins + 1));
+            }
+        } else if (type == MyGameType::FourPlayer) {
+            if (const auto wins = data.GetFourPlayerWins()) {
+                entries.emplace_back(std::string(MyPlayerData::FourPlayerWinsKey), std::to_string(*wins + 1));
+            }
+        }
+    }
+    WriteUserData(entries);
+    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::Prize, prize, *coins + prize});
+}
+
+}  // namespace tavorin
