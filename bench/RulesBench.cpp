@@ -156,15 +156,16 @@ void BM_BeginMoveResolveArrival(benchmark::State& st) {
 }
 BENCHMARK(BM_BeginMoveResolveArrival);
 
-// Whole four-seat all-bot matches on the fast path, played to the end; items are games.
-void BM_FastMatch(benchmark::State& st) {
+// Whole four-seat all-bot matches played to the end by `Path`; items are games.
+template <class Path>
+void PlayWholeMatches(benchmark::State& st) {
     const auto mode = static_cast<MyGameMode>(st.range(0));
     std::vector<sim::TableSetup> setups;
     for (std::uint64_t seed = 0; seed < 64; ++seed) setups.push_back(MakeSetup(mode, 99 * 1000003ull + seed));
     std::size_t i = 0;
     long long turns = 0;
     for (auto _ : st) {
-        const sim::MatchRecord record = sim::FastMatch(setups[i]).Play();
+        const sim::MatchRecord record = Path(setups[i]).Play();
         i = i + 1 == setups.size() ? 0 : i + 1;
         turns += record.turns;
         benchmark::DoNotOptimize(record.digest);
@@ -172,6 +173,9 @@ void BM_FastMatch(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations());
     st.counters["turns/game"] = benchmark::Counter(static_cast<double>(turns) / static_cast<double>(st.iterations()));
 }
+
+// On the fast path.
+void BM_FastMatch(benchmark::State& st) { PlayWholeMatches<sim::FastMatch>(st); }
 BENCHMARK(BM_FastMatch)
     ->ArgName("mode")
     ->Arg(static_cast<int>(MyGameMode::Classic))
@@ -179,22 +183,8 @@ BENCHMARK(BM_FastMatch)
     ->Arg(static_cast<int>(MyGameMode::Quick));
 
 // The same matches through the match controller offline, on a headless screen and a manual
-// clock; items are games.
-void BM_ControllerMatch(benchmark::State& st) {
-    const auto mode = static_cast<MyGameMode>(st.range(0));
-    std::vector<sim::TableSetup> setups;
-    for (std::uint64_t seed = 0; seed < 64; ++seed) setups.push_back(MakeSetup(mode, 99 * 1000003ull + seed));
-    std::size_t i = 0;
-    long long turns = 0;
-    for (auto _ : st) {
-        const sim::MatchRecord record = sim::HeadlessMatch(setups[i]).Play();
-        i = i + 1 == setups.size() ? 0 : i + 1;
-        turns += record.turns;
-        benchmark::DoNotOptimize(record.digest);
-    }
-    st.SetItemsProcessed(st.iterations());
-    st.counters["turns/game"] = benchmark::Counter(static_cast<double>(turns) / static_cast<double>(st.iterations()));
-}
+// clock.
+void BM_ControllerMatch(benchmark::State& st) { PlayWholeMatches<sim::HeadlessMatch>(st); }
 BENCHMARK(BM_ControllerMatch)
     ->ArgName("mode")
     ->Arg(static_cast<int>(MyGameMode::Classic))

@@ -7,6 +7,7 @@
 
 #include "ludo/LudoPathObjectController.h"
 #include "ludo/LudoPawnController.h"
+#include "platform/Assert.h"
 #include "rules/BoardState.h"
 
 #include <array>
@@ -41,9 +42,18 @@ public:
 
     BoardState& State() { return state_; }
     const BoardState& State() const { return state_; }
-    LudoPathObjectController& Square(board::SquareId id) { return squares_[id]; }
-    LudoPawnController& Pawn(board::PawnId id) { return pawns_[id]; }
-    LudoPawnController& Pawn(int position, int index) { return pawns_[board::MakePawnId(position, index)]; }
+    LudoPathObjectController& Square(board::SquareId id) {
+        TAVORIN_ASSERT(id >= 0 && id < board::kSquareCount);
+        return squares_[id];
+    }
+    LudoPawnController& Pawn(board::PawnId id) {
+        TAVORIN_ASSERT(id >= 0 && id < board::kPawnCount);
+        return pawns_[id];
+    }
+    LudoPawnController& Pawn(int position, int index) {
+        TAVORIN_ASSERT(position >= 0 && position < board::kPositions && index >= 0 && index < board::kPawnsPerSeat);
+        return pawns_[board::MakePawnId(position, index)];
+    }
     // The local player's seat index, whose pawns are drawn on top of shared squares.
     int LocalSeat() const;
     float FittedScale() const { return fittedScale_; }
