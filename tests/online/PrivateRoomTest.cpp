@@ -1,5 +1,11 @@
 #include "OnlineTestSupport.h"
 
+#include "ludo/LudoGameController.h"
+#include "online/GameConfigurationController.h"
+#include "rules/LudoRules.h"
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace tavorin {
@@ -55,6 +61,48 @@ TEST(OnlinePrivateRoom, AFriendJoinsByTheCodeAndTheOwnerStartsTheMatch) {
     EXPECT_EQ(owner.gui->state().playerObjects.size(), 2u);
     EXPECT_EQ(CountOf(s.table, 0, "bot"), 0);
     ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
+}
+
+// The rule set is the owner's choice: a friend who joins by code plays it, whatever mode the
+// friend's own table screen shows, so both boards run the same rules.
+TEST(OnlinePrivateRoom, TheFriendPlaysTheRuleSetTheOwnerChose) {
+    struct Case {
+        MyGameMode owners;
+        MyGameMode friendsScreen;
+    };
+    for (const Case c : {Case{MyGameMode::Master, MyGameMode::Classic}, Case{MyGameMode::Quick, MyGameMode::Master},
+                         Case{MyGameMode::Classic, MyGameMode::Quick}}) {
+        const std::string label = std::string(ToString(c.owners)) + " / " + ToString(c.friendsScreen);
+        Services s;
+        OnlineClient& owner = s.Player();
+        OnlineClient& guest = s.Player();
+        s.table.ChooseTable(owner, MyGameType::Private, c.owners, 10);
+        s.table.RunFor(1);
+        const std::string code = owner.menu->Text("RoomIDText").Text();
+        guest.tables->SelectTable(static_cast<int>(MyGameType::Private));
+        const auto& modes = GameConfigurationController::modes;
+        const auto toggle = std::find(modes.begin(), modes.end(), c.friendsScreen) - modes.begin();
+        guest.menu->Toggle("Toggles" + std::to_string(toggle)).UserSet(true);
+        ASSERT_EQ(guest.tableChoice.mode, c.friendsScreen) << label;
+        guest.menu->Button("privateRoomJoin").Click();
+        guest.menu->Entry("privateCodeInput").UserType(code);
+        guest.menu->Button("privateCodeJoinButton").Click();
+        s.table.RunFor(1);
+        ASSERT_TRUE(guest.room->InRoom()) << label;
+        EXPECT_EQ(guest.tableChoice.mode, c.owners) << label;
+
+        owner.menu->Button("startButtonPrivate").Click();
+        ASSERT_TRUE(s.table.RunUntil([&] { return owner.InMatch() && guest.InMatch(); }, 10)) << label;
+        for (OnlineClient* p : {&owner, &guest}) {
+            const rules::RuleSet& rules = p->gui->game().Rules();
+            const rules::RuleSet expected = rules::RuleSet::ForMode(c.owners);
+            EXPECT_EQ(rules.mode, expected.mode) << label;
+            EXPECT_EQ(rules.homeLock, expected.homeLock) << label;
+            EXPECT_EQ(rules.joints, expected.joints) << label;
+        }
+        ASSERT_TRUE(s.table.PlayToEnd()) << label << ": " << s.table.Error();
+        EXPECT_GT(s.table.MovesCompared(), 10) << label;
+    }
 }
 
 TEST(OnlinePrivateRoom, JoiningNeedsCoinsThatCoverTheRoomsFee) {
