@@ -247,6 +247,9 @@ void PlayFabManager::RequestPrivateRoom() {
     options.maxPlayers = kPrivateMaxPlayers;
     options.lobbyProperties = {"pc"};
     options.customProperties["pc"] = std::to_string(ports_.rooms.table.payoutCoins);
+    // The rule set travels with the room: a friend joining by code plays the owner's choice,
+    // not the mode their own table screen happens to show.
+    options.customProperties[std::string(kPrivateModeProperty)] = std::string(ToString(ports_.rooms.table.mode));
     creating_ = Creating::Private;
     const std::string code = MakePrivateRoomCode(ports_.draws.systemRandom);
     ports_.rooms.room.CreateRoom(code, options);
@@ -377,6 +380,7 @@ void PlayFabManager::OnJoinedRoom() {
         FailJoin(std::string(kJoinFailedText));
         return;
     }
+    if (!isPublic) AdoptPrivateRoomMode(*room);
     s.firstPlayerInGame = 0;
     if (const auto it = room->properties.find("fp"); it != room->properties.end()) {
         const auto* fp = std::get_if<std::int32_t>(&it->second);
@@ -401,6 +405,19 @@ void PlayFabManager::OnJoinedRoom() {
         s.opponentsIDs[slot] = player.userId;
         RequestProfile(slot, player.userId);
     }
+}
+
+void PlayFabManager::AdoptPrivateRoomMode(const RoomSnapshot& room) {
+    TableChoice& s = ports_.rooms.table;
+    const std::string* name = TextProperty(room.properties, std::string(kPrivateModeProperty));
+    for (const MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
+        if (name && *name == ToString(mode)) {
+            s.mode = mode;
+            return;
+        }
+    }
+    // A room made without its rule set: the table screen's mode is all there is to go by.
+    ports_.log.Write("The private room names no rule set; playing " + std::string(ToString(s.mode)));
 }
 
 void PlayFabManager::OnPlayerEnteredRoom(const RoomPlayer& player) {

@@ -15,6 +15,8 @@
 //   - every opponent's profile reply reports the seat exactly once, also when the record is
 //     incomplete (then with the default name and avatar), so a present player is always
 //     counted and a table never waits for a seat nobody will report;
+//   - a private room carries its creator's rule set ("pm"), and every client that joins it
+//     plays that rule set, whatever mode its own table screen shows;
 //   - a profile reply writes its slot only while that slot still holds the same player;
 //   - a failed public room creation creates a public room again, never a private one; room
 //     creation retries wait until the client is in the lobby and stop after a bounded number
@@ -135,6 +137,9 @@ public:
     enum class CodeJoin { Joining, Unaffordable, NoSuchRoom };
     // Looks the code up in the lobby's room list; joins when the player can pay its "pc".
     CodeJoin JoinPrivateRoom(const std::string& code);
+    // The private room's property naming its rule set ("Classic", "Master", "Quick"), set by
+    // the room's creator; every client joining the room plays that rule set.
+    static constexpr std::string_view kPrivateModeProperty = "pm";
     // Stops a search that has not reached a room yet, or leaves the room; back to the tables.
     void LeaveRoomToTables();
     void CancelMatchmaking();
@@ -201,6 +206,8 @@ private:
     void WhenReady(std::function<void()> action);
     void CreatePublicRoom();
     void RequestPrivateRoom();
+    // Takes the rule set the private room's creator stored ("pm") as this client's mode.
+    void AdoptPrivateRoomMode(const RoomSnapshot& room);
     void RetryCreation(const std::string& message);
     void CloseRoom();
     void FailJoin(const std::string& reason);

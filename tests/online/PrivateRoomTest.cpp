@@ -1,5 +1,11 @@
 #include "OnlineTestSupport.h"
 
+#include "ludo/LudoGameController.h"
+#include "online/GameConfigurationController.h"
+#include "rules/LudoRules.h"
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace tavorin {
@@ -55,6 +61,72 @@ TEST(OnlinePrivateRoom, AFriendJoinsByTheCodeAndTheOwnerStartsTheMatch) {
     EXPECT_EQ(owner.gui->state().playerObjects.size(), 2u);
     EXPECT_EQ(CountOf(s.table, 0, "bot"), 0);
     ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
+}
+
+// The rule set is the owner's choice: a friend who joins by code plays it, whatever mode the
+// friend's own table screen shows, so both boards run the same rules.
+TEST(OnlinePrivateRoom, TheFriendPlaysTheRuleSetTheOwnerChose) {
+    struct Case {
+        MyGameMode owners;
+        MyGameMode friendsScreen;
+    };
+    for (const Case c : {Case{MyGameMode::Master, MyGameMode::Classic}, Case{MyGameMode::Quick, MyGameMode::Master},
+                         Case{MyGameMode::Classic, MyGameMode::Quick}}) {
+        const std::string label = std::string(ToString(c.owners)) + " / " + ToString(c.friendsScreen);
+        Services s;
+        OnlineClient& owner = s.Player();
+        OnlineClient& guest = s.Player();
+        s.table.ChooseTable(owner, MyGameType::Private, c.owners, 10);
+        s.table.RunFor(1);
+        const std::string code = owner.menu->Text("RoomIDText").Text();
+        guest.tables->SelectTable(static_cast<int>(MyGameType::Private));
+        const auto& modes = GameConfigurationController::modes;
+        const auto toggle = std::find(modes.begin(), modes.end(), c.friendsScreen) - modes.begin();
+        guest.menu->Toggle("Toggles" + std::to_string(toggle)).UserSet(true);
+        ASSERT_EQ(guest.tableChoice.mode, c.friendsScreen) << label;
+        guest.menu->Button("privateRoomJoin").Click();
+        guest.menu->Entry("privateCodeInput").UserType(code);
+        guest.menu->Button("privateCodeJoinButton").Click();
+        s.table.RunFor(1);
+        ASSERT_TRUE(guest.room->InRoom()) << label;
+        EXPECT_STREQ(ToString(guest.tableChoice.mode), ToString(c.owners)) << label;
+
+        owner.menu->Button("startButtonPrivate").Click();
+        ASSERT_TRUE(s.table.RunUntil([&] { return owner.InMatch() && guest.InMatch(); }, 10)) << label;
+        for (OnlineClient* p : {&owner, &guest}) {
+            const rules::RuleSet& rules = p->gui->game().Rules();
+            const rules::RuleSet expected = rules::RuleSet::ForMode(c.owners);
+            EXPECT_STREQ(ToString(rules.mode), ToString(expected.mode)) << label;
+            EXPECT_EQ(rules.homeLock, expected.homeLock) << label;
+            EXPECT_EQ(rules.joints, expected.joints) << label;
+        }
+        // With the home lock a match can also stall for good (every pawn waiting before a
+        // closed home column); what must hold is that both boards stay equal until then.
+        s.table.PlayToEnd(3600);
+        EXPECT_EQ(s.table.DivergedAtMove(), 0) << label << ": " << s.table.Error();
+        EXPECT_GT(s.table.MovesCompared(), 10) << label;
+    }
+}
+
+TEST(OnlinePrivateRoom, ARoomThatNamesNoRuleSetLeavesTheFriendWithTheScreensMode) {
+    Services s;
+    OnlineClient& other = s.Player();
+    OnlineClient& guest = s.Player();
+    other.tableChoice.type = MyGameType::Private;
+    RoomOptions options;
+    options.maxPlayers = 4;
+    options.lobbyProperties = {"pc"};
+    options.customProperties = {{"pc", std::string("10")}};
+    other.room->CreateRoom(std::string("12345678"), options);
+    s.table.RunFor(1);
+    guest.tables->SelectTable(static_cast<int>(MyGameType::Private));
+    guest.menu->Toggle("Toggles1").UserSet(true);  // Quick
+    guest.menu->Button("privateRoomJoin").Click();
+    guest.menu->Entry("privateCodeInput").UserType("12345678");
+    guest.menu->Button("privateCodeJoinButton").Click();
+    s.table.RunFor(1);
+    ASSERT_TRUE(guest.room->InRoom());
+    EXPECT_STREQ(ToString(guest.tableChoice.mode), "Quick");
 }
 
 TEST(OnlinePrivateRoom, JoiningNeedsCoinsThatCoverTheRoomsFee) {
