@@ -15,15 +15,17 @@ ClientRig::ClientRig(Scheduler& sharedClock, const ClientPortsFactory& factory, 
       client(ClientPorts{clock, preferences, log, random, systemRandom}, std::move(settings)),
       session(client.playerSession()),
       tableChoice(client.tableChoice()),
-      player(sharedClock, random, thinking, [this] { return AutoPlayer::Match{gui.get(), matchScreen.get()}; }) {}
+      screens(clock),
+      player(sharedClock, random, thinking, [this] { return ShownMatch(); }) {}
 
 ClientRig::~ClientRig() {
     // The match goes before the client's online objects and the ports they listen to.
     CloseMatch();
 }
 
-void ClientRig::GoOnline(SceneLoader& scenes, WorkQueue& walletQueue, wallet::WalletStore& walletDatabase) {
-    client.StartOnline(OnlineServices{*backend, *room, scenes, walletQueue, walletDatabase, http.get(), {}});
+void ClientRig::FollowMoves() {
+    GameGUIController* shown = Match();
+    if (shown != nullptr && shown->game().observer() != this) shown->game().SetObserver(this);
 }
 
 void ClientRig::OpenMatch(const std::string& localId, const std::function<void(MatchPorts&)>& complete) {

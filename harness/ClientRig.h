@@ -1,15 +1,17 @@
 #pragma once
 // One complete client in one process, built as the app builds one: an app/Client on ports
 // of its own (its own scheduler over the shared clock, memory preferences, a log, a seeded
-// Random) and the room and player-data ports the caller makes; online, the client's own
-// StartOnline objects (player data service, wallet component, session manager); and, on
-// request, the match screen with its match controller. Its local player is an AutoPlayer,
-// and the moves its Ludo controller starts are counted for the board comparer.
+// Random) and the room and player-data ports the caller makes, and the client's screens on a
+// headless screen registry. Its local player is an AutoPlayer tapping the match screen shown,
+// and the moves that match's Ludo controller starts are counted for the board comparer.
 //
-// The tables of complete clients (MultiClientTable, OnlineTable) are made of these.
+// The tables of complete clients are made of these: OnlineTable's clients are whole client
+// apps on the registry; MultiClientTable's open the match screen on a room gathered by hand
+// (OpenMatch).
 
 #include "app/Client.h"
 #include "harness/AutoPlayer.h"
+#include "harness/HeadlessScreens.h"
 #include "accounts/PlayerSession.h"
 #include "ludo/LudoGameController.h"
 #include "ludo/Tweener.h"
@@ -29,12 +31,6 @@
 #include <string>
 
 namespace tavorin {
-
-class SceneLoader;
-class WorkQueue;
-namespace wallet {
-class WalletStore;
-}
 
 // Makes one client's room and player-data ports.
 struct ClientPortsFactory {
@@ -68,9 +64,13 @@ public:
     ClientRig(const ClientRig&) = delete;
     ClientRig& operator=(const ClientRig&) = delete;
 
-    // Takes the client online as the app does (Client::StartOnline), with `scenes` for its
-    // screen changes, the wallet's database and queue, and the canned pictures' server.
-    void GoOnline(SceneLoader& scenes, WorkQueue& walletQueue, wallet::WalletStore& walletDatabase);
+    // The match the local player taps in, as shown now: by default the one OpenMatch opened.
+    virtual AutoPlayer::Match ShownMatch() const { return {gui.get(), matchScreen.get()}; }
+    // The match controller shown now, if any.
+    GameGUIController* Match() const { return ShownMatch().gui; }
+    // Counts the moves of the match shown now from here on; called after every step, so a
+    // match screen that has just opened is followed before its first move.
+    void FollowMoves();
 
     // Opens the match screen: a match controller on this client's session, table choice and
     // ports for the local player `localId`; `complete` fills in the ports beyond the
@@ -78,9 +78,12 @@ public:
     void OpenMatch(const std::string& localId, const std::function<void(MatchPorts&)>& complete);
     // The match screen goes away (mid-move included); the connection stays.
     void CloseMatch();
-    bool InMatch() const { return gui != nullptr; }
+    bool InMatch() const { return Match() != nullptr; }
     // In a match it has not left.
-    bool Live() const { return gui && !gui->HasLeft(); }
+    bool Live() const {
+        const GameGUIController* shown = Match();
+        return shown != nullptr && !shown->HasLeft();
+    }
 
     ClientScheduler clock;
     MemoryPreferences preferences;
@@ -93,8 +96,10 @@ public:
     Client client;
     PlayerSession& session;
     TableChoice& tableChoice;
+    // The client's screens; a screen shown goes before the client and its ports.
+    HeadlessScreens screens;
 
-    // The match screen, once opened.
+    // The match screen OpenMatch opened.
     std::unique_ptr<Screen> matchScreen;
     std::unique_ptr<Tweener> tweener;
     std::unique_ptr<GameGUIController> gui;

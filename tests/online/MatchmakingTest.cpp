@@ -17,7 +17,7 @@ std::string RoomOf(OnlineClient& c) {
 
 std::vector<std::string> SeatIds(OnlineClient& c) {
     std::vector<std::string> ids;
-    for (const auto& seat : c.gui->state().playerObjects) ids.push_back(seat->isBot ? "bot" : seat->id);
+    for (const auto& seat : c.Match()->state().playerObjects) ids.push_back(seat->isBot ? "bot" : seat->id);
     return ids;
 }
 
@@ -39,7 +39,9 @@ TEST(OnlineMatchmaking, TwoPlayersOfTheSameTableMeetAndPlayTheMatchToTheEnd) {
     for (OnlineClient* c : {&a, &b}) {
         EXPECT_EQ(std::count(c->Loaded().begin(), c->Loaded().end(), "GameScene"), 1);
         EXPECT_EQ(c->session.myPlayerData.GetPlayedGamesCount(), 1);
-        EXPECT_EQ(c->matchWallet.changes.front().delta, -50);
+        const std::vector<std::int64_t> changes = s.table.WalletChanges(*c);
+        ASSERT_FALSE(changes.empty());
+        EXPECT_EQ(changes.front(), -50);
     }
 }
 
@@ -71,7 +73,7 @@ TEST(OnlineMatchmaking, ADifferentFeeModeOrTypeNeverMeets) {
         // Each is alone: each gets bots only, never the other player.
         ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch() && b.InMatch(); }, 30)) << c.label;
         for (OnlineClient* p : {&a, &b}) {
-            for (const auto& seat : p->gui->state().playerObjects) {
+            for (const auto& seat : p->Match()->state().playerObjects) {
                 EXPECT_TRUE(seat->isBot || seat->id == p->manager->PlayFabId) << c.label;
             }
         }
@@ -122,7 +124,7 @@ TEST(OnlineBots, ALonePlayerAtAFourSeatTableGetsThreeBotsAfterTheWaits) {
         EXPECT_EQ(a.tableChoice.opponentsIDs[slot], "_BOT" + std::to_string(slot));
     }
     EXPECT_NEAR(s.table.TimeOf(0, "match screen opened") - last, 3.0, 1e-6);
-    EXPECT_EQ(a.gui->state().playerObjects.size(), 4u);
+    EXPECT_EQ(a.Match()->state().playerObjects.size(), 4u);
     EXPECT_EQ(CountOf(s.table, 0, "match screen opened"), 1);
     ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
 }
@@ -131,11 +133,13 @@ TEST(OnlineBots, ATwoSeatTableWithOnePlayerGetsOneBotInSlotZero) {
     Services s;
     OnlineClient& a = s.Player();
     s.table.ChooseTable(a, MyGameType::TwoPlayer, MyGameMode::Classic, 10);
+    // The lobby with its bot seated, before the match screen replaces the menu.
+    ASSERT_TRUE(s.table.RunUntil([&] { return CountOf(s.table, 0, "bot added") > 0; }, 60));
+    EXPECT_EQ(a.Menu().Image("OppoProgressBar1").IsVisible(), false);
     ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch(); }, 60));
     EXPECT_EQ(a.tableChoice.opponentsIDs[0], "_BOT0");
     EXPECT_TRUE(a.tableChoice.opponentsIDs[1].empty());
     EXPECT_EQ(CountOf(s.table, 0, "bot added"), 1);
-    EXPECT_EQ(a.menu->Image("OppoProgressBar1").IsVisible(), false);
 }
 
 TEST(OnlineBots, TwoPeopleAndTwoBotsPlayIdenticalBotTurnsOnBothClients) {
