@@ -1,7 +1,5 @@
 #include "harness/ClientRig.h"
 
-#include "accounts/PlayerDataService.h"
-#include "online/PlayFabManager.h"
 
 namespace tavorin {
 
@@ -18,39 +16,11 @@ ClientRig::ClientRig(Scheduler& sharedClock, const ClientPortsFactory& factory, 
       screens(clock),
       player(sharedClock, random, thinking, [this] { return ShownMatch(); }) {}
 
-ClientRig::~ClientRig() {
-    // The match goes before the client's online objects and the ports they listen to.
-    CloseMatch();
-}
+ClientRig::~ClientRig() = default;
 
 void ClientRig::FollowMoves() {
     GameGUIController* shown = Match();
     if (shown != nullptr && shown->game().observer() != this) shown->game().SetObserver(this);
-}
-
-void ClientRig::OpenMatch(const std::string& localId, const std::function<void(MatchPorts&)>& complete) {
-    if (gui) return;
-    matchScreen = std::make_unique<Screen>("GameScene", clock, ElementSet::Lookup::CreateOnFirstUse);
-    tweener = std::make_unique<Tweener>(clock);
-    MatchPorts ports{{clock, *matchScreen, *tweener, preferences, log, random},
-                     {*room, nullptr, localId},
-                     {session, nullptr},
-                     {},
-                     {},
-                     {[this] { tableChoice.ForgetRoom(); }, {}, {}}};
-    if (client.Online()) {
-        ports.room.ready = &client.playFabManager().readyCounter();
-        ports.coins.playerData = &client.playerData();
-    }
-    if (complete) complete(ports);
-    gui = std::make_unique<GameGUIController>(std::move(ports), tableChoice.ForMatch());
-    gui->game().SetObserver(this);
-}
-
-void ClientRig::CloseMatch() {
-    // The controller's pawns glide on the tweener: the controller goes first, in the same step.
-    gui.reset();
-    tweener.reset();
 }
 
 }  // namespace tavorin

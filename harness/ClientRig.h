@@ -5,16 +5,15 @@
 // headless screen registry. Its local player is an AutoPlayer tapping the match screen shown,
 // and the moves that match's Ludo controller starts are counted for the board comparer.
 //
-// The tables of complete clients are made of these: OnlineTable's clients are whole client
-// apps on the registry; MultiClientTable's open the match screen on a room gathered by hand
-// (OpenMatch).
+// The tables of complete clients are made of these: OnlineTable's clients run the client app
+// on the registry; MultiClientTable's open only the match screen, through the same registry,
+// on a room gathered by hand. Each says which match its screens show (ShownMatch).
 
 #include "app/Client.h"
 #include "harness/AutoPlayer.h"
 #include "harness/HeadlessScreens.h"
 #include "accounts/PlayerSession.h"
 #include "ludo/LudoGameController.h"
-#include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
 #include "online/TableChoice.h"
 #include "platform/Log.h"
@@ -23,7 +22,6 @@
 #include "platform/Random.h"
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
-#include "platform/Screen.h"
 #include "platform/sim/CannedHttpClient.h"
 
 #include <functional>
@@ -64,20 +62,15 @@ public:
     ClientRig(const ClientRig&) = delete;
     ClientRig& operator=(const ClientRig&) = delete;
 
-    // The match the local player taps in, as shown now: by default the one OpenMatch opened.
-    virtual AutoPlayer::Match ShownMatch() const { return {gui.get(), matchScreen.get()}; }
+    // The match the local player taps in, as the screens show it now; no controller while
+    // another screen, or none, is shown.
+    virtual AutoPlayer::Match ShownMatch() const = 0;
     // The match controller shown now, if any.
     GameGUIController* Match() const { return ShownMatch().gui; }
     // Counts the moves of the match shown now from here on; called after every step, so a
     // match screen that has just opened is followed before its first move.
     void FollowMoves();
 
-    // Opens the match screen: a match controller on this client's session, table choice and
-    // ports for the local player `localId`; `complete` fills in the ports beyond the
-    // client's own.
-    void OpenMatch(const std::string& localId, const std::function<void(MatchPorts&)>& complete);
-    // The match screen goes away (mid-move included); the connection stays.
-    void CloseMatch();
     bool InMatch() const { return Match() != nullptr; }
     // In a match it has not left.
     bool Live() const {
@@ -98,13 +91,8 @@ public:
     TableChoice& tableChoice;
     // The client's screens; a screen shown goes before the client and its ports.
     HeadlessScreens screens;
-
-    // The match screen OpenMatch opened.
-    std::unique_ptr<Screen> matchScreen;
-    std::unique_ptr<Tweener> tweener;
-    std::unique_ptr<GameGUIController> gui;
     AutoPlayer player;
-    int moves = 0;  // moves this client's Ludo controller started
+    int moves = 0;  // moves the Ludo controllers of this client's matches started
 
 private:
     void OnMoveStarted(int seat, int pawnIndex, int steps) override { ++moves; }

@@ -22,6 +22,7 @@ public:
     explicit HeadlessScreens(Scheduler& scheduler);
 
     ScreenRegistry& registry() { return registry_; }
+    const ScreenRegistry& registry() const { return registry_; }
     const HeadlessScreenHost& host() const { return host_; }
 
 private:
