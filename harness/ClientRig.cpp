@@ -1,16 +1,15 @@
 #include "harness/ClientRig.h"
 
-
 namespace tavorin {
 
 ClientRig::ClientRig(Scheduler& sharedClock, const ClientPortsFactory& factory, std::uint64_t seed,
-                     AutoPlayer::Thinking thinking, DeploymentSettings settings)
+                     AutoPlayer::Thinking thinking)
     : clock(sharedClock),
       random(seed),
       backend(factory.backend()),
       room(factory.room()),
       http(std::make_unique<CannedHttpClient>(clock)),
-      client(ClientPorts{clock, preferences, log, random, systemRandom}, std::move(settings)),
+      client(ClientPorts{clock, preferences, log, random, systemRandom}, DeploymentSettings{}),
       session(client.playerSession()),
       tableChoice(client.tableChoice()),
       screens(clock),

@@ -56,8 +56,7 @@ private:
 
 class ClientRig : private LudoObserver {
 public:
-    ClientRig(Scheduler& clock, const ClientPortsFactory& factory, std::uint64_t seed,
-              AutoPlayer::Thinking thinking, DeploymentSettings settings = {});
+    ClientRig(Scheduler& clock, const ClientPortsFactory& factory, std::uint64_t seed, AutoPlayer::Thinking thinking);
     ~ClientRig() override;
     ClientRig(const ClientRig&) = delete;
     ClientRig& operator=(const ClientRig&) = delete;

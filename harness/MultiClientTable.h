@@ -8,9 +8,9 @@
 //
 // Each client's match screen opens through its screen registry (the client's own screens,
 // headless), with the match's components built on the table's ports rather than the client
-// app's: the table gathers its room by hand, with the seats, bots and bot lists it is told, so its
-// clients stay off the session manager (which takes part in the real matchmaking only; see
-// OnlineTable): each has its own player data service and ready counter instead.
+// app's: the table gathers its room by hand, with the seats, bots and bot lists it is told,
+// so its clients stay off the session manager (which takes part in the real matchmaking
+// only; see OnlineTable): each has its own player data service and ready counter instead.
 //
 // The caller supplies the ports (in-process adapters over one hub and one store in tests and
 // the simulator) and drives the scheduler through Step().
