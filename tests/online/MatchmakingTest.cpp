@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 namespace tavorin {
 namespace {
 
@@ -43,6 +45,30 @@ TEST(OnlineMatchmaking, TwoPlayersOfTheSameTableMeetAndPlayTheMatchToTheEnd) {
         ASSERT_FALSE(changes.empty());
         EXPECT_EQ(changes.front(), -50);
     }
+}
+
+TEST(OnlineMatchmaking, LeavingTheFinishedMatchOpensTheMenuAgainAndTheWalletFollowedTheRecord) {
+    Services s;
+    OnlineClient& a = s.Player(1000);
+    s.table.ChooseTable(a, MyGameType::TwoPlayer, MyGameMode::Quick, 20);
+    ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch(); }, 60));
+    ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
+    ASSERT_TRUE(a.Match()->FinishWindowActive);
+    a.app->CurrentScreen()->Button("FinishLeaveButton").Click();
+    ASSERT_TRUE(s.table.RunUntil([&] { return a.OnMenu(); }, 5));
+    EXPECT_FALSE(a.InMatch());
+    EXPECT_FALSE(a.room->InRoom());
+    EXPECT_EQ(a.Loaded(), (std::vector<std::string>{"StartScene", "MenuScene", "GameScene", "MenuScene"}));
+    const auto coins = a.session.myPlayerData.GetCoins();
+    ASSERT_TRUE(coins);
+    s.table.RunFor(0.5);
+    EXPECT_EQ(a.Menu().Text("coinsText").Text(), std::to_string(*coins) + " coins");
+    // The fee, and a prize when there was one, reached the database as changes from the
+    // balance set before the match.
+    const std::vector<std::int64_t> changes = s.table.WalletChanges(a);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.front(), -20);
+    EXPECT_EQ(1000 + std::accumulate(changes.begin(), changes.end(), std::int64_t{0}), *coins);
 }
 
 struct Apart {
