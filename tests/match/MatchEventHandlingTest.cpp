@@ -255,7 +255,9 @@ TEST(MatchEventHandling, FriendRequestReachesOnlyItsTargetAndOnlyWithRequestsOn)
         shown.clear();
         Deliver(*m.table, 0, 1, 177, m.id(1) + ";Player 1;" + m.id(c.target));
         EXPECT_EQ(shown.size(), c.shown ? 1u : 0u) << c.label;
-        if (c.preference == 1) EXPECT_TRUE(m.table->human(0).log.Contains("Invitations OFF")) << c.label;
+        if (c.preference == 1) {
+            EXPECT_TRUE(m.table->human(0).log.Contains("Invitations OFF")) << c.label;
+        }
     }
 }
 
