@@ -1,54 +1,25 @@
 #include "harness/ClientRig.h"
 
-#include "accounts/PlayerDataService.h"
-#include "online/PlayFabManager.h"
-
 namespace tavorin {
 
 ClientRig::ClientRig(Scheduler& sharedClock, const ClientPortsFactory& factory, std::uint64_t seed,
-                     AutoPlayer::Thinking thinking, DeploymentSettings settings)
+                     AutoPlayer::Thinking thinking)
     : clock(sharedClock),
       random(seed),
       backend(factory.backend()),
       room(factory.room()),
       http(std::make_unique<CannedHttpClient>(clock)),
-      client(ClientPorts{clock, preferences, log, random, systemRandom}, std::move(settings)),
+      client(ClientPorts{clock, preferences, log, random, systemRandom}, DeploymentSettings{}),
       session(client.playerSession()),
       tableChoice(client.tableChoice()),
-      player(sharedClock, random, thinking, [this] { return AutoPlayer::Match{gui.get(), matchScreen.get()}; }) {}
+      screens(clock),
+      player(sharedClock, random, thinking, [this] { return ShownMatch(); }) {}
 
-ClientRig::~ClientRig() {
-    // The match goes before the client's online objects and the ports they listen to.
-    CloseMatch();
-}
+ClientRig::~ClientRig() = default;
 
-void ClientRig::GoOnline(SceneLoader& scenes, WorkQueue& walletQueue, wallet::WalletStore& walletDatabase) {
-    client.StartOnline(OnlineServices{*backend, *room, scenes, walletQueue, walletDatabase, http.get(), {}});
-}
-
-void ClientRig::OpenMatch(const std::string& localId, const std::function<void(MatchPorts&)>& complete) {
-    if (gui) return;
-    matchScreen = std::make_unique<Screen>("GameScene", clock, ElementSet::Lookup::CreateOnFirstUse);
-    tweener = std::make_unique<Tweener>(clock);
-    MatchPorts ports{{clock, *matchScreen, *tweener, preferences, log, random},
-                     {*room, nullptr, localId},
-                     {session, nullptr},
-                     {},
-                     {},
-                     {[this] { tableChoice.ForgetRoom(); }, {}, {}}};
-    if (client.Online()) {
-        ports.room.ready = &client.playFabManager().readyCounter();
-        ports.coins.playerData = &client.playerData();
-    }
-    if (complete) complete(ports);
-    gui = std::make_unique<GameGUIController>(std::move(ports), tableChoice.ForMatch());
-    gui->game().SetObserver(this);
-}
-
-void ClientRig::CloseMatch() {
-    // The controller's pawns glide on the tweener: the controller goes first, in the same step.
-    gui.reset();
-    tweener.reset();
+void ClientRig::FollowMoves() {
+    GameGUIController* shown = Match();
+    if (shown != nullptr && shown->game().observer() != this) shown->game().SetObserver(this);
 }
 
 }  // namespace tavorin

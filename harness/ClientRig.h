@@ -1,18 +1,19 @@
 #pragma once
 // One complete client in one process, built as the app builds one: an app/Client on ports
 // of its own (its own scheduler over the shared clock, memory preferences, a log, a seeded
-// Random) and the room and player-data ports the caller makes; online, the client's own
-// StartOnline objects (player data service, wallet component, session manager); and, on
-// request, the match screen with its match controller. Its local player is an AutoPlayer,
-// and the moves its Ludo controller starts are counted for the board comparer.
+// Random) and the room and player-data ports the caller makes, and the client's screens on a
+// headless screen registry. Its local player is an AutoPlayer tapping the match screen shown,
+// and the moves that match's Ludo controller starts are counted for the board comparer.
 //
-// The tables of complete clients (MultiClientTable, OnlineTable) are made of these.
+// The tables of complete clients are made of these: OnlineTable's clients run the client app
+// on the registry; MultiClientTable's open only the match screen, through the same registry,
+// on a room gathered by hand. Each says which match its screens show (ShownMatch).
 
 #include "app/Client.h"
 #include "harness/AutoPlayer.h"
+#include "harness/HeadlessScreens.h"
 #include "accounts/PlayerSession.h"
 #include "ludo/LudoGameController.h"
-#include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
 #include "online/TableChoice.h"
 #include "platform/Log.h"
@@ -21,7 +22,6 @@
 #include "platform/Random.h"
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
-#include "platform/Screen.h"
 #include "platform/sim/CannedHttpClient.h"
 
 #include <functional>
@@ -29,12 +29,6 @@
 #include <string>
 
 namespace tavorin {
-
-class SceneLoader;
-class WorkQueue;
-namespace wallet {
-class WalletStore;
-}
 
 // Makes one client's room and player-data ports.
 struct ClientPortsFactory {
@@ -62,25 +56,26 @@ private:
 
 class ClientRig : private LudoObserver {
 public:
-    ClientRig(Scheduler& clock, const ClientPortsFactory& factory, std::uint64_t seed,
-              AutoPlayer::Thinking thinking, DeploymentSettings settings = {});
+    ClientRig(Scheduler& clock, const ClientPortsFactory& factory, std::uint64_t seed, AutoPlayer::Thinking thinking);
     ~ClientRig() override;
     ClientRig(const ClientRig&) = delete;
     ClientRig& operator=(const ClientRig&) = delete;
 
-    // Takes the client online as the app does (Client::StartOnline), with `scenes` for its
-    // screen changes, the wallet's database and queue, and the canned pictures' server.
-    void GoOnline(SceneLoader& scenes, WorkQueue& walletQueue, wallet::WalletStore& walletDatabase);
+    // The match the local player taps in, as the screens show it now; no controller while
+    // another screen, or none, is shown.
+    virtual AutoPlayer::Match ShownMatch() const = 0;
+    // The match controller shown now, if any.
+    GameGUIController* Match() const { return ShownMatch().gui; }
+    // Counts the moves of the match shown now from here on; called after every step, so a
+    // match screen that has just opened is followed before its first move.
+    void FollowMoves();
 
-    // Opens the match screen: a match controller on this client's session, table choice and
-    // ports for the local player `localId`; `complete` fills in the ports beyond the
-    // client's own.
-    void OpenMatch(const std::string& localId, const std::function<void(MatchPorts&)>& complete);
-    // The match screen goes away (mid-move included); the connection stays.
-    void CloseMatch();
-    bool InMatch() const { return gui != nullptr; }
+    bool InMatch() const { return Match() != nullptr; }
     // In a match it has not left.
-    bool Live() const { return gui && !gui->HasLeft(); }
+    bool Live() const {
+        const GameGUIController* shown = Match();
+        return shown != nullptr && !shown->HasLeft();
+    }
 
     ClientScheduler clock;
     MemoryPreferences preferences;
@@ -93,13 +88,10 @@ public:
     Client client;
     PlayerSession& session;
     TableChoice& tableChoice;
-
-    // The match screen, once opened.
-    std::unique_ptr<Screen> matchScreen;
-    std::unique_ptr<Tweener> tweener;
-    std::unique_ptr<GameGUIController> gui;
+    // The client's screens; a screen shown goes before the client and its ports.
+    HeadlessScreens screens;
     AutoPlayer player;
-    int moves = 0;  // moves this client's Ludo controller started
+    int moves = 0;  // moves the Ludo controllers of this client's matches started
 
 private:
     void OnMoveStarted(int seat, int pawnIndex, int steps) override { ++moves; }

@@ -1,9 +1,12 @@
 #include "harness/MultiClientTable.h"
 
+#include "app/ClientApp.h"
 #include "ludo/LudoBoard.h"
+#include "ludo/Tweener.h"
 #include "platform/sim/ManualClock.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tavorin {
 namespace {
@@ -16,7 +19,61 @@ void MakeBotLists(Random& random, std::vector<int>& dice, std::vector<float>& de
     for (int i = 0; i < 100; ++i) delays.push_back(static_cast<float>(2.0 + 0.5 * random.Unit()));
 }
 
+// The match screen's components on the table's ports.
+struct TableMatch final : ScreenComponents {
+    ~TableMatch() override {
+        // The controller's pawns glide on the tweener: the controller goes first.
+        gui.reset();
+        tweener.reset();
+    }
+    std::unique_ptr<Tweener> tweener;
+    std::unique_ptr<GameGUIController> gui;
+};
+
 }  // namespace
+
+MultiClientTable::Human::Human(Scheduler& clock, const ClientPortsFactory& factory, std::uint64_t seed,
+                               AutoPlayer::Thinking thinking)
+    : ClientRig(clock, factory, seed, thinking) {
+    if (Outcome outcome = screens.registry().RegisterComponents(
+            ClientApp::kGameScene, [this](Screen& screen) { return BuildMatch(screen); });
+        !outcome) {
+        throw std::logic_error("the table's match screen: " + outcome.error);
+    }
+}
+
+MultiClientTable::Human::~Human() { CloseMatch(); }
+
+AutoPlayer::Match MultiClientTable::Human::ShownMatch() const {
+    const auto* match = screens.registry().Shown<TableMatch>();
+    if (match == nullptr) return {};
+    return {match->gui.get(), screens.registry().Current()};
+}
+
+void MultiClientTable::Human::OpenMatch() {
+    if (InMatch()) return;
+    if (Outcome outcome = screens.registry().Open(ClientApp::kGameScene); !outcome) {
+        throw std::logic_error("the table's match screen: " + outcome.error);
+    }
+    FollowMoves();
+}
+
+void MultiClientTable::Human::CloseMatch() { screens.registry().Close(); }
+
+std::unique_ptr<ScreenComponents> MultiClientTable::Human::BuildMatch(Screen& screen) {
+    auto match = std::make_unique<TableMatch>();
+    match->tweener = std::make_unique<Tweener>(clock);
+    MatchPorts ports{{clock, screen, *match->tweener, preferences, log, random},
+                     {*room, ready.get(), id},
+                     {session, nullptr},
+                     {data.get(), &wallet},
+                     {friends.get(), &friendRequests, {}, {}},
+                     {[this] { tableChoice.ForgetRoom(); }, [this] { menuOpened = true; }, {}}};
+    match->gui = std::make_unique<GameGUIController>(std::move(ports), tableChoice.ForMatch());
+    match->gui->SecondPlayerOnDiagonal = secondPlayerOnDiagonal;
+    match->gui->Start();
+    return match;
+}
 
 MultiClientTable::MultiClientTable(ManualClock& clock, ClientPortsFactory factory, TableOptions options)
     : clock_(clock), factory_(std::move(factory)), options_(std::move(options)), tableRandom_(options_.seed) {
@@ -40,7 +97,11 @@ MultiClientTable::~MultiClientTable() {
     }
 }
 
-GameGUIController& MultiClientTable::gui(int h) { return *humans_[h]->gui; }
+GameGUIController& MultiClientTable::gui(int h) {
+    GameGUIController* match = humans_[h]->Match();
+    if (match == nullptr) throw std::logic_error("human " + std::to_string(h) + " has no match screen");
+    return *match;
+}
 
 bool MultiClientTable::RunIdle(double seconds) { return clock_.RunUntilIdle(seconds); }
 
@@ -125,19 +186,11 @@ bool MultiClientTable::Gather() {
 
 void MultiClientTable::StartMatch(int index) {
     Human& h = *humans_[index];
-    if (h.gui) return;
+    if (h.InMatch()) return;
     h.startCoins = h.session.myPlayerData.GetCoins().value_or(-1);
     if (!h.friends) h.friends = std::make_unique<ScheduledFriendBackend>(clock_);
-    h.OpenMatch(h.id, [&h](MatchPorts& ports) {
-        ports.room.ready = h.ready.get();
-        ports.coins.playerData = h.data.get();
-        ports.coins.wallet = &h.wallet;
-        ports.social.friends = h.friends.get();
-        ports.social.friendDialog = &h.friendRequests;
-        ports.exits.loadMenu = [&h] { h.menuOpened = true; };
-    });
-    h.gui->SecondPlayerOnDiagonal = options_.secondPlayerOnDiagonal;
-    h.gui->Start();
+    h.secondPlayerOnDiagonal = options_.secondPlayerOnDiagonal;
+    h.OpenMatch();
 }
 
 void MultiClientTable::StartAll() {
@@ -149,13 +202,13 @@ void MultiClientTable::SetIdle(int h, bool idle) { humans_[h]->player.SetIdle(id
 void MultiClientTable::Freeze(int h) { humans_[h]->CloseMatch(); }
 
 void MultiClientTable::Leave(int h) {
-    if (humans_[h]->gui) humans_[h]->gui->LeaveGame(false);
+    if (GameGUIController* match = humans_[h]->Match()) match->LeaveGame(false);
 }
 
 void MultiClientTable::Compare() {
     std::vector<BoardComparer::Board> playing;
     for (auto& h : humans_) {
-        if (Live(*h) && !h->gui->FinishWindowActive) playing.push_back({h->gui.get(), h->moves});
+        if (Live(*h) && !h->Match()->FinishWindowActive) playing.push_back({h->Match(), h->moves});
     }
     boards_.Compare(playing);
 }
@@ -207,7 +260,7 @@ const char* OutcomeName(MatchOutcome outcome) {
 int MultiClientTable::TurnsPlayed() const {
     int turns = 0;
     for (const auto& h : humans_) {
-        if (h->gui) turns = std::max(turns, h->gui->TurnsStarted());
+        if (const GameGUIController* match = h->Match()) turns = std::max(turns, match->TurnsStarted());
     }
     return turns;
 }
@@ -220,7 +273,7 @@ int MultiClientTable::MovesMade() const {
 
 bool MultiClientTable::AllOver() const {
     for (const auto& h : humans_) {
-        if (Live(*h) && !h->gui->FinishWindowActive) return false;
+        if (Live(*h) && !h->Match()->FinishWindowActive) return false;
     }
     return true;
 }

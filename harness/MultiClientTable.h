@@ -6,9 +6,11 @@
 // client alike. After every move a BoardComparer compares every client's board with the
 // others'.
 //
-// The table gathers its room by hand, with the seats, bots and bot lists it is told, so its
-// clients stay off the session manager (which takes part in the real matchmaking only; see
-// OnlineTable): each has its own player data service and ready counter instead.
+// Each client's match screen opens through its screen registry (the client's own screens,
+// headless), with the match's components built on the table's ports rather than the client
+// app's: the table gathers its room by hand, with the seats, bots and bot lists it is told,
+// so its clients stay off the session manager (which takes part in the real matchmaking
+// only; see OnlineTable): each has its own player data service and ready counter instead.
 //
 // The caller supplies the ports (in-process adapters over one hub and one store in tests and
 // the simulator) and drives the scheduler through Step().
@@ -31,6 +33,7 @@
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
 #include "platform/Screen.h"
+#include "platform/ScreenRegistry.h"
 
 #include <deque>
 #include <functional>
@@ -137,9 +140,21 @@ public:
     // Reads the stored user data of human `h` from the backend.
     std::optional<UserDataRecords> StoredData(int h);
 
-    struct Human : ClientRig {
-        Human(Scheduler& clock, const ClientPortsFactory& factory, std::uint64_t seed, AutoPlayer::Thinking thinking)
-            : ClientRig(clock, factory, seed, thinking) {}
+    struct Human final : ClientRig {
+        // Registers the match screen's components with the client's screens.
+        Human(Scheduler& clock, const ClientPortsFactory& factory, std::uint64_t seed, AutoPlayer::Thinking thinking);
+        // The match goes before the ports it was built on.
+        ~Human() override;
+
+        AutoPlayer::Match ShownMatch() const override;
+        // The match screen shown, or nullptr.
+        Screen* MatchScreen() const { return ShownMatch().screen; }
+        // Opens the match screen through the registry: a match controller for this client's
+        // player on the table's ports, started.
+        void OpenMatch();
+        // The match screen goes away (mid-move included); the connection stays.
+        void CloseMatch();
+
         std::string customId;
         std::string id;
         std::unique_ptr<PlayerDataService> data;
@@ -149,6 +164,10 @@ public:
         std::unique_ptr<ScheduledFriendBackend> friends;
         bool menuOpened = false;
         int startCoins = 0;
+        bool secondPlayerOnDiagonal = true;
+
+    private:
+        std::unique_ptr<ScreenComponents> BuildMatch(Screen& screen);
     };
 
 private:

@@ -60,7 +60,7 @@ int RunOnline(const OnlineOptions& options, std::ostream& out, std::ostream& err
             err << "client " << p << ": guest sign-in did not finish\n";
             return 1;
         }
-        c.data->UpdateUserData({{"Coins", std::to_string(std::max(1000, options.fee))}});
+        table.SetCoins(c, std::max(1000, options.fee));
         people.push_back(&c);
         table.Note(p, "signed in as " + c.manager->PlayFabId + " (" + c.session.nameMy.value_or("?") + ")");
     }
@@ -70,18 +70,19 @@ int RunOnline(const OnlineOptions& options, std::ostream& out, std::ostream& err
         OnlineClient& owner = *people[0];
         table.ChooseTable(owner, MyGameType::Private, options.mode, options.fee);
         table.RunFor(1);
-        const std::string code = owner.menu->Text("RoomIDText").Text();
+        const std::string code = owner.Menu().Text("RoomIDText").Text();
         for (std::size_t p = 1; p < people.size(); ++p) {
             OnlineClient& c = *people[p];
-            c.tables->SelectTable(static_cast<int>(MyGameType::Private));
-            for (int i = 0; i < 6 && c.tableChoice.payoutCoins < options.fee; ++i) c.menu->Button("PlusButton").Click();
-            c.menu->Button("privateRoomJoin").Click();
-            c.menu->Entry("privateCodeInput").UserType(code);
-            c.menu->Button("privateCodeJoinButton").Click();
+            Screen& menu = c.Menu();
+            menu.Button("PrivateTableButton").Click();
+            for (int i = 0; i < 6 && c.tableChoice.payoutCoins < options.fee; ++i) menu.Button("PlusButton").Click();
+            menu.Button("privateRoomJoin").Click();
+            menu.Entry("privateCodeInput").UserType(code);
+            menu.Button("privateCodeJoinButton").Click();
             table.RunFor(0.5);
         }
         table.RunFor(0.5);
-        owner.menu->Button("startButtonPrivate").Click();
+        owner.Menu().Button("startButtonPrivate").Click();
     } else {
         for (OnlineClient* c : people) {
             table.ChooseTable(*c, options.table, options.mode, options.fee);
@@ -109,7 +110,7 @@ int RunOnline(const OnlineOptions& options, std::ostream& out, std::ostream& err
         err << "the match did not end: " << table.Error() << "\n";
         return 1;
     }
-    GameGUIController& first = *people[0]->gui;
+    GameGUIController& first = *people[0]->Match();
     out << "result: placings";
     for (const auto& seat : first.playersFinished) out << " " << seat->name << (seat->isBot ? " (bot)" : "");
     out << " | moves compared " << table.MovesCompared() << "\n";

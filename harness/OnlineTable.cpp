@@ -1,57 +1,37 @@
 #include "harness/OnlineTable.h"
 
-#include "ludo/LudoBoard.h"
+#include "menu/TemporaryMenu.h"
+#include "wallet/ClientWallet.h"
+#include "platform/sim/HeadlessWebView.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sql/SqliteConnection.h"
 #include "rules/MyPlayerData.h"
 
 #include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <utility>
 
 #include <unistd.h>
 
 namespace tavorin {
 
-OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t seed)
-    : ClientRig(owner.clock_, owner.factory_, seed, AutoPlayer::Thinking{0.2, 3.2}), table(owner), index(clientIndex) {
-    GoOnline(scenes(), owner.walletQueue_, owner.walletStore_);
-    data = &client.playerData();
-    manager = &client.playFabManager();
-    seatData = std::make_unique<SeatPlayerDataSource>(*backend, log);
-    menu = std::make_unique<Screen>("MenuScene", clock, ElementSet::Lookup::CreateOnFirstUse);
-    manager->SetTimeline([this](const std::string& text) { table.Note(index, text); });
-    LobbyPorts lobbyPorts{tableChoice, *menu, *room, *manager, clock, client.settings(),
-                          [this](const std::string&, const std::string& text) { shared.push_back(text); }};
-    lobby = std::make_unique<ControlAvatars>(std::move(lobbyPorts));
-    myData = std::make_unique<SetMyData>(session, *menu, *lobby, *manager);
-    tables = std::make_unique<GameConfigurationController>(session, tableChoice, *menu, *manager, *myData);
-    codeDialog = std::make_unique<EnterPrivateCodeDialogController>(*menu, *manager, *tables);
-    tables->SetCodeDialog(codeDialog.get());
-    lobby->Start();
-    myData->Start();
-    tables->Start();
-    codeDialog->Start();
-}
-
-OnlineClient::~OnlineClient() {
-    // The match and the menu's components go before the session manager, and it (with the
-    // client) before the ports.
-    CloseMatch();
-    codeDialog.reset();
-    tables.reset();
-    myData.reset();
-    lobby.reset();
-}
-
-void OnlineClient::Load(std::string_view name) {
-    loaded.emplace_back(name);
-    if (name == PlayFabManager::kMenuScene) menuOpened = true;
-    if (name != PlayFabManager::kGameScene) return;
-    // The match screen opens on the next step, as a scene change does.
-    OnlineClient* self = this;
-    clock.After(0, [self] { self->table.StartMatch(*self); });
-}
-
 namespace {
+
+// The table screen's rule-set toggles "Toggles0".."Toggles2", in the order the screen shows
+// them.
+constexpr std::array<MyGameMode, 3> kModeToggles{MyGameMode::Classic, MyGameMode::Quick, MyGameMode::Master};
+
+// The menu's button for each table type.
+const char* TableButton(MyGameType type) {
+    switch (type) {
+        case MyGameType::TwoPlayer: return "TwoPlayersButton";
+        case MyGameType::FourPlayer: return "FourPlayersButton";
+        case MyGameType::Private: return "PrivateTableButton";
+        case MyGameType::Practice: break;
+    }
+    throw std::logic_error("the menu has no table button for practice");
+}
 
 std::filesystem::path NewWalletFolder() {
     static int counter = 0;
@@ -63,6 +43,44 @@ std::filesystem::path NewWalletFolder() {
 
 }  // namespace
 
+OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t seed)
+    : ClientRig(owner.clock_, owner.factory_, seed, AutoPlayer::Thinking{0.2, 3.2}), table(owner), index(clientIndex) {
+    const std::filesystem::path folder = owner.walletFolder_ / ("client-" + std::to_string(clientIndex));
+    app = std::make_unique<ClientApp>(ClientAppPorts{
+        client,
+        *backend,
+        *room,
+        http.get(),
+        owner.walletQueue_,
+        owner.walletStore_,
+        screens.registry(),
+        [](Screen&, int) { return std::function<void(float)>{}; },
+        [](WebView::Notifications notifications) -> std::unique_ptr<WebView> {
+            return std::make_unique<HeadlessWebView>(std::move(notifications));
+        },
+        [this](const std::string& text) { shared.push_back(text); },
+        {(folder / "assets").string(), (folder / "pages").string()},
+        MyGameMode::Classic});
+    data = &client.playerData();
+    manager = &client.playFabManager();
+    manager->SetTimeline([this](const std::string& text) { table.Note(index, text); });
+    // The program opens the start screen first.
+    app->Load(ClientApp::kStartScene);
+}
+
+AutoPlayer::Match OnlineClient::ShownMatch() const {
+    GameGUIController* gui = app ? app->Match() : nullptr;
+    return {gui, gui != nullptr ? app->CurrentScreen() : nullptr};
+}
+
+Screen& OnlineClient::Menu() const {
+    if (!OnMenu()) {
+        throw std::logic_error("client " + std::to_string(index) + ": the menu is not shown (" +
+                               (app->SceneName().empty() ? std::string("no screen") : app->SceneName()) + " is)");
+    }
+    return *app->CurrentScreen();
+}
+
 OnlineTable::OnlineTable(ManualClock& clock, ClientPortsFactory factory, std::uint64_t seed)
     : clock_(clock),
       factory_(std::move(factory)),
@@ -73,7 +91,8 @@ OnlineTable::OnlineTable(ManualClock& clock, ClientPortsFactory factory, std::ui
 }
 
 OnlineTable::~OnlineTable() {
-    for (auto& c : clients_) c->CloseMatch();
+    // Every client's screen goes before any client's ports.
+    for (auto& c : clients_) c->screens.registry().Close();
     clients_.clear();
     std::error_code ignored;
     std::filesystem::remove_all(walletFolder_, ignored);
@@ -95,58 +114,62 @@ double OnlineTable::TimeOf(int c, std::string_view text) const {
 }
 
 bool OnlineTable::SignIn(OnlineClient& c, double maxSeconds) {
-    c.manager->Login();
-    return RunUntil([&c] { return c.menuOpened; }, maxSeconds);
+    if (!RunUntil([&c] { return c.app->SceneName() == ClientApp::kStartScene; }, maxSeconds)) return false;
+    c.app->CurrentScreen()->Button("GuestLoginButton").Click();
+    return RunUntil([&c] { return c.OnMenu() && c.client.wallet().CrossCheckedDB; }, maxSeconds);
 }
 
 void OnlineTable::SetCoins(OnlineClient& c, int coins) {
+    walletStore_.SetCoins(c.manager->PlayFabId, coins);
     c.data->UpdateUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(coins)}});
     RunFor(0.2);
 }
 
 void OnlineTable::ChooseTable(OnlineClient& c, MyGameType type, MyGameMode mode, int fee, bool start) {
-    c.tables->SelectTable(static_cast<int>(type));
-    const auto& modes = GameConfigurationController::modes;
-    const int m = static_cast<int>(std::find(modes.begin(), modes.end(), mode) - modes.begin());
-    c.menu->Toggle("Toggles" + std::to_string(m)).UserSet(true);
-    for (int i = 0; i < 6 && c.tableChoice.payoutCoins < fee; ++i) c.menu->Button("PlusButton").Click();
-    if (start) c.menu->Button("startGameButton").Click();
+    Screen& menu = c.Menu();
+    menu.Button(TableButton(type)).Click();
+    const auto toggle = std::find(kModeToggles.begin(), kModeToggles.end(), mode) - kModeToggles.begin();
+    menu.Toggle("Toggles" + std::to_string(toggle)).UserSet(true);
+    for (int i = 0; i < 6 && c.tableChoice.payoutCoins < fee; ++i) menu.Button("PlusButton").Click();
+    if (start) menu.Button("startGameButton").Click();
 }
 
-void OnlineTable::StartMatch(OnlineClient& c) {
-    if (c.gui) return;
-    OnlineClient* self = &c;
-    c.OpenMatch(c.manager->PlayFabId, [self](MatchPorts& ports) {
-        ports.seats.seatData = self->seatData.get();
-        ports.coins.wallet = &self->matchWallet;
-        ports.exits.loadMenu = [self] { self->menuOpened = true; };
-    });
-    c.gui->Start();
+std::vector<std::int64_t> OnlineTable::WalletChanges(const OnlineClient& c) {
+    const auto connection = sql::OpenSqlite((walletFolder_ / "wallet.sqlite").string());
+    const sql::Result result =
+        connection->Execute("SELECT amount FROM wallet_changes WHERE PlayFavID = ? ORDER BY rowid", {c.manager->PlayFabId});
+    std::vector<std::int64_t> changes;
+    for (std::size_t i = 0; i < result.Size(); ++i) changes.push_back(result.At(i).Int("amount"));
+    return changes;
 }
 
 void OnlineTable::Compare() {
     std::vector<BoardComparer::Board> playing;
     for (auto& c : clients_) {
-        if (Live(*c) && !c->gui->FinishWindowActive) playing.push_back({c->gui.get(), c->moves});
+        if (c->Live() && !c->Match()->FinishWindowActive) playing.push_back({c->Match(), c->moves});
     }
     boards_.Compare(playing);
 }
 
 void OnlineTable::NoteFirstTurn(OnlineClient& c) {
-    if (c.firstTurnNoted || !c.gui || !c.gui->AllPlayersReady) return;
+    const GameGUIController* gui = c.Match();
+    if (c.firstTurnNoted || gui == nullptr || !gui->AllPlayersReady) return;
     c.firstTurnNoted = true;
-    const int seat = c.gui->state().currentPlayerIndex;
-    const auto& seats = c.gui->state().playerObjects;
+    const int seat = gui->state().currentPlayerIndex;
+    const auto& seats = gui->state().playerObjects;
     const std::string who = seat >= 0 && seat < static_cast<int>(seats.size()) ? seats[seat]->id : "?";
     Note(c.index, "first turn: seat " + std::to_string(seat) + " (" + who + ")");
 }
 
 bool OnlineTable::Step() {
     for (auto& c : clients_) {
+        c->FollowMoves();
         NoteFirstTurn(*c);
         c->player.Step();
     }
     if (!clock_.RunNext()) return false;
+    // A match screen opened by this step is followed before anything else runs.
+    for (auto& c : clients_) c->FollowMoves();
     const auto next = clock_.NextTimerDue();
     if (!next || *next > clock_.Now()) Compare();
     return true;
@@ -174,9 +197,9 @@ bool OnlineTable::PlayToEnd(double maxSeconds) {
         [this] {
             bool any = false;
             for (auto& c : clients_) {
-                if (!c->gui) continue;
+                if (!c->InMatch()) continue;
                 any = true;
-                if (Live(*c) && !c->gui->FinishWindowActive) return false;
+                if (c->Live() && !c->Match()->FinishWindowActive) return false;
             }
             return any;
         },

@@ -1,46 +1,38 @@
 #pragma once
 // Complete online clients in one process, over the room and player-data ports and one
-// manual clock: each is a ClientRig taken online as the app takes it; it signs in as a
-// guest, opens the table screen, chooses a table and goes through the real matchmaking,
-// lobby and bot set-up; when its session manager opens the match screen, its match
-// controller starts. The local players are AutoPlayers, tapping the dice and a random
-// highlighted pawn after a random think time; a BoardComparer compares every client's
-// board with the others' after every move. Milestones are kept on a timeline with the
-// clock's time.
+// manual clock: each is a ClientRig running the client app itself (app/ClientApp) on a
+// headless screen registry. It signs in as a guest by the start screen's button, and the
+// menu opens through the registry; the table is chosen by the menu's buttons and goes
+// through the real matchmaking, lobby and bot set-up; the match screen opens through the
+// registry when the session manager asks for it. The local players are AutoPlayers, tapping
+// the dice and a random highlighted pawn after a random think time on the match screen
+// shown; a BoardComparer compares every client's board with the others' after every move.
+// Milestones are kept on a timeline with the clock's time.
 //
 // The caller supplies the ports (in-process adapters over one hub and one store in tests and
-// the simulator).
+// the simulator); the table keeps the wallet database the clients share.
 
-#include "accounts/PlayerDataService.h"
-#include "accounts/SeatPlayerDataSource.h"
+#include "app/ClientApp.h"
 #include "harness/AutoPlayer.h"
 #include "harness/BoardComparer.h"
 #include "harness/ClientRig.h"
-#include "harness/RecordingPorts.h"
+#include "accounts/PlayerDataService.h"
 #include "accounts/PlayerSession.h"
-#include "online/TableChoice.h"
-#include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
-#include "match/MatchPorts.h"
-#include "online/ControlAvatars.h"
-#include "online/EnterPrivateCodeDialogController.h"
-#include "online/GameConfigurationController.h"
 #include "online/PlayFabManager.h"
-#include "online/SetMyData.h"
-#include "platform/Log.h"
-#include "platform/PlayerBackend.h"
-#include "platform/Preferences.h"
+#include "online/TableChoice.h"
 #include "platform/Random.h"
-#include "platform/RoomClient.h"
 #include "platform/SceneLoader.h"
 #include "platform/Screen.h"
 #include "platform/WorkQueue.h"
 #include "services/WalletStore.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavorin {
@@ -55,36 +47,29 @@ struct TimelineEntry {
 
 class OnlineTable;
 
-// One client of the table: a ClientRig taken online as the app takes it, with the menu
-// screen's components the app builds on it (lobby, the player's data, the table screen, the
-// code dialog).
-struct OnlineClient final : ClientRig, private SceneLoader {
+// One client of the table: a ClientRig with the client app on its screens.
+struct OnlineClient final : ClientRig {
     OnlineClient(OnlineTable& table, int index, std::uint64_t seed);
-    ~OnlineClient() override;
 
-    SceneLoader& scenes() { return *this; }
-    const std::vector<std::string>& Loaded() const { return loaded; }
+    // The match screen the registry shows, with its match controller.
+    AutoPlayer::Match ShownMatch() const override;
+    // The app is the client's scene loader, as in the program.
+    SceneLoader& scenes() { return *app; }
+    // The screens the client opened, in order.
+    const std::vector<std::string>& Loaded() const { return screens.host().Opened(); }
+    bool OnMenu() const { return app->Menu() != nullptr; }
+    // The menu screen shown now; another screen shown breaks the caller's contract
+    // (std::logic_error).
+    Screen& Menu() const;
 
     OnlineTable& table;
     const int index;
+    std::vector<std::string> shared;  // texts given to the share sheet (the clipboard)
+    bool firstTurnNoted = false;
     PlayerDataService* data = nullptr;  // the client's own (Client::playerData)
     PlayFabManager* manager = nullptr;  // the client's own (Client::playFabManager)
-    std::unique_ptr<SeatPlayerDataSource> seatData;
-    std::unique_ptr<Screen> menu;
-    std::unique_ptr<ControlAvatars> lobby;
-    std::unique_ptr<SetMyData> myData;
-    std::unique_ptr<GameConfigurationController> tables;
-    std::unique_ptr<EnterPrivateCodeDialogController> codeDialog;
-    std::vector<std::string> shared;  // texts given to the share sheet
-
-    RecordingCoinWallet matchWallet;  // the match's coin changes
-    bool menuOpened = false;
-    bool firstTurnNoted = false;
-    std::vector<std::string> loaded;
-
-private:
-    friend class OnlineTable;
-    void Load(std::string_view name) override;
+    // Declared last: the app goes first, with the screen it shows.
+    std::unique_ptr<ClientApp> app;
 };
 
 class OnlineTable final {
@@ -96,12 +81,15 @@ public:
     int ClientCount() const { return static_cast<int>(clients_.size()); }
     OnlineClient& client(int i) { return *clients_[i]; }
 
-    // Guest sign-in until the menu opens. False when it did not within the limit.
+    // The start screen's guest button, until the menu is shown and the wallet has
+    // reconciled with the database. False when that did not happen within the limit.
     bool SignIn(OnlineClient& c, double maxSeconds = 30);
-    // Writes the player's balance in the record and the store.
+    // Writes the player's balance in the record and the wallet database.
     void SetCoins(OnlineClient& c, int coins);
     // The menu's table button, the mode toggle and the fee buttons, then the start button.
     void ChooseTable(OnlineClient& c, MyGameType type, MyGameMode mode, int fee, bool start = true);
+    // The balance changes the wallet database applied for the player of `c`, in order.
+    std::vector<std::int64_t> WalletChanges(const OnlineClient& c);
 
     // Runs one due callback, lets the local players act, compares boards.
     bool Step();
@@ -121,10 +109,8 @@ public:
 
 private:
     friend struct OnlineClient;
-    void StartMatch(OnlineClient& c);
     void NoteFirstTurn(OnlineClient& c);
     void Compare();
-    static bool Live(const OnlineClient& c) { return c.Live(); }
 
     ManualClock& clock_;
     ClientPortsFactory factory_;

@@ -68,7 +68,9 @@ TEST(Simulator, FastPathPlaysTheMatchControllersMatches) {
             EXPECT_EQ(slow.rolls, quick.rolls);
             EXPECT_EQ(slow.moves, quick.moves);
             EXPECT_EQ(slow.placings, quick.placings);
-            if (!slow.turnCapReached) EXPECT_EQ(slow.placings.size(), static_cast<std::size_t>(c.seats));
+            if (!slow.turnCapReached) {
+                EXPECT_EQ(slow.placings.size(), static_cast<std::size_t>(c.seats));
+            }
             EXPECT_EQ(slow.turns, quick.turns);
             EXPECT_EQ(slow.turnCapReached, quick.turnCapReached);
             EXPECT_EQ(slow.captures, quick.captures);

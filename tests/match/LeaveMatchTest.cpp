@@ -100,7 +100,7 @@ TEST(LeaveMatch, FinishedPlayerLeavingKeepsPlaceAndCountOfPlayingSeats) {
     services.clock.Advance(0.5);
     EXPECT_EQ(table.gui(viewer).ActivePlayersInRoom, playing);
     EXPECT_FALSE(table.gui(viewer).Panel(seat).left);
-    EXPECT_TRUE(table.human(viewer).matchScreen->Image("Player" + std::to_string(table.gui(viewer).PositionOfSeat(seat)) + "Position").IsVisible());
+    EXPECT_TRUE(table.human(viewer).MatchScreen()->Image("Player" + std::to_string(table.gui(viewer).PositionOfSeat(seat)) + "Position").IsVisible());
     ASSERT_TRUE(table.PlayToEnd()) << table.Error();
 }
 

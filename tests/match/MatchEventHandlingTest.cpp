@@ -33,7 +33,7 @@ std::string Snapshot(MultiClientTable& table, int h) {
         out << "\nclock " << p << " " << gui.Timer(p).IsShown() << gui.Timer(p).IsPaused() << " " << gui.Timer(p).Fill();
     }
     out << "\nfriend requests " << table.human(h).friendRequests.shown.size();
-    for (Element* e : table.human(h).matchScreen->All()) {
+    for (Element* e : table.human(h).MatchScreen()->All()) {
         out << "\n" << e->Name() << (e->IsVisible() ? " shown" : " hidden");
         switch (e->Kind()) {
             case ElementKind::Text: out << " '" << static_cast<TextElement*>(e)->Text() << "'"; break;
@@ -190,7 +190,7 @@ TEST(MatchEventHandling, MalformedOrMisaddressedEventsChangeNothingOnALiveMatch)
 
     // The same moment takes the well-formed events of the player to move, each in turn.
     const int bubble = m.gui(0).PositionOfSeat(m.seat(1));
-    Screen& screen = *m.table->human(0).matchScreen;
+    Screen& screen = *m.table->human(0).MatchScreen();
     const std::string name = "ChatBubble" + std::to_string(bubble);
     Deliver(*m.table, 0, 1, 175, phrase + ";" + id1);
     EXPECT_TRUE(screen.Text(name + "Text").IsVisible());
@@ -255,7 +255,9 @@ TEST(MatchEventHandling, FriendRequestReachesOnlyItsTargetAndOnlyWithRequestsOn)
         shown.clear();
         Deliver(*m.table, 0, 1, 177, m.id(1) + ";Player 1;" + m.id(c.target));
         EXPECT_EQ(shown.size(), c.shown ? 1u : 0u) << c.label;
-        if (c.preference == 1) EXPECT_TRUE(m.table->human(0).log.Contains("Invitations OFF")) << c.label;
+        if (c.preference == 1) {
+            EXPECT_TRUE(m.table->human(0).log.Contains("Invitations OFF")) << c.label;
+        }
     }
 }
 

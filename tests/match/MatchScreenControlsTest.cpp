@@ -174,10 +174,10 @@ TEST(MatchScreenControls, ChatOffersWhatIsOwnedAndSemicolonPhraseArrivesWhole) {
     (*data)["Chats"] = ";'1'";  // the pack with ";D"
     (*data)["Emoji"] = ";'0'";  // emoji set 1 beside the free set 0
     table.StartAll();
-    Screen& sender = *table.human(1).matchScreen;
+    Screen& sender = *table.human(1).MatchScreen();
     EXPECT_EQ(sender.List("ChatPhrases").RowCount(), 18u + 6u);
     EXPECT_EQ(sender.List("ChatEmoji").RowCount(), 24u);
-    EXPECT_EQ(table.human(0).matchScreen->List("ChatEmoji").RowCount(), 12u);  // "Emoji" has no set
+    EXPECT_EQ(table.human(0).MatchScreen()->List("ChatEmoji").RowCount(), 12u);  // "Emoji" has no set
     ListElement& phrases = sender.List("ChatPhrases");
     int row = -1;
     for (std::size_t r = 0; r < phrases.RowCount(); ++r) {
@@ -197,8 +197,8 @@ TEST(MatchScreenControls, ChatOffersWhatIsOwnedAndSemicolonPhraseArrivesWhole) {
         if (receiver.state().playerObjects[s]->id == table.human(1).id) seat = s;
     }
     const std::string bubble = "ChatBubble" + std::to_string(receiver.PositionOfSeat(seat));
-    EXPECT_EQ(table.human(0).matchScreen->Text(bubble + "Text").Text(), ";D");
-    EXPECT_TRUE(table.human(0).matchScreen->Text(bubble + "Text").IsVisible());
+    EXPECT_EQ(table.human(0).MatchScreen()->Text(bubble + "Text").Text(), ";D");
+    EXPECT_TRUE(table.human(0).MatchScreen()->Text(bubble + "Text").IsVisible());
 }
 
 TEST(MatchScreenControls, InformationPanelAndAddFriend) {
@@ -213,7 +213,7 @@ TEST(MatchScreenControls, InformationPanelAndAddFriend) {
     table.StartAll();
     services.clock.Advance(0.5);
     GameGUIController& gui = table.gui(0);
-    Screen& screen = *table.human(0).matchScreen;
+    Screen& screen = *table.human(0).MatchScreen();
     const auto button = [&](const std::string& id) {
         for (int s = 0; s < 4; ++s) {
             if (gui.state().playerObjects[s]->id == id) return "Player" + std::to_string(gui.PositionOfSeat(s)) + "AvatarButton";

@@ -26,7 +26,7 @@ void ExpectCoinsFollowTheRules(MultiClientTable& table, const TableOptions& o, c
     const int prize = (o.fee - o.fee * 10 / 100) * seats;
     for (int h = 0; h < table.HumanCount(); ++h) {
         auto& human = table.human(h);
-        GameGUIController& gui = *human.gui;
+        GameGUIController& gui = *human.Match();
         const int place = Place(gui);
         ASSERT_GT(place, 0) << label << " human " << h << " has no place";
         const bool won = place == 1;

@@ -70,7 +70,7 @@ TEST(SeatPlacement, EveryClientOrdersSeatsAlikeAndKeepsTheBoardsGeometry) {
                     EXPECT_EQ(quarters, expected) << c.label << " client " << h << " seats " << s << "," << t;
                 }
             }
-            Screen& screen = *table.human(h).matchScreen;
+            Screen& screen = *table.human(h).MatchScreen();
             for (int p = 0; p < 4; ++p) {
                 EXPECT_EQ(screen.Image("Player" + std::to_string(p)).IsVisible(), used[p])
                     << c.label << " client " << h << " panel " << p;

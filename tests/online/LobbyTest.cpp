@@ -10,6 +10,7 @@ namespace {
 
 using testing::CountOf;
 using testing::Services;
+using testing::Tables;
 
 TEST(OnlineLobby, SearchingSeatsFollowTheTable) {
     struct Case {
@@ -23,15 +24,15 @@ TEST(OnlineLobby, SearchingSeatsFollowTheTable) {
         Services s;
         OnlineClient& a = s.Player();
         s.table.ChooseTable(a, c.type, MyGameMode::Classic, 10, false);
-        a.menu->Button("startGameButton").Click();
-        EXPECT_TRUE(a.menu->Window("matchPlayersCanvas").IsVisible());
+        a.Menu().Button("startGameButton").Click();
+        EXPECT_TRUE(a.Menu().Window("matchPlayersCanvas").IsVisible());
         EXPECT_EQ(a.tableChoice.requiredPlayers, c.required);
         for (int slot = 0; slot < 3; ++slot) {
-            EXPECT_EQ(a.menu->Image("OppoProgressBar" + std::to_string(slot)).IsVisible(), c.searching[slot]) << slot;
-            EXPECT_FALSE(a.menu->Image("OppoAvatar" + std::to_string(slot)).IsVisible());
+            EXPECT_EQ(a.Menu().Image("OppoProgressBar" + std::to_string(slot)).IsVisible(), c.searching[slot]) << slot;
+            EXPECT_FALSE(a.Menu().Image("OppoAvatar" + std::to_string(slot)).IsVisible());
         }
-        EXPECT_TRUE(a.menu->Button("BackButton").IsVisible());
-        EXPECT_FALSE(a.menu->Window("RoomIDObject").IsVisible());
+        EXPECT_TRUE(a.Menu().Button("BackButton").IsVisible());
+        EXPECT_FALSE(a.Menu().Window("RoomIDObject").IsVisible());
     }
 }
 
@@ -47,25 +48,25 @@ TEST(OnlineLobby, APlayerLeavingBeforeTheirProfileArrivesIsNeverShownAndTheCount
     s.table.RunFor(0.5);
     ASSERT_EQ(s.releases.size(), 1u);  // a's request for b's profile
     EXPECT_EQ(a.tableChoice.currentPlayersCount, 1);
-    b.menu->Button("BackButton").SetVisible(true);
-    b.menu->Button("BackButton").Click();
+    b.Menu().Button("BackButton").SetVisible(true);
+    b.Menu().Button("BackButton").Click();
     s.table.RunFor(0.5);
     EXPECT_EQ(a.tableChoice.currentPlayersCount, 0);
     EXPECT_TRUE(a.tableChoice.opponentsIDs[0].empty());
     s.ReleaseOne();
     s.table.RunFor(0.5);
     EXPECT_EQ(a.tableChoice.currentPlayersCount, 1);
-    EXPECT_FALSE(a.menu->Image("OppoAvatar0").IsVisible());
-    EXPECT_EQ(a.menu->Sound("playerJoin").PlayCount(), 0);
+    EXPECT_FALSE(a.Menu().Image("OppoAvatar0").IsVisible());
+    EXPECT_EQ(a.Menu().Sound("playerJoin").PlayCount(), 0);
     // The table goes on: another player takes the free seat and is counted.
     s.table.ChooseTable(c, MyGameType::FourPlayer, MyGameMode::Classic, 10);
     s.table.RunFor(0.5);
     EXPECT_EQ(a.tableChoice.currentPlayersCount, 2);
     EXPECT_EQ(a.tableChoice.opponentsIDs[0], c.manager->PlayFabId);
-    EXPECT_TRUE(a.menu->Image("OppoAvatar0").IsVisible());
+    EXPECT_TRUE(a.Menu().Image("OppoAvatar0").IsVisible());
     ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch() && c.InMatch(); }, 60));
-    EXPECT_EQ(a.gui->state().playerObjects.size(), 4u);
-    EXPECT_EQ(c.gui->state().playerObjects.size(), 4u);
+    EXPECT_EQ(a.Match()->state().playerObjects.size(), 4u);
+    EXPECT_EQ(c.Match()->state().playerObjects.size(), 4u);
 }
 
 TEST(OnlineLobby, AMalformedBotListFailsTheJoinCleanly) {
@@ -88,10 +89,10 @@ TEST(OnlineLobby, AMalformedBotListFailsTheJoinCleanly) {
         s.table.ChooseTable(a, MyGameType::TwoPlayer, MyGameMode::Classic, 10);
         s.table.RunFor(0.5);
         EXPECT_FALSE(a.room->InRoom()) << bt;
-        EXPECT_TRUE(a.menu->Window("FailedToJoinRoomWindow").IsVisible()) << bt;
-        EXPECT_EQ(a.menu->Text("FailedToJoinRoomText").Text(), PlayFabManager::kJoinFailedText) << bt;
-        EXPECT_FALSE(a.menu->Window("matchPlayersCanvas").IsVisible()) << bt;
-        EXPECT_TRUE(a.menu->Window("GameConfiguration").IsVisible()) << bt;
+        EXPECT_TRUE(a.Menu().Window("FailedToJoinRoomWindow").IsVisible()) << bt;
+        EXPECT_EQ(a.Menu().Text("FailedToJoinRoomText").Text(), PlayFabManager::kJoinFailedText) << bt;
+        EXPECT_FALSE(a.Menu().Window("matchPlayersCanvas").IsVisible()) << bt;
+        EXPECT_TRUE(a.Menu().Window("GameConfiguration").IsVisible()) << bt;
         s.table.RunFor(20);
         EXPECT_FALSE(a.InMatch()) << bt;
         EXPECT_EQ(raw.CurrentRoom()->PlayerCount(), 1) << bt;
@@ -104,7 +105,7 @@ TEST(OnlineLobby, CancellingWhileAloneLeavesAndCancellingAfterSomeoneJoinedDoesN
     OnlineClient& b = s.Player();
     s.table.ChooseTable(a, MyGameType::FourPlayer, MyGameMode::Classic, 10);
     s.table.RunFor(0.5);
-    a.menu->Button("cancelGameButton").Click();
+    a.Menu().Button("cancelGameButton").Click();
     s.table.ChooseTable(b, MyGameType::FourPlayer, MyGameMode::Classic, 10);
     s.table.RunFor(3.5);
     EXPECT_TRUE(a.room->InRoom());
@@ -114,10 +115,10 @@ TEST(OnlineLobby, CancellingWhileAloneLeavesAndCancellingAfterSomeoneJoinedDoesN
     OnlineClient& lone = t.Player();
     t.table.ChooseTable(lone, MyGameType::FourPlayer, MyGameMode::Classic, 10);
     t.table.RunFor(0.5);
-    lone.menu->Button("cancelGameButton").Click();
+    lone.Menu().Button("cancelGameButton").Click();
     t.table.RunFor(3.5);
     EXPECT_FALSE(lone.room->InRoom());
-    EXPECT_FALSE(lone.menu->Window("matchPlayersCanvas").IsVisible());
+    EXPECT_FALSE(lone.Menu().Window("matchPlayersCanvas").IsVisible());
     t.table.RunFor(20);
     EXPECT_FALSE(lone.InMatch());
     EXPECT_EQ(CountOf(t.table, 0, "bot added"), 0);
@@ -126,25 +127,25 @@ TEST(OnlineLobby, CancellingWhileAloneLeavesAndCancellingAfterSomeoneJoinedDoesN
 TEST(OnlineTableScreen, TheFeeStepsThroughTheTableAndReopeningStartsOver) {
     Services s;
     OnlineClient& a = s.Player();
-    a.tables->SelectTable(1);
-    EXPECT_EQ(a.menu->Text("TitleText").Text(), "Four Players");
-    a.menu->Button("MinusButton").Click();
+    Tables(a).SelectTable(1);
+    EXPECT_EQ(a.Menu().Text("TitleText").Text(), "Four Players");
+    a.Menu().Button("MinusButton").Click();
     EXPECT_EQ(a.tableChoice.payoutCoins, 10);
-    EXPECT_FALSE(a.menu->Button("MinusButton").IsInteractable());
-    for (int i = 0; i < 5; ++i) a.menu->Button("PlusButton").Click();
-    EXPECT_EQ(a.menu->Text("bidText").Text(), "500");
+    EXPECT_FALSE(a.Menu().Button("MinusButton").IsInteractable());
+    for (int i = 0; i < 5; ++i) a.Menu().Button("PlusButton").Click();
+    EXPECT_EQ(a.Menu().Text("bidText").Text(), "500");
     EXPECT_EQ(a.tableChoice.payoutCoins, 500);
-    EXPECT_FALSE(a.menu->Button("PlusButton").IsInteractable());
-    a.menu->Toggle("Toggles2").UserSet(true);
+    EXPECT_FALSE(a.Menu().Button("PlusButton").IsInteractable());
+    a.Menu().Toggle("Toggles2").UserSet(true);
     EXPECT_EQ(a.tableChoice.mode, MyGameMode::Master);
-    a.tables->HideThisScreen();
-    a.tables->SelectTable(2);
-    EXPECT_EQ(a.menu->Text("TitleText").Text(), "Private Room");
-    EXPECT_TRUE(a.menu->Button("privateRoomJoin").IsVisible());
+    Tables(a).HideThisScreen();
+    Tables(a).SelectTable(2);
+    EXPECT_EQ(a.Menu().Text("TitleText").Text(), "Private Room");
+    EXPECT_TRUE(a.Menu().Button("privateRoomJoin").IsVisible());
     EXPECT_EQ(a.tableChoice.payoutCoins, 10);
     EXPECT_EQ(a.tableChoice.mode, MyGameMode::Classic);
-    EXPECT_TRUE(a.menu->Toggle("Toggles0").IsOn());
-    a.menu->Button("PraticeButton").Click();
+    EXPECT_TRUE(a.Menu().Toggle("Toggles0").IsOn());
+    a.Menu().Button("PraticeButton").Click();
     s.table.RunFor(1);
     EXPECT_FALSE(a.room->InRoom());
 }
@@ -155,7 +156,7 @@ TEST(OnlineTableScreen, AStartNeedsCoinsThatCoverTheFee) {
         OnlineClient& a = s.Player(coins);
         s.table.ChooseTable(a, MyGameType::TwoPlayer, MyGameMode::Classic, 50);
         s.table.RunFor(0.5);
-        EXPECT_EQ(a.menu->Window("dialog").IsVisible(), coins < 50) << coins;
+        EXPECT_EQ(a.Menu().Window("dialog").IsVisible(), coins < 50) << coins;
         EXPECT_EQ(a.room->InRoom(), coins >= 50) << coins;
     }
 }
@@ -163,12 +164,12 @@ TEST(OnlineTableScreen, AStartNeedsCoinsThatCoverTheFee) {
 TEST(OnlineTableScreen, TheOlderTableButtonStartsAPublicTableAtItsFee) {
     Services s;
     OnlineClient& a = s.Player(100);
-    SelectedTableButtonClicked button(a.session, a.tableChoice, *a.menu, *a.manager, a.scenes(), "Table250", 2, 250);
-    a.menu->Button("Table250").Click();
-    EXPECT_TRUE(a.menu->Window("dialog").IsVisible());
-    SelectedTableButtonClicked cheap(a.session, a.tableChoice, *a.menu, *a.manager, a.scenes(), "Table20", 2, 20);
+    SelectedTableButtonClicked button(a.session, a.tableChoice, a.Menu(), *a.manager, a.scenes(), "Table250", 2, 250);
+    a.Menu().Button("Table250").Click();
+    EXPECT_TRUE(a.Menu().Window("dialog").IsVisible());
+    SelectedTableButtonClicked cheap(a.session, a.tableChoice, a.Menu(), *a.manager, a.scenes(), "Table20", 2, 20);
     a.tableChoice.type = MyGameType::TwoPlayer;
-    a.menu->Button("Table20").Click();
+    a.Menu().Button("Table20").Click();
     s.table.RunFor(0.5);
     ASSERT_TRUE(a.room->InRoom());
     EXPECT_EQ(a.room->CurrentRoom()->Property("m"), RoomProperty(std::string("ClassicTwoPlayer20")));
@@ -177,11 +178,11 @@ TEST(OnlineTableScreen, TheOlderTableButtonStartsAPublicTableAtItsFee) {
 TEST(OnlineTableScreen, APracticeSearchUsesClassicAndNoFeeButTheRoomCarriesTheTable) {
     Services s;
     OnlineClient& a = s.Player();
-    a.tables->SelectTable(1);
-    a.menu->Toggle("Toggles1").UserSet(true);
-    a.menu->Button("PlusButton").Click();
+    Tables(a).SelectTable(1);
+    a.Menu().Toggle("Toggles1").UserSet(true);
+    a.Menu().Button("PlusButton").Click();
     a.tableChoice.type = MyGameType::Practice;
-    a.menu->Button("PraticeButton").Click();
+    a.Menu().Button("PraticeButton").Click();
     s.table.RunFor(0.5);
     ASSERT_TRUE(a.room->InRoom());
     EXPECT_EQ(a.room->CurrentRoom()->Property("m"), RoomProperty(std::string("QuickPratice20")));
@@ -204,6 +205,7 @@ TEST(OnlineSession, GetFirstFreeSlotAndLoadGameSceneOnce) {
     a.tableChoice.opponentsIDs = {};
     a.manager->LoadGameScene();
     a.manager->LoadGameScene();
+    s.table.RunFor(0.5);  // the screen changes on a later step
     EXPECT_EQ(std::count(a.Loaded().begin(), a.Loaded().end(), "GameScene"), 1);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 namespace tavorin {
 namespace {
 
@@ -17,7 +19,7 @@ std::string RoomOf(OnlineClient& c) {
 
 std::vector<std::string> SeatIds(OnlineClient& c) {
     std::vector<std::string> ids;
-    for (const auto& seat : c.gui->state().playerObjects) ids.push_back(seat->isBot ? "bot" : seat->id);
+    for (const auto& seat : c.Match()->state().playerObjects) ids.push_back(seat->isBot ? "bot" : seat->id);
     return ids;
 }
 
@@ -39,8 +41,34 @@ TEST(OnlineMatchmaking, TwoPlayersOfTheSameTableMeetAndPlayTheMatchToTheEnd) {
     for (OnlineClient* c : {&a, &b}) {
         EXPECT_EQ(std::count(c->Loaded().begin(), c->Loaded().end(), "GameScene"), 1);
         EXPECT_EQ(c->session.myPlayerData.GetPlayedGamesCount(), 1);
-        EXPECT_EQ(c->matchWallet.changes.front().delta, -50);
+        const std::vector<std::int64_t> changes = s.table.WalletChanges(*c);
+        ASSERT_FALSE(changes.empty());
+        EXPECT_EQ(changes.front(), -50);
     }
+}
+
+TEST(OnlineMatchmaking, LeavingTheFinishedMatchOpensTheMenuAgainAndTheWalletFollowedTheRecord) {
+    Services s;
+    OnlineClient& a = s.Player(1000);
+    s.table.ChooseTable(a, MyGameType::TwoPlayer, MyGameMode::Quick, 20);
+    ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch(); }, 60));
+    ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
+    ASSERT_TRUE(a.Match()->FinishWindowActive);
+    a.app->CurrentScreen()->Button("FinishLeaveButton").Click();
+    ASSERT_TRUE(s.table.RunUntil([&] { return a.OnMenu(); }, 5));
+    EXPECT_FALSE(a.InMatch());
+    EXPECT_FALSE(a.room->InRoom());
+    EXPECT_EQ(a.Loaded(), (std::vector<std::string>{"StartScene", "MenuScene", "GameScene", "MenuScene"}));
+    const auto coins = a.session.myPlayerData.GetCoins();
+    ASSERT_TRUE(coins);
+    s.table.RunFor(0.5);
+    EXPECT_EQ(a.Menu().Text("coinsText").Text(), std::to_string(*coins) + " coins");
+    // The fee, and a prize when there was one, reached the database as changes from the
+    // balance set before the match.
+    const std::vector<std::int64_t> changes = s.table.WalletChanges(a);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.front(), -20);
+    EXPECT_EQ(1000 + std::accumulate(changes.begin(), changes.end(), std::int64_t{0}), *coins);
 }
 
 struct Apart {
@@ -71,7 +99,7 @@ TEST(OnlineMatchmaking, ADifferentFeeModeOrTypeNeverMeets) {
         // Each is alone: each gets bots only, never the other player.
         ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch() && b.InMatch(); }, 30)) << c.label;
         for (OnlineClient* p : {&a, &b}) {
-            for (const auto& seat : p->gui->state().playerObjects) {
+            for (const auto& seat : p->Match()->state().playerObjects) {
                 EXPECT_TRUE(seat->isBot || seat->id == p->manager->PlayFabId) << c.label;
             }
         }
@@ -122,7 +150,7 @@ TEST(OnlineBots, ALonePlayerAtAFourSeatTableGetsThreeBotsAfterTheWaits) {
         EXPECT_EQ(a.tableChoice.opponentsIDs[slot], "_BOT" + std::to_string(slot));
     }
     EXPECT_NEAR(s.table.TimeOf(0, "match screen opened") - last, 3.0, 1e-6);
-    EXPECT_EQ(a.gui->state().playerObjects.size(), 4u);
+    EXPECT_EQ(a.Match()->state().playerObjects.size(), 4u);
     EXPECT_EQ(CountOf(s.table, 0, "match screen opened"), 1);
     ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
 }
@@ -131,11 +159,13 @@ TEST(OnlineBots, ATwoSeatTableWithOnePlayerGetsOneBotInSlotZero) {
     Services s;
     OnlineClient& a = s.Player();
     s.table.ChooseTable(a, MyGameType::TwoPlayer, MyGameMode::Classic, 10);
+    // The lobby with its bot seated, before the match screen replaces the menu.
+    ASSERT_TRUE(s.table.RunUntil([&] { return CountOf(s.table, 0, "bot added") > 0; }, 60));
+    EXPECT_EQ(a.Menu().Image("OppoProgressBar1").IsVisible(), false);
     ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch(); }, 60));
     EXPECT_EQ(a.tableChoice.opponentsIDs[0], "_BOT0");
     EXPECT_TRUE(a.tableChoice.opponentsIDs[1].empty());
     EXPECT_EQ(CountOf(s.table, 0, "bot added"), 1);
-    EXPECT_EQ(a.menu->Image("OppoProgressBar1").IsVisible(), false);
 }
 
 TEST(OnlineBots, TwoPeopleAndTwoBotsPlayIdenticalBotTurnsOnBothClients) {

@@ -3,6 +3,8 @@
 // The player backend can hold back the profile replies of chosen players until released.
 
 #include "harness/OnlineTable.h"
+#include "menu/TemporaryMenu.h"
+#include "online/GameConfigurationController.h"
 #include "platform/local/LocalPlayerBackend.h"
 #include "platform/local/LocalRoomClient.h"
 #include "platform/sim/ManualClock.h"
@@ -13,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace tavorin::testing {
@@ -97,6 +100,12 @@ struct Services {
         return false;
     }
 };
+
+// The table screen of the menu client `c` shows now.
+inline GameConfigurationController& Tables(OnlineClient& c) {
+    if (c.app->Menu() == nullptr) throw std::logic_error("the menu is not shown");
+    return c.app->Menu()->Tables();
+}
 
 inline int CountOf(const OnlineTable& table, int client, std::string_view prefix) {
     int n = 0;

@@ -13,19 +13,20 @@ namespace {
 
 using testing::CountOf;
 using testing::Services;
+using testing::Tables;
 
 // The creator opens a private room at `fee`; answers the code shown on its lobby screen.
 std::string CreatePrivate(Services& s, OnlineClient& owner, int fee) {
     s.table.ChooseTable(owner, MyGameType::Private, MyGameMode::Classic, fee);
     s.table.RunFor(1);
-    return owner.menu->Text("RoomIDText").Text();
+    return owner.Menu().Text("RoomIDText").Text();
 }
 
 void TypeCode(OnlineClient& c, const std::string& code) {
-    c.tables->SelectTable(static_cast<int>(MyGameType::Private));
-    c.menu->Button("privateRoomJoin").Click();
-    c.menu->Entry("privateCodeInput").UserType(code);
-    c.menu->Button("privateCodeJoinButton").Click();
+    Tables(c).SelectTable(static_cast<int>(MyGameType::Private));
+    c.Menu().Button("privateRoomJoin").Click();
+    c.Menu().Entry("privateCodeInput").UserType(code);
+    c.Menu().Button("privateCodeJoinButton").Click();
 }
 
 bool IsDigits(const std::string& text) {
@@ -40,8 +41,8 @@ TEST(OnlinePrivateRoom, AFriendJoinsByTheCodeAndTheOwnerStartsTheMatch) {
     ASSERT_EQ(code.size(), 8u);
     EXPECT_TRUE(IsDigits(code));
     EXPECT_EQ(owner.tableChoice.privateRoomID, code);
-    EXPECT_TRUE(owner.menu->Window("RoomIDObject").IsVisible());
-    EXPECT_FALSE(owner.menu->Button("startButtonPrivate").IsInteractable());
+    EXPECT_TRUE(owner.Menu().Window("RoomIDObject").IsVisible());
+    EXPECT_FALSE(owner.Menu().Button("startButtonPrivate").IsInteractable());
     EXPECT_EQ(owner.room->CurrentRoom()->Property("pc"), RoomProperty(std::string("100")));
 
     TypeCode(guest, code);
@@ -49,16 +50,16 @@ TEST(OnlinePrivateRoom, AFriendJoinsByTheCodeAndTheOwnerStartsTheMatch) {
     ASSERT_TRUE(guest.room->InRoom());
     EXPECT_EQ(guest.tableChoice.payoutCoins, 100);
     EXPECT_TRUE(guest.tableChoice.JoinedByID);
-    EXPECT_FALSE(guest.menu->Window("RoomIDObject").IsVisible());
+    EXPECT_FALSE(guest.Menu().Window("RoomIDObject").IsVisible());
     for (int slot = 0; slot < 3; ++slot) {
-        EXPECT_FALSE(guest.menu->Button("InviteToJoinButtons" + std::to_string(slot)).IsVisible()) << slot;
+        EXPECT_FALSE(guest.Menu().Button("InviteToJoinButtons" + std::to_string(slot)).IsVisible()) << slot;
     }
-    EXPECT_TRUE(owner.menu->Button("startButtonPrivate").IsInteractable());
-    EXPECT_TRUE(owner.menu->Image("OppoAvatar0").IsVisible());
+    EXPECT_TRUE(owner.Menu().Button("startButtonPrivate").IsInteractable());
+    EXPECT_TRUE(owner.Menu().Image("OppoAvatar0").IsVisible());
 
-    owner.menu->Button("startButtonPrivate").Click();
+    owner.Menu().Button("startButtonPrivate").Click();
     ASSERT_TRUE(s.table.RunUntil([&] { return owner.InMatch() && guest.InMatch(); }, 10));
-    EXPECT_EQ(owner.gui->state().playerObjects.size(), 2u);
+    EXPECT_EQ(owner.Match()->state().playerObjects.size(), 2u);
     EXPECT_EQ(CountOf(s.table, 0, "bot"), 0);
     ASSERT_TRUE(s.table.PlayToEnd()) << s.table.Error();
 }
@@ -143,8 +144,8 @@ TEST(OnlinePrivateRoom, JoiningNeedsCoinsThatCoverTheRoomsFee) {
         TypeCode(guest, code);
         s.table.RunFor(1);
         EXPECT_EQ(guest.room->InRoom(), c.joins) << c.guestCoins;
-        EXPECT_EQ(guest.menu->Window("dialog").IsVisible(), !c.joins) << c.guestCoins;
-        EXPECT_EQ(guest.menu->Window("matchPlayersCanvas").IsVisible(), c.joins) << c.guestCoins;
+        EXPECT_EQ(guest.Menu().Window("dialog").IsVisible(), !c.joins) << c.guestCoins;
+        EXPECT_EQ(guest.Menu().Window("matchPlayersCanvas").IsVisible(), c.joins) << c.guestCoins;
         EXPECT_EQ(owner.room->CurrentRoom()->PlayerCount(), c.joins ? 2 : 1);
     }
 }
@@ -162,7 +163,7 @@ TEST(OnlinePrivateRoom, ARoomWithoutFeeCannotBeJoinedByCode) {
     s.table.RunFor(1);
     EXPECT_EQ(guest.tableChoice.payoutCoins, PlayFabManager::kUnaffordableFee);
     EXPECT_FALSE(guest.room->InRoom());
-    EXPECT_TRUE(guest.menu->Window("dialog").IsVisible());
+    EXPECT_TRUE(guest.Menu().Window("dialog").IsVisible());
 }
 
 TEST(OnlinePrivateRoom, ACodeMustHaveEightCharactersAndMatchAListedRoom) {
@@ -170,16 +171,16 @@ TEST(OnlinePrivateRoom, ACodeMustHaveEightCharactersAndMatchAListedRoom) {
     OnlineClient& owner = s.Player();
     OnlineClient& guest = s.Player();
     const std::string code = CreatePrivate(s, owner, 10);
-    guest.tables->SelectTable(static_cast<int>(MyGameType::Private));
-    guest.menu->Button("privateRoomJoin").Click();
-    guest.menu->Entry("privateCodeInput").UserType(code.substr(0, 7));
-    EXPECT_FALSE(guest.menu->Button("privateCodeJoinButton").IsInteractable());
-    EXPECT_TRUE(guest.menu->Text("confirmationText").IsVisible());
-    EXPECT_FALSE(guest.menu->Button("privateCodeJoinButton").Click());
-    guest.menu->Entry("privateCodeInput").UserType(code + "0");
-    EXPECT_TRUE(guest.menu->Button("privateCodeJoinButton").IsInteractable());
-    EXPECT_TRUE(guest.menu->Button("privateCodeJoinButton").Click());
-    EXPECT_TRUE(guest.menu->Window("failedDialog").IsVisible());
+    Tables(guest).SelectTable(static_cast<int>(MyGameType::Private));
+    guest.Menu().Button("privateRoomJoin").Click();
+    guest.Menu().Entry("privateCodeInput").UserType(code.substr(0, 7));
+    EXPECT_FALSE(guest.Menu().Button("privateCodeJoinButton").IsInteractable());
+    EXPECT_TRUE(guest.Menu().Text("confirmationText").IsVisible());
+    EXPECT_FALSE(guest.Menu().Button("privateCodeJoinButton").Click());
+    guest.Menu().Entry("privateCodeInput").UserType(code + "0");
+    EXPECT_TRUE(guest.Menu().Button("privateCodeJoinButton").IsInteractable());
+    EXPECT_TRUE(guest.Menu().Button("privateCodeJoinButton").Click());
+    EXPECT_TRUE(guest.Menu().Window("failedDialog").IsVisible());
     s.table.RunFor(1);
     EXPECT_FALSE(guest.room->InRoom());
 }
@@ -195,14 +196,14 @@ TEST(OnlinePrivateRoom, TheOwnerLeavingSendsEveryoneElseBackWithRoomClosed) {
     TypeCode(g2, code);
     s.table.RunFor(1);
     ASSERT_EQ(owner.room->CurrentRoom()->PlayerCount(), 3);
-    owner.menu->Button("CancelButton").Click();
+    owner.Menu().Button("CancelButton").Click();
     s.table.RunFor(1);
     for (OnlineClient* g : {&g1, &g2}) {
         EXPECT_FALSE(g->room->InRoom());
-        EXPECT_TRUE(g->menu->Window("FailedToJoinRoomWindow").IsVisible());
-        EXPECT_EQ(g->menu->Text("FailedToJoinRoomText").Text(), "Room closed");
-        EXPECT_FALSE(g->menu->Window("matchPlayersCanvas").IsVisible());
-        EXPECT_TRUE(g->menu->Window("GameConfiguration").IsVisible());
+        EXPECT_TRUE(g->Menu().Window("FailedToJoinRoomWindow").IsVisible());
+        EXPECT_EQ(g->Menu().Text("FailedToJoinRoomText").Text(), "Room closed");
+        EXPECT_FALSE(g->Menu().Window("matchPlayersCanvas").IsVisible());
+        EXPECT_TRUE(g->Menu().Window("GameConfiguration").IsVisible());
         EXPECT_FALSE(g->InMatch());
     }
 }
@@ -221,7 +222,7 @@ TEST(OnlinePrivateRoom, TheSharedTextHoldsTheCodeAsShown) {
     Services s;
     OnlineClient& owner = s.Player();
     const std::string code = CreatePrivate(s, owner, 10);
-    owner.menu->Button("ShareCodeButton").Click();
+    owner.Menu().Button("ShareCodeButton").Click();
     ASSERT_EQ(owner.shared.size(), 1u);
     EXPECT_TRUE(owner.shared[0].starts_with("Join me in Tavorin. My PRIVATE ROOM CODE is: " + code + "\n\n"));
     EXPECT_NE(owner.shared[0].find("Download Tavorin from:"), std::string::npos);

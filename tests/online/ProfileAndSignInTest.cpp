@@ -41,7 +41,6 @@ TEST(OnlineSignIn, AGuestGetsAnAccountATokenAndTheMenuAndTheDeviceKeepsIt) {
     a.manager->DisconnectFromPhoton();
     s.table.RunFor(0.5);
     EXPECT_EQ(a.Loaded().back(), "StartScene");
-    a.menuOpened = false;
     ASSERT_TRUE(s.table.SignIn(a));
     EXPECT_EQ(a.manager->PlayFabId, id);
     EXPECT_EQ(Stored(s, a, "PlayerName"), name);
@@ -75,8 +74,8 @@ TEST(OnlineProfiles, OpponentsTakeSlotsInEntryOrderWhateverOrderTheirProfilesArr
     ASSERT_TRUE(s.Release(a, c.manager->PlayFabId));
     s.table.RunFor(0.2);
     EXPECT_EQ(a.tableChoice.opponentsNames[1], cName);
-    EXPECT_TRUE(a.menu->Image("OppoAvatar1").IsVisible());
-    EXPECT_FALSE(a.menu->Image("OppoAvatar0").IsVisible());
+    EXPECT_TRUE(a.Menu().Image("OppoAvatar1").IsVisible());
+    EXPECT_FALSE(a.Menu().Image("OppoAvatar0").IsVisible());
     ASSERT_TRUE(s.Release(a, b.manager->PlayFabId));
     s.table.RunFor(0.2);
     EXPECT_EQ(a.tableChoice.opponentsIDs[0], b.manager->PlayFabId);
@@ -121,7 +120,7 @@ TEST(OnlineProfiles, AnOpponentsOwnPictureIsDownloadedAndABadRecordStillTakesThe
         const Picture& shown = a.tableChoice.opponentsAvatars[0];
         EXPECT_EQ(shown.name, c.picture.name) << c.label;
         EXPECT_EQ(shown.encoded ? *shown.encoded : "", c.picture.encoded ? *c.picture.encoded : "") << c.label;
-        EXPECT_TRUE(a.menu->Image("OppoAvatar0").IsVisible()) << c.label;
+        EXPECT_TRUE(a.Menu().Image("OppoAvatar0").IsVisible()) << c.label;
     }
 }
 
@@ -132,7 +131,7 @@ TEST(OnlineProfiles, BotSeatsNeverAskTheBackendForARecord) {
     ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch(); }, 60));
     s.table.RunFor(1);
     for (const std::string& id : s.asked) EXPECT_EQ(id.find("_BOT"), std::string::npos) << id;
-    EXPECT_EQ(a.gui->state().playerObjects.size(), 4u);
+    EXPECT_EQ(a.Match()->state().playerObjects.size(), 4u);
 }
 
 }  // namespace
