@@ -79,23 +79,23 @@ TEST(OnlinePrivateRoom, TheFriendPlaysTheRuleSetTheOwnerChose) {
         OnlineClient& guest = s.Player();
         s.table.ChooseTable(owner, MyGameType::Private, c.owners, 10);
         s.table.RunFor(1);
-        const std::string code = owner.menu->Text("RoomIDText").Text();
-        guest.tables->SelectTable(static_cast<int>(MyGameType::Private));
+        const std::string code = owner.Menu().Text("RoomIDText").Text();
+        Tables(guest).SelectTable(static_cast<int>(MyGameType::Private));
         const auto& modes = GameConfigurationController::modes;
         const auto toggle = std::find(modes.begin(), modes.end(), c.friendsScreen) - modes.begin();
-        guest.menu->Toggle("Toggles" + std::to_string(toggle)).UserSet(true);
+        guest.Menu().Toggle("Toggles" + std::to_string(toggle)).UserSet(true);
         ASSERT_EQ(guest.tableChoice.mode, c.friendsScreen) << label;
-        guest.menu->Button("privateRoomJoin").Click();
-        guest.menu->Entry("privateCodeInput").UserType(code);
-        guest.menu->Button("privateCodeJoinButton").Click();
+        guest.Menu().Button("privateRoomJoin").Click();
+        guest.Menu().Entry("privateCodeInput").UserType(code);
+        guest.Menu().Button("privateCodeJoinButton").Click();
         s.table.RunFor(1);
         ASSERT_TRUE(guest.room->InRoom()) << label;
         EXPECT_STREQ(ToString(guest.tableChoice.mode), ToString(c.owners)) << label;
 
-        owner.menu->Button("startButtonPrivate").Click();
+        owner.Menu().Button("startButtonPrivate").Click();
         ASSERT_TRUE(s.table.RunUntil([&] { return owner.InMatch() && guest.InMatch(); }, 10)) << label;
         for (OnlineClient* p : {&owner, &guest}) {
-            const rules::RuleSet& rules = p->gui->game().Rules();
+            const rules::RuleSet& rules = p->Match()->game().Rules();
             const rules::RuleSet expected = rules::RuleSet::ForMode(c.owners);
             EXPECT_STREQ(ToString(rules.mode), ToString(expected.mode)) << label;
             EXPECT_EQ(rules.homeLock, expected.homeLock) << label;
@@ -120,11 +120,11 @@ TEST(OnlinePrivateRoom, ARoomThatNamesNoRuleSetLeavesTheFriendWithTheScreensMode
     options.customProperties = {{"pc", std::string("10")}};
     other.room->CreateRoom(std::string("12345678"), options);
     s.table.RunFor(1);
-    guest.tables->SelectTable(static_cast<int>(MyGameType::Private));
-    guest.menu->Toggle("Toggles1").UserSet(true);  // Quick
-    guest.menu->Button("privateRoomJoin").Click();
-    guest.menu->Entry("privateCodeInput").UserType("12345678");
-    guest.menu->Button("privateCodeJoinButton").Click();
+    Tables(guest).SelectTable(static_cast<int>(MyGameType::Private));
+    guest.Menu().Toggle("Toggles1").UserSet(true);  // Quick
+    guest.Menu().Button("privateRoomJoin").Click();
+    guest.Menu().Entry("privateCodeInput").UserType("12345678");
+    guest.Menu().Button("privateCodeJoinButton").Click();
     s.table.RunFor(1);
     ASSERT_TRUE(guest.room->InRoom());
     EXPECT_STREQ(ToString(guest.tableChoice.mode), "Quick");
