@@ -9,10 +9,10 @@
 // on the registry; MultiClientTable's open only the match screen, through the same registry,
 // on a room gathered by hand. Each says which match its screens show (ShownMatch).
 
+#include "accounts/PlayerSession.h"
 #include "app/Client.h"
 #include "harness/AutoPlayer.h"
 #include "harness/HeadlessScreens.h"
-#include "accounts/PlayerSession.h"
 #include "ludo/LudoGameController.h"
 #include "match/GameGUIController.h"
 #include "online/TableChoice.h"

@@ -4,9 +4,9 @@
 // speed from one due call to the next. Seats are bots, or one scripted local player who
 // rolls and picks by tapping the dice and pawn buttons as soon as they take a tap.
 
+#include "accounts/PlayerSession.h"
 #include "harness/Match.h"
 #include "harness/MatchRecorder.h"
-#include "accounts/PlayerSession.h"
 #include "match/PracticeGame.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"

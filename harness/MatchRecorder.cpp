@@ -1,8 +1,8 @@
 #include "harness/MatchRecorder.h"
 
 #include "ludo/LudoBoard.h"
-#include "ludo/PlayerObject.h"
 #include "ludo/LudoPawnController.h"
+#include "ludo/PlayerObject.h"
 #include "match/GameGUIController.h"
 
 namespace tavorin::sim {

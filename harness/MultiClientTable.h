@@ -16,16 +16,16 @@
 // the simulator) and drives the scheduler through Step().
 
 #include "accounts/PlayerDataService.h"
+#include "accounts/PlayerSession.h"
 #include "harness/AutoPlayer.h"
 #include "harness/BoardComparer.h"
 #include "harness/ClientRig.h"
 #include "harness/RecordingPorts.h"
-#include "accounts/PlayerSession.h"
-#include "online/TableChoice.h"
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
 #include "match/MatchPorts.h"
 #include "match/ReadyCounter.h"
+#include "online/TableChoice.h"
 #include "platform/Log.h"
 #include "platform/PlayerBackend.h"
 #include "platform/Preferences.h"

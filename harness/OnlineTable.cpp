@@ -1,11 +1,11 @@
 #include "harness/OnlineTable.h"
 
 #include "menu/TemporaryMenu.h"
-#include "wallet/ClientWallet.h"
 #include "platform/sim/HeadlessWebView.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sql/SqliteConnection.h"
 #include "rules/MyPlayerData.h"
+#include "wallet/ClientWallet.h"
 
 #include <algorithm>
 #include <array>

@@ -12,12 +12,12 @@
 // The caller supplies the ports (in-process adapters over one hub and one store in tests and
 // the simulator); the table keeps the wallet database the clients share.
 
+#include "accounts/PlayerDataService.h"
+#include "accounts/PlayerSession.h"
 #include "app/ClientApp.h"
 #include "harness/AutoPlayer.h"
 #include "harness/BoardComparer.h"
 #include "harness/ClientRig.h"
-#include "accounts/PlayerDataService.h"
-#include "accounts/PlayerSession.h"
 #include "match/GameGUIController.h"
 #include "online/PlayFabManager.h"
 #include "online/TableChoice.h"

@@ -1,7 +1,7 @@
 #include "menu/TemporaryMenu.h"
 
-#include "config/StaticStrings.h"
 #include "accounts/PlayerSession.h"
+#include "config/StaticStrings.h"
 #include "online/ControlAvatars.h"
 #include "online/EnterPrivateCodeDialogController.h"
 #include "online/GameConfigurationController.h"

@@ -1,5 +1,5 @@
-#include "ludo/MatchState.h"
 #include "ludo/LudoBoard.h"
+#include "ludo/MatchState.h"
 #include "platform/sim/ManualClock.h"
 #include "rules/BoardData.h"
 

@@ -1,10 +1,10 @@
 // The controllers on a manual clock: the order of a joint's two arrivals, the bot list
 // entries a bot turn reads, automatic moves, three sixes, and the checks on received events.
 #include "ludo/GameDiceController.h"
-#include "ludo/MatchState.h"
 #include "ludo/IGameGUIController.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/LudoGameController.h"
+#include "ludo/MatchState.h"
 #include "ludo/Tweener.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"

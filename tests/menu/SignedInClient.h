@@ -2,9 +2,9 @@
 // A client signed in as a guest over the in-process services (SQLite files in a temporary
 // folder) on a manual clock, with the wallet queue inline and the screens asked for recorded.
 
+#include "accounts/PlayerSession.h"
 #include "app/Client.h"
 #include "app/InProcessServices.h"
-#include "accounts/PlayerSession.h"
 #include "online/PlayFabManager.h"
 #include "online/TableChoice.h"
 #include "platform/Log.h"

@@ -1,10 +1,10 @@
 // The client program's screens on their real Qt layouts (offscreen), over the in-process
 // services on SQLite files in a temporary folder, one manual clock, the wallet queue inline
 // and the headless web view.
+#include "accounts/PlayerSession.h"
 #include "app/Client.h"
 #include "app/ClientApp.h"
 #include "app/InProcessServices.h"
-#include "accounts/PlayerSession.h"
 #include "match/GameGUIController.h"
 #include "menu/TemporaryMenu.h"
 #include "online/PlayFabManager.h"

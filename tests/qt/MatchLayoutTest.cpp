@@ -1,5 +1,5 @@
-#include "ludo/MatchState.h"
 #include "ludo/LudoBoard.h"
+#include "ludo/MatchState.h"
 #include "ludo/SeatColors.h"
 #include "platform/qt/BoardView.h"
 #include "platform/qt/MatchLayout.h"

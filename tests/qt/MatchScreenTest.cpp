@@ -2,8 +2,8 @@
 // presses on the board view and clicks on the real widgets, on a manual clock.
 #include "BoardPress.h"
 #include "app/Client.h"
-#include "config/StaticStrings.h"
 #include "app/PracticeSeats.h"
+#include "config/StaticStrings.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoBoard.h"
 #include "match/ConnectionLostController.h"

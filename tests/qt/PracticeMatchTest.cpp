@@ -2,11 +2,11 @@
 // the board view as a player drives it: real mouse presses on the dice and the pawns, on a
 // manual clock. The harness's recorder checks the board at every quiet moment.
 #include "BoardPress.h"
+#include "accounts/PlayerSession.h"
 #include "app/PracticeSeats.h"
 #include "harness/HeadlessMatch.h"
 #include "harness/MatchRecorder.h"
 #include "ludo/GameDiceController.h"
-#include "accounts/PlayerSession.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/SeatColors.h"
 #include "platform/Log.h"
