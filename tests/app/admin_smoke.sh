@@ -13,6 +13,6 @@ if "$admin" payment A1B2C3 -5 2>/dev/null; then echo "negative payment accepted"
 if TAVORIN_connString="SERVER=a;DATABASE=b;PASSWORD=hunter2;Bogus=1" "$admin" pending 2>"$XDG_DATA_HOME/err"; then
   echo "bad connString accepted"; exit 1
 fi
-grep -q "unknown key: Bogus" "$XDG_DATA_HOME/err" || { echo "no clear error"; exit 1; }
-if grep -q hunter2 "$XDG_DATA_HOME/err"; then echo "password shown"; exit 1; fi
+grep -q "part 4 (after PASSWORD) has an unknown key" "$XDG_DATA_HOME/err" || { echo "no clear error"; exit 1; }
+if grep -q -e hunter2 -e Bogus "$XDG_DATA_HOME/err"; then echo "part of the setting shown"; exit 1; fi
 echo "admin smoke test passed"
