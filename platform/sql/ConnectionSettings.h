@@ -20,7 +20,7 @@ namespace tavorin::sql {
 // What the connection asks of TLS. Every mode but None connects encrypted or not at all.
 enum class SslMode {
     None,        // no TLS
-    Required,    // encrypted; the server's certificate is not checked
+    Required,    // encrypted; the certificate is checked only against an SslCa given
     VerifyCA,    // encrypted; the certificate chains to SslCa
     VerifyFull,  // encrypted; the certificate chains to SslCa and names SERVER
 };
