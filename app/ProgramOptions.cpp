@@ -2,6 +2,8 @@
 
 #include "platform/SettingsFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -30,13 +32,27 @@ std::string HelpText(const ProgramInfo& info) {
     return text;
 }
 
+namespace {
+
+bool LooksLikeSettingName(std::string_view key) {
+    constexpr std::size_t kLongestName = 64;
+    if (key.size() > kLongestName) return false;
+    return std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+}  // namespace
+
 std::string LoadDeploymentSettings(const std::string& path, bool explicitPath, DeploymentSettings& out,
                                    SettingOrigins* origins) {
     const SettingsFileResult file = ReadSettingsFile(path, explicitPath);
     if (!file.error.empty()) return file.error;
     for (const auto& entry : file.entries) {
         if (!out.Set(entry.key, entry.value)) {
-            return path + ":" + std::to_string(entry.line) + ": unknown setting '" + entry.key + "'";
+            const std::string where = path + ":" + std::to_string(entry.line) + ": ";
+            // What stands before "=" is shown only when it looks like a name: on the second
+            // line of a wrapped connString it is the tail of the password.
+            if (!LooksLikeSettingName(entry.key)) return where + "no setting is named here; the names are letters and digits";
+            return where + "unknown setting '" + entry.key + "'";
         }
         if (origins) (*origins)[entry.key] = path + ":" + std::to_string(entry.line);
     }

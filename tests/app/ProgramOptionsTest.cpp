@@ -41,6 +41,15 @@ TEST(DeploymentSettings, AnUnknownKeyIsRefusedNamingFileAndLine) {
     EXPECT_NE(error.find(path + ":2: unknown setting 'PlayfabTitleId'"), std::string::npos) << error;
 }
 
+TEST(DeploymentSettings, TheSecondLineOfAWrappedConnStringIsRefusedWithoutShowingIt) {
+    const std::string path = WriteTemp("connString = SERVER=db;DATABASE=w;PASSWORD=hun\nter2;SslMode=Required\n");
+    DeploymentSettings settings;
+    const std::string error = LoadDeploymentSettings(path, true, settings);
+    std::remove(path.c_str());
+    EXPECT_NE(error.find(path + ":2: no setting is named here"), std::string::npos) << error;
+    EXPECT_EQ(error.find("ter2"), std::string::npos) << error;
+}
+
 TEST(DeploymentSettings, AMissingDefaultFileIsFineButAMissingNamedOneIsNot) {
     DeploymentSettings settings;
     EXPECT_EQ(LoadDeploymentSettings("/nonexistent/settings.conf", false, settings), "");
