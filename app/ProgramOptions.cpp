@@ -2,8 +2,11 @@
 
 #include "platform/SettingsFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <vector>
 
 namespace tavorin {
 
@@ -29,18 +32,49 @@ std::string HelpText(const ProgramInfo& info) {
     return text;
 }
 
-std::string LoadDeploymentSettings(const std::string& path, bool explicitPath, DeploymentSettings& out) {
+namespace {
+
+bool LooksLikeSettingName(std::string_view key) {
+    constexpr std::size_t kLongestName = 64;
+    if (key.size() > kLongestName) return false;
+    return std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+}  // namespace
+
+std::string LoadDeploymentSettings(const std::string& path, bool explicitPath, DeploymentSettings& out,
+                                   SettingOrigins* origins) {
     const SettingsFileResult file = ReadSettingsFile(path, explicitPath);
     if (!file.error.empty()) return file.error;
     for (const auto& entry : file.entries) {
         if (!out.Set(entry.key, entry.value)) {
-            return path + ":" + std::to_string(entry.line) + ": unknown setting '" + entry.key + "'";
+            const std::string where = path + ":" + std::to_string(entry.line) + ": ";
+            // What stands before "=" is shown only when it looks like a name: on the second
+            // line of a wrapped connString it is the tail of the password.
+            if (!LooksLikeSettingName(entry.key)) return where + "no setting is named here; the names are letters and digits";
+            return where + "unknown setting '" + entry.key + "'";
         }
+        if (origins) (*origins)[entry.key] = path + ":" + std::to_string(entry.line);
     }
     for (const auto key : DeploymentSettings::Keys()) {
-        if (auto value = Environment("TAVORIN_" + std::string(key))) out.Set(key, std::move(*value));
+        const std::string variable = "TAVORIN_" + std::string(key);
+        if (auto value = Environment(variable)) {
+            out.Set(key, std::move(*value));
+            if (origins) (*origins)[std::string(key)] = "the environment variable " + variable;
+        }
     }
     return {};
+}
+
+std::string CommandLine::Origin(std::string_view key) const {
+    if (const auto found = origins.find(key); found != origins.end()) return found->second;
+    return "the built-in " + std::string(key);
+}
+
+bool TakeFlag(std::vector<std::string>& arguments, std::string_view flag) {
+    const auto before = arguments.size();
+    std::erase(arguments, flag);
+    return arguments.size() != before;
 }
 
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, const ProgramInfo& info, CommandLine& out) {
@@ -66,7 +100,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, const Pro
         out.arguments.push_back(argument);
     }
     out.settingsPath = settingsPath.value_or(DefaultSettingsPath());
-    const std::string error = LoadDeploymentSettings(out.settingsPath, settingsPath.has_value(), out.settings);
+    const std::string error =
+        LoadDeploymentSettings(out.settingsPath, settingsPath.has_value(), out.settings, &out.origins);
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", info.name.c_str(), error.c_str());
         return 2;

@@ -5,8 +5,11 @@
 
 #include "config/StaticStrings.h"
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavorin {
@@ -19,19 +22,33 @@ struct ProgramInfo {
     std::vector<std::pair<std::string, std::string>> options;
 };
 
+// Where each setting that was given came from, for messages: "FILE:LINE" or the
+// environment variable's name.
+using SettingOrigins = std::map<std::string, std::string, std::less<>>;
+
 struct CommandLine {
     DeploymentSettings settings;
     std::string settingsPath;
+    SettingOrigins origins;
     std::vector<std::string> arguments;  // everything not taken by the common options
+
+    // "FILE:LINE", "the environment variable TAVORIN_<key>", or, for a setting nobody
+    // gave, "the built-in <key>".
+    std::string Origin(std::string_view key) const;
 };
 
 // Handles the common options. Returns an exit code when the program should stop at once
 // (after --help or --version: 0; a bad option or settings file: 2, with a message on stderr).
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, const ProgramInfo& info, CommandLine& out);
 
-// Reads the settings file at `path` (missing is fine unless `explicitPath`), then the
-// environment. Returns an error message, empty on success.
-std::string LoadDeploymentSettings(const std::string& path, bool explicitPath, DeploymentSettings& out);
+// Reads the settings file at `path` (missing is fine unless `explicitPath`; unreadable, a
+// folder or a key set twice never is), then the environment. Returns an error message,
+// empty on success. `origins`, when given, learns where each setting came from.
+std::string LoadDeploymentSettings(const std::string& path, bool explicitPath, DeploymentSettings& out,
+                                   SettingOrigins* origins = nullptr);
+
+// Takes every `flag` out of `arguments`; true when there was one.
+bool TakeFlag(std::vector<std::string>& arguments, std::string_view flag);
 
 std::string VersionText(const std::string& programName);
 std::string HelpText(const ProgramInfo& info);

@@ -26,14 +26,16 @@ int main(int argc, char** argv) {
         {{"player ID", "show the wallet rows of the player with backend id ID"},
          {"pending", "list the cash-outs that await payment"},
          {"settle ROW [--status S]", "mark pending cash-out ROW as paid (status S, default 1, not 0)"},
-         {"payment ID COINS", "record a paid payment of COINS coins for player ID"}}};
+         {"payment ID COINS", "record a paid payment of COINS coins for player ID"},
+         {"--local-wallet", "work on this user's local wallet (the client's when connString is empty)"}}};
     CommandLine command;
     if (const auto exit = ParseCommandLine(argc, argv, info, command)) return *exit;
     auto& args = command.arguments;
+    const bool localWallet = TakeFlag(args, "--local-wallet");
     if (args.empty()) return Usage("a command is needed");
 
     std::string error;
-    const WalletConnectionFactory connect = WalletConnections(command.settings, error);
+    const WalletConnectionFactory connect = OperatorWalletConnections(command, localWallet, error);
     if (!connect) return Usage(error.c_str());
     SystemRandom keys;
     wallet::WalletStore database(connect, keys);

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
 
     DeploymentSettings settings = command.settings;
     std::string error;
-    const WalletConnectionFactory connect = WalletConnections(settings, error);
+    const WalletConnectionFactory connect = WalletConnections(command, error);
     if (!connect) {
         std::fprintf(stderr, "tavorin: %s\n", error.c_str());
         return 2;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # A throwaway MariaDB server for the wallet tests, in a temporary folder on a free loopback
 # port, with a user and a random password of its own.
-#   scripts/mariadb-test-server.sh start DIR   prints the connection setting on stdout
+#   scripts/mariadb-test-server.sh start DIR [TLS]   prints the connection setting on stdout;
+#       with TLS, a folder holding ca.pem, server.pem and server.key, the server offers TLS
 #   scripts/mariadb-test-server.sh stop DIR
 set -euo pipefail
 action="$1"
 dir="$2"
+tls="${3:-}"
 
 stop() {
   if [ -f "$dir/mariadbd.pid" ]; then
@@ -35,7 +37,8 @@ start() {
   mariadbd --no-defaults --user="$me" --datadir="$dir/data" --socket="$dir/mariadb.sock" \
     --pid-file="$dir/mariadbd.pid" --port="$port" --bind-address=127.0.0.1 \
     --innodb-buffer-pool-size=32M --innodb-log-file-size=16M --skip-name-resolve \
-    --max-connections=200 >"$dir/server.log" 2>&1 &
+    --max-connections=200 ${tls:+--ssl-ca="$tls/ca.pem" --ssl-cert="$tls/server.pem" --ssl-key="$tls/server.key"} \
+    >"$dir/server.log" 2>&1 &
   for _ in $(seq 1 300); do
     [ -S "$dir/mariadb.sock" ] && mariadb --no-defaults --socket="$dir/mariadb.sock" -uroot -e 'SELECT 1' >/dev/null 2>&1 && break
     sleep 0.1

@@ -2,7 +2,6 @@
 
 #include <mysql.h>
 
-#include <cctype>
 #include <cstring>
 
 namespace tavorin::sql {
@@ -45,12 +44,17 @@ public:
         mysql_options(db_, MYSQL_OPT_READ_TIMEOUT, &timeoutSeconds);
         mysql_options(db_, MYSQL_OPT_WRITE_TIMEOUT, &timeoutSeconds);
         mysql_options(db_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        ApplyTls(settings);
+        if (!ApplyTls(settings)) Refuse("the driver does not take the TLS options");
         if (!mysql_real_connect(db_, settings.server.c_str(), settings.user.c_str(), settings.password.c_str(),
                                 settings.database.c_str(), settings.port, nullptr, 0)) {
-            const std::string message = mysql_error(db_);
-            mysql_close(db_);
-            throw SqlError("cannot connect to the wallet database (" + settings.Describe() + "): " + message);
+            Refuse(ConnectFailure(db_));
+        }
+        // The driver falls back to a plain connection when the server offers no TLS and the
+        // certificate is not verified, even with TLS enforced; so the connection itself is
+        // asked whether it is encrypted.
+        if (settings.sslMode != SslMode::None && mysql_get_ssl_cipher(db_) == nullptr) {
+            Refuse("the server offers no TLS, and SslMode=" + std::string(SslModeName(settings.sslMode)) +
+                   " does not allow a plain connection");
         }
     }
     ~MariaDbConnection() override { mysql_close(db_); }
@@ -91,20 +95,47 @@ private:
         if (mysql_query(db_, text) != 0) throw SqlError(std::string("MariaDB: ") + text + " failed: " + mysql_error(db_));
     }
 
-    void ApplyTls(const ConnectionSettings& settings) {
-        if (!settings.sslCa.empty()) mysql_options(db_, MYSQL_OPT_SSL_CA, settings.sslCa.c_str());
-        if (!settings.sslCert.empty()) mysql_options(db_, MYSQL_OPT_SSL_CERT, settings.sslCert.c_str());
-        if (!settings.sslKey.empty()) mysql_options(db_, MYSQL_OPT_SSL_KEY, settings.sslKey.c_str());
-        std::string mode;
-        for (const char c : settings.sslMode) mode += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (mode == "required" || mode == "verifyca" || mode == "verifyfull" || !settings.sslCa.empty()) {
-            const my_bool enforce = 1;
-            mysql_options(db_, MYSQL_OPT_SSL_ENFORCE, &enforce);
+    // Closes the half-made connection and throws. The message names no server, user or
+    // database: they are parts of the connection setting, which errors never show.
+    [[noreturn]] void Refuse(const std::string& reason) {
+        mysql_close(db_);
+        db_ = nullptr;
+        throw SqlError("cannot connect to the wallet database: " + reason);
+    }
+
+    // What went wrong, from the error number alone: the driver's own text quotes the host,
+    // the user and the database.
+    static std::string ConnectFailure(MYSQL* db) {
+        const unsigned code = mysql_errno(db);
+        const std::string number = " (MariaDB error " + std::to_string(code) + ")";
+        switch (code) {
+            case 1044:
+            case 1045:
+            case 1698: return "the server refused the user or password" + number;
+            case 1049: return "the server has no such database" + number;
+            case 1040:
+            case 1203: return "the server has too many connections" + number;
+            case 2002:
+            case 2003: return "the server cannot be reached" + number;
+            case 2005: return "the server's host name is unknown" + number;
+            case 2006:
+            case 2013: return "the server closed the connection" + number;
+            case 2026: return "TLS could not be set up or the server's certificate was refused" + number;
+            default: return "the server or the driver refused" + number;
         }
-        if (mode == "verifyca" || mode == "verifyfull") {
-            const my_bool verify = 1;
-            mysql_options(db_, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-        }
+    }
+
+    bool ApplyTls(const ConnectionSettings& settings) {
+        if (settings.sslMode == SslMode::None) return true;
+        bool ok = true;
+        if (!settings.sslCa.empty()) ok &= mysql_options(db_, MYSQL_OPT_SSL_CA, settings.sslCa.c_str()) == 0;
+        if (!settings.sslCert.empty()) ok &= mysql_options(db_, MYSQL_OPT_SSL_CERT, settings.sslCert.c_str()) == 0;
+        if (!settings.sslKey.empty()) ok &= mysql_options(db_, MYSQL_OPT_SSL_KEY, settings.sslKey.c_str()) == 0;
+        const my_bool enforce = 1;
+        ok &= mysql_options(db_, MYSQL_OPT_SSL_ENFORCE, &enforce) == 0;
+        const my_bool verify = settings.sslMode == SslMode::VerifyFull ? 1 : 0;
+        ok &= mysql_options(db_, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify) == 0;
+        return ok;
     }
 
     struct ParameterBuffers {

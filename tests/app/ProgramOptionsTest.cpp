@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -40,10 +41,43 @@ TEST(DeploymentSettings, AnUnknownKeyIsRefusedNamingFileAndLine) {
     EXPECT_NE(error.find(path + ":2: unknown setting 'PlayfabTitleId'"), std::string::npos) << error;
 }
 
+TEST(DeploymentSettings, TheSecondLineOfAWrappedConnStringIsRefusedWithoutShowingIt) {
+    const std::string path = WriteTemp("connString = SERVER=db;DATABASE=w;PASSWORD=hun\nter2;SslMode=Required\n");
+    DeploymentSettings settings;
+    const std::string error = LoadDeploymentSettings(path, true, settings);
+    std::remove(path.c_str());
+    EXPECT_NE(error.find(path + ":2: no setting is named here"), std::string::npos) << error;
+    EXPECT_EQ(error.find("ter2"), std::string::npos) << error;
+}
+
 TEST(DeploymentSettings, AMissingDefaultFileIsFineButAMissingNamedOneIsNot) {
     DeploymentSettings settings;
     EXPECT_EQ(LoadDeploymentSettings("/nonexistent/settings.conf", false, settings), "");
     EXPECT_NE(LoadDeploymentSettings("/nonexistent/settings.conf", true, settings), "");
+}
+
+TEST(DeploymentSettings, ALaterEmptyConnStringIsRefusedNamingFileAndLine) {
+    const std::string path = WriteTemp("connString = SERVER=db;DATABASE=w;PASSWORD=hunter2\nwebAddress = x\nconnString =\n");
+    DeploymentSettings settings;
+    const std::string error = LoadDeploymentSettings(path, false, settings);
+    std::remove(path.c_str());
+    EXPECT_NE(error.find(path + ":3: 'connString' is set a second time (first on line 1)"), std::string::npos) << error;
+    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+}
+
+TEST(DeploymentSettings, EachGivenSettingKnowsWhereItCameFrom) {
+    const std::string path = WriteTemp("# deployment\nconnString = SERVER=db;DATABASE=w\n");
+    setenv("TAVORIN_webAddress", "https://tavorin.invalid", 1);
+    DeploymentSettings settings;
+    SettingOrigins origins;
+    EXPECT_EQ(LoadDeploymentSettings(path, true, settings, &origins), "");
+    unsetenv("TAVORIN_webAddress");
+    std::remove(path.c_str());
+    CommandLine command;
+    command.origins = origins;
+    EXPECT_EQ(command.Origin("connString"), path + ":2");
+    EXPECT_EQ(command.Origin("webAddress"), "the environment variable TAVORIN_webAddress");
+    EXPECT_EQ(command.Origin("paymentHost"), "the built-in paymentHost");
 }
 
 TEST(DeploymentSettings, TheHiddenCoinGrantIsOffUntilConfiguredAndThenExact) {
@@ -96,6 +130,33 @@ TEST(CommandLine, ABadSettingsFileStopsWithAnError) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(ParseCommandLine(2, dangling, info, command), 2);
     testing::internal::GetCapturedStderr();
+}
+
+TEST(CommandLine, ADefaultSettingsFileThatIsThereButUnreadableStopsTheProgram) {
+    // The default file may be missing; a folder in its place is no "missing file": going on
+    // would run the client or the admin tool on a fresh local wallet.
+    char pattern[] = "/tmp/tavorin-config-XXXXXX";
+    const std::string config = mkdtemp(pattern);
+    const std::string path = config + "/tavorin/settings.conf";
+    std::filesystem::create_directories(path);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const ProgramInfo info{"tavorin-test", "A test.", "", {}};
+    const char* argv[] = {"tavorin-test", "pending"};
+    CommandLine command;
+    testing::internal::CaptureStderr();
+    const auto exit = ParseCommandLine(2, argv, info, command);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(config);
+    EXPECT_EQ(exit, 2);
+    EXPECT_NE(err.find("cannot read the settings file " + path + ": it is a folder"), std::string::npos) << err;
+}
+
+TEST(CommandLine, TakeFlagRemovesEveryCopyOfTheFlag) {
+    std::vector<std::string> arguments{"--local-wallet", "settle", "3", "--local-wallet"};
+    EXPECT_TRUE(TakeFlag(arguments, "--local-wallet"));
+    EXPECT_EQ(arguments, (std::vector<std::string>{"settle", "3"}));
+    EXPECT_FALSE(TakeFlag(arguments, "--local-wallet"));
 }
 
 TEST(ArgumentReader, ReadsValuesNumbersAndReportsLeftovers) {
