@@ -13,7 +13,7 @@ shift || true
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libmariadb-dev mariadb-server mariadb-client
+  libsqlite3-dev libmariadb-dev mariadb-server mariadb-client openssl
   qt6-base-dev qt6-webengine-dev libgl-dev
   xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
 )
