@@ -5,12 +5,16 @@
 #include "platform/Screen.h"
 #include "platform/WorkQueue.h"
 #include "platform/sim/ManualClock.h"
+#include "platform/sim/RecordingDevice.h"
 #include "platform/sim/SilentPlayerBackend.h"
 #include "tests/support/SqlTestSupport.h"
 #include "wallet/ClientWallet.h"
 #include "wallet/PaytmCalculation.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace tavorin {
 namespace {
@@ -58,7 +62,8 @@ protected:
     PlayerDataService playerData{session, backend, log, [] { return std::int64_t{0}; }};
     ClientWallet handler{{database, queue, clock, session, playerData, log, ids}};
     Screen screen{"Menu", clock, ElementSet::Lookup::CreateOnFirstUse};
-    PaytmCalculation panel{screen, handler};
+    RecordingDevice device;
+    PaytmCalculation panel{screen, handler, {device, "http://pages.example:8080", log}};
 };
 
 TEST_P(CashoutPanel, BeforeTheFirstRequestTheRegistrationCoinsAreHeldBackAndTakenWithIt) {
@@ -124,6 +129,24 @@ TEST_P(CashoutPanel, AnEntryAboveTheCashableCoinsShowsTheErrorAndChangesNothing)
     EXPECT_EQ(database.SumCoins(kPlayer), 50);
     EXPECT_EQ(Pending(), 0);
     EXPECT_FALSE(screen.Window("ThankYou_Dialog").IsVisible());
+}
+
+TEST_P(CashoutPanel, TheAppLinkOpensTheDownloadPageInTheSystemBrowserAndARefusalIsLogged) {
+    Open(30, false);
+    ASSERT_TRUE(screen.Button("AppLinkButton").Click());
+    EXPECT_EQ(device.opened, std::vector<std::string>{"http://pages.example:8080/downloads/app.php"});
+
+    device.refuse = "no browser";
+    const Outcome refused = panel.OpenAppLink();
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error, "no browser");
+    EXPECT_EQ(device.opened.size(), 1u);
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().back(), "The download page http://pages.example:8080/downloads/app.php was not opened: no browser");
+    // Nothing of the cash-out changed.
+    EXPECT_TRUE(screen.Window("CashoutPanel").IsVisible());
+    EXPECT_EQ(database.SumCoins(kPlayer), 30);
+    EXPECT_EQ(Pending(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, CashoutPanel, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
