@@ -13,11 +13,39 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace tavorin {
 namespace {
+
+// Runs each job at once; its completion too, unless told to hold completions until Release.
+class HoldingQueue final : public WorkQueue {
+public:
+    void Post(Job job, Done done) override {
+        std::exception_ptr failure;
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!hold) {
+            done(failure);
+            return;
+        }
+        held.push_back([done = std::move(done), failure] { done(failure); });
+    }
+    void Release() {
+        hold = false;
+        for (auto& completion : held) completion();
+        held.clear();
+    }
+    bool hold = false;
+    std::vector<std::function<void()>> held;
+};
 
 // The panel over a headless screen and a wallet on an SQLite file.
 class CashoutPanel : public ::testing::TestWithParam<std::string> {
@@ -54,7 +82,7 @@ protected:
     sql::testing::ScratchDatabase db{sql::testing::DriverAvailable(GetParam()) ? GetParam() : "sqlite"};
     ManualClock clock;
     SystemRandom ids;
-    InlineWorkQueue queue;
+    HoldingQueue queue;
     PlayerSession session;
     SilentPlayerBackend backend;
     MemoryLog log;
@@ -147,6 +175,20 @@ TEST_P(CashoutPanel, TheAppLinkOpensTheDownloadPageInTheSystemBrowserAndARefusal
     EXPECT_TRUE(screen.Window("CashoutPanel").IsVisible());
     EXPECT_EQ(database.SumCoins(kPlayer), 30);
     EXPECT_EQ(Pending(), 0);
+}
+
+TEST_P(CashoutPanel, AnAnswerThatComesAfterThePanelWentChangesNoScreen) {
+    Open(100, true);
+    auto leaving = std::make_unique<PaytmCalculation>(screen, handler, PaytmCalculation::AppLink{device, "", log});
+    leaving->Show();
+    Type("21");
+    queue.hold = true;
+    screen.Button("Cashout_Btn").Click();  // the button is the newest panel's
+    leaving.reset();
+    queue.Release();
+    EXPECT_EQ(Pending(), 1785);  // recorded all the same
+    EXPECT_FALSE(screen.Window("ThankYou_Dialog").IsVisible());
+    EXPECT_EQ(screen.Entry("Cashout_inptfield").Text(), "21");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, CashoutPanel, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
