@@ -19,6 +19,7 @@
 #include "wallet/ClientWallet.h"
 #include "wallet/MatchCoinWallet.h"
 #include "wallet/PaymentCheck.h"
+#include "wallet/PaytmCalculation.h"
 #include "wallet/TermsAndConditions.h"
 
 #include <stdexcept>
@@ -44,6 +45,15 @@ struct MatchScreenParts final : ScreenComponents {
 
 struct WebViewParts final : ScreenComponents {
     std::unique_ptr<WebPageScreen> page;
+};
+
+// The cash-out screen's panel and its frame step, which runs while the panel is shown.
+struct CashoutParts final : ScreenComponents {
+    explicit CashoutParts(Scheduler& clock) : scheduler(clock) {}
+    ~CashoutParts() override { scheduler.Cancel(frame); }
+    Scheduler& scheduler;
+    std::unique_ptr<PaytmCalculation> panel;
+    Scheduler::Handle frame = 0;
 };
 
 }  // namespace
@@ -74,6 +84,7 @@ ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(p
     Register(kMenuScene, [this](Screen& screen) { return BuildMenu(screen); });
     Register(kGameScene, [this](Screen& screen) { return BuildGame(screen); });
     Register(kWebViewScene, [this](Screen& screen) { return BuildWebView(screen); });
+    Register(kCashoutScene, [this](Screen& screen) { return BuildCashout(screen); });
 }
 
 ClientApp::~ClientApp() {
@@ -137,7 +148,7 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildMenu(Screen& screen) {
     auto menu = std::make_unique<TemporaryMenu>(
         screen, TemporaryMenuPorts{client_.playerSession(), client_.tableChoice(), client_.playFabManager(), ports_.room, client_.scheduler(),
                                    client_.settings(), *paymentCheck_, *addingMoney_, ports_.copyText,
-                                   [this] { StartPractice(); }});
+                                   [this] { StartPractice(); }, [this] { Load(kCashoutScene); }});
     menu->Start();
     return menu;
 }
@@ -199,6 +210,22 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildWebView(Screen& screen) {
         WebPageScreen::Ports{client_.scheduler(), client_.preferences(), client_.log(), screen, ports_.webViews},
         ports_.webFolders);
     parts->page->Start();
+    return parts;
+}
+
+std::unique_ptr<ScreenComponents> ClientApp::BuildCashout(Screen& screen) {
+    auto parts = std::make_unique<CashoutParts>(client_.scheduler());
+    Device& device = ports_.device != nullptr ? *ports_.device : noDevice_;
+    parts->panel = std::make_unique<PaytmCalculation>(
+        screen, client_.wallet(), PaytmCalculation::AppLink{device, client_.settings().webServiceHost, client_.log()});
+    screen.Button("CashoutBackButton").SetOnClick([this] { Load(kMenuScene); });
+    screen.Button("ThankYouOkButton").SetOnClick([this] { Load(kMenuScene); });
+    PaytmCalculation& panel = *parts->panel;
+    WindowElement& shown = screen.Window("CashoutPanel");
+    parts->frame = client_.scheduler().OnFrame([&panel, &shown](double) {
+        if (shown.IsVisible()) panel.Frame();
+    });
+    panel.Show();
     return parts;
 }
 

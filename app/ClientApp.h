@@ -11,6 +11,8 @@
 //   "GameScene"   the match screen: online through the session manager's room, or the
 //                 offline practice game
 //   "Webvieew"    the web view screen (payment page, policy pages) with its back button
+//   "CashoutScene" the cash-out panel (wallet/PaytmCalculation), from the menu's "Cash out"
+//                 button; its back button and the thank-you dialog's OK return to the menu
 //
 // The web view's way back to sign-in ("LoginSplash") opens the start screen.
 //
@@ -18,9 +20,11 @@
 //   start   "startTitle" text, "startStatus" text, "GuestLoginButton" button, the policy
 //           links "PrivacyButton" and "TermsButton"
 //   web     "WebHeaderText" text, "WebBackButton" button
+//   cashout "CashoutBackButton", "ThankYouOkButton" buttons
 
 #include "app/Client.h"
 #include "config/GameTypes.h"
+#include "platform/Device.h"
 #include "platform/SceneLoader.h"
 #include "platform/Scheduler.h"
 #include "platform/Screen.h"
@@ -68,6 +72,8 @@ struct ClientAppPorts {
     std::function<void(const std::string&)> copyText;  // the clipboard
     WebPageScreen::Folders webFolders;
     MyGameMode practiceMode = MyGameMode::Classic;  // the rule set of the practice game
+    // The system browser and the device's other facilities; none: every request is refused.
+    Device* device = nullptr;
 };
 
 class ClientApp final : public SceneLoader {
@@ -76,6 +82,7 @@ public:
     static constexpr std::string_view kMenuScene = "MenuScene";
     static constexpr std::string_view kGameScene = "GameScene";
     static constexpr std::string_view kWebViewScene = "Webvieew";
+    static constexpr std::string_view kCashoutScene = "CashoutScene";
     static constexpr std::string_view kSignInScene = "LoginSplash";
 
     // Registers the screens' components and takes the client online, with this object as
@@ -108,11 +115,13 @@ private:
     std::unique_ptr<ScreenComponents> BuildMenu(Screen& screen);
     std::unique_ptr<ScreenComponents> BuildGame(Screen& screen);
     std::unique_ptr<ScreenComponents> BuildWebView(Screen& screen);
+    std::unique_ptr<ScreenComponents> BuildCashout(Screen& screen);
     void LeaveMatch();
 
     ClientAppPorts ports_;
     Client& client_;
     bool offlinePractice_ = false;
+    NoDevice noDevice_;  // when the ports bring no device
     std::vector<std::string> registered_;  // the screens whose components are this object's
 
     // For the whole run: their answers may come back on any screen.

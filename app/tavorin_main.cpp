@@ -18,6 +18,7 @@
 #include "platform/SettingsFile.h"
 #include "platform/WorkQueue.h"
 #include "platform/qt/MatchScreenLayout.h"
+#include "platform/qt/QtDevice.h"
 #include "platform/qt/QtScheduler.h"
 #include "platform/qt/QtScreenLayouts.h"
 #include "platform/qt/QtScreenStack.h"
@@ -45,7 +46,7 @@ using namespace tavorin;
 constexpr int kFramesBeforeScreenshot = 3;
 
 // Where the window starts.
-enum class Opening { Start, Menu, Four, Web, Practice };
+enum class Opening { Start, Menu, Four, Web, Cashout, Practice };
 
 struct Options {
     std::optional<long long> quitAfter;  // seconds
@@ -67,6 +68,7 @@ std::optional<Opening> ParseOpening(const std::string& text) {
     if (text == "menu") return Opening::Menu;
     if (text == "four") return Opening::Four;
     if (text == "web") return Opening::Web;
+    if (text == "cashout") return Opening::Cashout;
     if (text == "practice") return Opening::Practice;
     return std::nullopt;
 }
@@ -92,7 +94,7 @@ std::optional<int> ReadOptions(const CommandLine& command, Options& out) {
         if (const auto parsed = ParseOpening(*opening)) {
             out.opening = *parsed;
         } else {
-            error = "--open must be start, menu, four, web or practice";
+            error = "--open must be start, menu, four, web, cashout or practice";
         }
     }
     // The scripts of the practice game keep working: these open it unless told otherwise.
@@ -116,6 +118,7 @@ void OpenWhenSignedIn(Scheduler& scheduler, ClientApp& app, Client& client, Open
             app.CurrentScreen()->Button("startGameButton").Click();
         }
         if (opening == Opening::Web) app.CurrentScreen()->Button("Buy50").Click();
+        if (opening == Opening::Cashout) app.CurrentScreen()->Button("CashoutButton").Click();
     });
 }
 
@@ -125,9 +128,9 @@ int main(int argc, char** argv) {
     const ProgramInfo info{"tavorin",
                            "The Tavorin Ludo client.",
                            "[options]",
-                           {{"--open start|menu|four|web|practice",
-                             "the first screen: start (default), menu, a four-player table or the payment page "
-                             "after a guest sign-in, or the offline practice game"},
+                           {{"--open start|menu|four|web|cashout|practice",
+                             "the first screen: start (default), menu, a four-player table, the payment page or "
+                             "the cash-out panel after a guest sign-in, or the offline practice game"},
                             {"--quit-after SECONDS", "close the window after SECONDS seconds"},
                             {"--screenshot FILE", "save a PNG picture of the window once drawn, then quit"},
                             {"--screenshot-after SECONDS", "with --screenshot: take it after SECONDS seconds"},
@@ -180,6 +183,7 @@ int main(int argc, char** argv) {
                          if (failure) log.Write("The wallet schema could not be applied");
                      });
 
+    QtDevice device;
     QMainWindow window;
     window.setWindowTitle("Tavorin");
     QtScreenStack stack(scheduler);
@@ -205,7 +209,8 @@ int main(int argc, char** argv) {
         },
         [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); },
         WebPageScreen::Folders{UserDataDirectory() + "/assets", UserDataDirectory() + "/pages"},
-        options.mode});
+        options.mode,
+        &device});
 
     window.show();
     if (options.opening == Opening::Practice) {

@@ -55,6 +55,9 @@ void TemporaryMenu::Start() {
     });
     screen_.Button("failedDialogOkButton").SetOnClick([this] { screen_.Window("failedDialog").Hide(); });
     screen_.Button("PracticeButton").SetOnClick([this] { ports_.startPractice(); });
+    screen_.Button("CashoutButton").SetOnClick([this] {
+        if (ports_.openCashout) ports_.openCashout();
+    });
     screen_.Button("AddCoinsButton").SetOnClick([this] { screen_.Window("AddCoinsWindow").Show(); });
     screen_.Button("AddCoinsCloseButton").SetOnClick([this] { screen_.Window("AddCoinsWindow").Hide(); });
     for (const int amount : kBuyAmounts) {

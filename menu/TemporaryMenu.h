@@ -12,7 +12,7 @@
 // "TwoPlayersButton", "FourPlayersButton", "PrivateTableButton", "JoinByCodeButton",
 // "PracticeButton", "AddCoinsButton", "RefreshCoinsButton", window "AddCoinsWindow" with
 // buttons "Buy10", "Buy50", "Buy100", "AddCoinsCloseButton"; "failedDialogOkButton" (code
-// dialog), "ShareNotice" text (lobby).
+// dialog), "ShareNotice" text (lobby); "CashoutButton" opens the cash-out screen.
 
 #include "platform/Scheduler.h"
 #include "platform/ScreenRegistry.h"
@@ -49,6 +49,7 @@ struct TemporaryMenuPorts {
     AddingMoney& addingMoney;
     std::function<void(const std::string&)> copyText;  // the clipboard
     std::function<void()> startPractice;               // the practice button
+    std::function<void()> openCashout;                 // the cash-out button
 };
 
 class TemporaryMenu final : public ScreenComponents {

@@ -1,16 +1,36 @@
 #include "wallet/PaytmCalculation.h"
 
 #include "config/StaticStrings.h"
+#include "platform/Device.h"
+#include "platform/Log.h"
 #include "platform/Screen.h"
 #include "platform/TextEscape.h"
 #include "wallet/ClientWallet.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace tavorin {
 
-PaytmCalculation::PaytmCalculation(ElementSet& screen, ClientWallet& wallet) : screen_(screen), wallet_(wallet) {
+PaytmCalculation::PaytmCalculation(ElementSet& screen, ClientWallet& wallet, AppLink appLink)
+    : screen_(screen), wallet_(wallet), appLink_(std::move(appLink)) {
+    screen_.Text("Error_Text").SetText(kErrorText);
+    screen_.Text("RF_msg_Txt").SetText(RegistrationNotice());
+    screen_.Text("ThankYouText").SetText(kThankYouText);
     screen_.Button("Cashout_Btn").SetOnClick([this] { OnCashoutButtonPressed(); });
+    screen_.Button("AppLinkButton").SetOnClick([this] { (void)OpenAppLink(); });
+}
+
+std::string PaytmCalculation::RegistrationNotice() {
+    return "The " + std::to_string(StaticStrings::initCoinsCountGuest) +
+           " coins given at registration cannot be cashed out: they are taken from the balance with your first request.";
+}
+
+Outcome PaytmCalculation::OpenAppLink() {
+    const std::string address = appLink_.webHost + kDownloadPath;
+    Outcome opened = appLink_.device.OpenInBrowser(address);
+    if (!opened) appLink_.log.Write("The download page " + address + " was not opened: " + opened.error);
+    return opened;
 }
 
 std::string PaytmCalculation::RupeeLabel(int coins) {
@@ -70,7 +90,9 @@ void PaytmCalculation::OnCashoutButtonPressed() {
     }
     const int taken = x + (wallet_.FirstTractionDone ? 0 : FreeReg_Coins);
     requesting_ = true;
-    wallet_.CashoutRequest(taken, RupeesFor(x), [this](bool recorded) {
+    // The answer may come back after the panel's screen has gone.
+    wallet_.CashoutRequest(taken, RupeesFor(x), [this, alive = std::weak_ptr<int>(alive_)](bool recorded) {
+        if (alive.expired()) return;
         requesting_ = false;
         if (!recorded) return;  // the panel stays open without the thank-you dialog
         screen_.Entry("Cashout_inptfield").SetText("");

@@ -87,7 +87,7 @@ void DeclareMenuPanel(QtScreen& screen, QLayout* place) {
     const char* const buttons[][2] = {{"TwoPlayersButton", "Two players"},   {"FourPlayersButton", "Four players"},
                                       {"PrivateTableButton", "Private table"}, {"JoinByCodeButton", "Join by code"},
                                       {"PracticeButton", "Practice"},         {"AddCoinsButton", "Add coins"},
-                                      {"RefreshCoinsButton", "Refresh coins"}};
+                                      {"RefreshCoinsButton", "Refresh coins"}, {"CashoutButton", "Cash out"}};
     int i = 0;
     for (const auto& [name, label] : buttons) {
         auto* cell = new QVBoxLayout;

@@ -1,5 +1,6 @@
 #include "platform/qt/QtScreenLayouts.h"
 
+#include "platform/qt/CashoutScreenLayout.h"
 #include "platform/qt/MatchLayout.h"
 #include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/OnlineScreensLayout.h"
@@ -31,6 +32,7 @@ Outcome QtScreenLayouts::RegisterAll(ScreenRegistry& registry) {
         {kMenuScreen, OnlineScreensLayout::BuildMenu},
         {kMatchScreen, [](QtScreen& screen) { MatchScreenLayout::Build(screen); }},
         {kWebViewScreen, OnlineScreensLayout::BuildWebView},
+        {kCashoutScreen, CashoutScreenLayout::Build},
     };
     for (const auto& [name, build] : layouts) {
         if (Outcome outcome = registry.RegisterLayout(name, Layout(build)); !outcome) return outcome;

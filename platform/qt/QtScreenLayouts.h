@@ -2,6 +2,7 @@
 // The Qt layouts of the client's screens, registered by screen name:
 //   "StartScene", "MenuScene", "Webvieew"  OnlineScreensLayout
 //   "GameScene"                            MatchScreenLayout
+//   "CashoutScene"                         CashoutScreenLayout
 // A later screen adds its layout here, under its name, and its components where they live.
 
 #include "platform/Outcome.h"
@@ -19,6 +20,7 @@ public:
     static constexpr const char* kMenuScreen = "MenuScene";
     static constexpr const char* kMatchScreen = "GameScene";
     static constexpr const char* kWebViewScreen = "Webvieew";
+    static constexpr const char* kCashoutScreen = "CashoutScene";
 
     // Registers the layout of every screen above; the first refusal is the answer.
     static Outcome RegisterAll(ScreenRegistry& registry);

@@ -28,7 +28,7 @@ protected:
             auto menu = std::make_unique<TemporaryMenu>(
                 screen, TemporaryMenuPorts{session(), table(), manager(), *room, clock, client.settings(), payments, money,
                                            [this](const std::string& text) { clipboard.push_back(text); },
-                                           [this] { ++practiceAsked; }});
+                                           [this] { ++practiceAsked; }, [this] { ++cashoutAsked; }});
             menu->Start();
             return menu;
         }));
@@ -50,6 +50,7 @@ protected:
     ScreenRegistry screens{host};
     std::vector<std::string> clipboard;
     int practiceAsked = 0;
+    int cashoutAsked = 0;
 };
 
 TEST_F(TemporaryMenuTest, EachTableButtonChoosesItsTableAndThePanelStepsAsideWhileTheTableScreenIsUp) {
@@ -127,6 +128,14 @@ TEST_F(TemporaryMenuTest, ThePracticeButtonAsksForPractice) {
     OpenMenu();
     screen().Button("PracticeButton").Click();
     EXPECT_EQ(practiceAsked, 1);
+}
+
+TEST_F(TemporaryMenuTest, TheCashoutButtonAsksForTheCashoutScreenAndNothingElse) {
+    OpenMenu();
+    screen().Button("CashoutButton").Click();
+    EXPECT_EQ(cashoutAsked, 1);
+    EXPECT_EQ(practiceAsked, 0);
+    EXPECT_FALSE(menu()->Tables().IsShown());
 }
 
 TEST_F(TemporaryMenuTest, PaymentsAreCheckedOnTheMenusFramesOnlyWhileItIsShown) {

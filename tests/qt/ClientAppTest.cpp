@@ -18,6 +18,7 @@
 #include "platform/qt/QtScreenStack.h"
 #include "platform/sim/HeadlessWebView.h"
 #include "platform/sim/ManualClock.h"
+#include "platform/sim/RecordingDevice.h"
 #include "platform/sql/SqliteConnection.h"
 #include "services/WalletStore.h"
 #include "tests/qt/QtTestApplication.h"
@@ -40,10 +41,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPaymentHost = "http://127.0.0.1:9";
+constexpr const char* kWebHost = "http://127.0.0.1:8";
 
 DeploymentSettings TestSettings() {
     DeploymentSettings settings;
     settings.paymentHost = kPaymentHost;
+    settings.webServiceHost = kWebHost;
     return settings;
 }
 
@@ -113,7 +116,8 @@ protected:
                              },
                              [this](const std::string& text) { clipboard.push_back(text); },
                              {(folder.path / "assets").string(), (folder.path / "pages").string()},
-                             MyGameMode::Classic};
+                             MyGameMode::Classic,
+                             &device};
         app = std::make_unique<ClientApp>(std::move(ports));
     }
 
@@ -159,12 +163,14 @@ protected:
     std::unique_ptr<ClientApp> app;
     HeadlessWebView* webView = nullptr;
     std::vector<std::string> clipboard;
+    RecordingDevice device;
     const std::vector<std::string>& opened = host.opened;
     const std::vector<std::string>& missing = host.missing;
 };
 
 TEST_F(ClientAppTest, TheClientsScreensAreTheRegisteredLayoutsAndAnUnknownNameChangesNothing) {
-    EXPECT_EQ(screens.Names(), (std::vector<std::string>{"GameScene", "MenuScene", "StartScene", "Webvieew"}));
+    EXPECT_EQ(screens.Names(),
+              (std::vector<std::string>{"CashoutScene", "GameScene", "MenuScene", "StartScene", "Webvieew"}));
     app->Load(ClientApp::kStartScene);
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kStartScene); }));
     Screen* start = app->CurrentScreen();
@@ -336,6 +342,67 @@ TEST_F(ClientAppTest, ThePracticeButtonOpensTheOfflineMatchAndLeavingReturnsToTh
     EXPECT_EQ(app->Match()->state().playerObjects.size(), 4u);
     screen().Button("LeaveButton").Click();
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kMenuScene); }, 5));
+    NoteMissing();
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+TEST_F(ClientAppTest, TheCashoutButtonOpensThePanelWhoseLinkOpensTheDownloadPageAndBackReturnsToTheMenu) {
+    SignIn();
+    clock.Advance(1);
+    client.wallet().Player_Mobile_number = "9876543210";
+    const std::int64_t coins = *client.playerSession().myPlayerData.GetCoins();
+    screen().Button("CashoutButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kCashoutScene); }, 2));
+    EXPECT_TRUE(screen().Window("CashoutPanel").IsVisible());
+    EXPECT_FALSE(screen().Window("ThankYou_Dialog").IsVisible());
+    EXPECT_EQ(screen().Text("Mobile_Number").Text(), "9876543210");
+    EXPECT_EQ(screen().Text("CC_Text").Text(), std::to_string(coins));
+
+    // The panel follows what is typed, frame by frame.
+    screen().Entry("Cashout_inptfield").UserType("21");
+    clock.Advance(0.2);
+    EXPECT_EQ(screen().Text("Rs_FromCoins_txt").Text(), "= Rs. 17.85");
+
+    screen().Button("AppLinkButton").Click();
+    EXPECT_EQ(device.opened, std::vector<std::string>{std::string(kWebHost) + "/downloads/app.php"});
+    EXPECT_TRUE(On(ClientApp::kCashoutScene));
+
+    screen().Button("CashoutBackButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kMenuScene); }, 2));
+    NoteMissing();
+    EXPECT_EQ(opened, (std::vector<std::string>{"StartScene", "MenuScene", "CashoutScene", "MenuScene"}));
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+TEST_F(ClientAppTest, ACashoutFromThePanelRecordsItAndTheThankYouDialogsOkReturnsToTheMenu) {
+    SignIn();
+    clock.Advance(1);
+    const std::string id = client.playFabManager().PlayFabId;
+    client.wallet().Player_Mobile_number = "9876543210";
+    walletDatabase.RecordPayment(id, 40);
+    preferences.SetInt(PaymentCheck::kStatusKey, 1);  // as back from the payment page
+    ASSERT_TRUE(RunUntil([this] { return app->Payments().LastCredited() == 40; }, 5));
+    screen().Button("RefreshCoinsButton").Click();
+    clock.Advance(1);
+    const std::int64_t coins = *client.playerSession().myPlayerData.GetCoins();
+    ASSERT_GE(coins, 50);
+
+    screen().Button("CashoutButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kCashoutScene); }, 2));
+    screen().Entry("Cashout_inptfield").UserType("30");
+    clock.Advance(0.2);
+    ASSERT_TRUE(screen().Button("Cashout_Btn").IsInteractable());
+    screen().Button("Cashout_Btn").Click();
+    ASSERT_TRUE(RunUntil([this] { return screen().Window("ThankYou_Dialog").IsVisible(); }, 2));
+    EXPECT_FALSE(screen().Window("CashoutPanel").IsVisible());
+    // The registration coins go with the first request.
+    EXPECT_EQ(client.playerSession().myPlayerData.GetCoins(), coins - 30 - 10);
+    const auto pending = walletDatabase.PendingCashouts();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].amount, 2550);
+
+    screen().Button("ThankYouOkButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kMenuScene); }, 2));
     NoteMissing();
     EXPECT_EQ(missing, std::vector<std::string>{});
 }

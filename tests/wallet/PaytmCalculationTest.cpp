@@ -5,6 +5,7 @@
 #include "platform/Screen.h"
 #include "platform/WorkQueue.h"
 #include "platform/sim/ManualClock.h"
+#include "platform/sim/RecordingDevice.h"
 #include "platform/sim/SilentPlayerBackend.h"
 #include "tests/support/SqlTestSupport.h"
 #include "wallet/ClientWallet.h"
@@ -12,8 +13,39 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace tavorin {
 namespace {
+
+// Runs each job at once; its completion too, unless told to hold completions until Release.
+class HoldingQueue final : public WorkQueue {
+public:
+    void Post(Job job, Done done) override {
+        std::exception_ptr failure;
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!hold) {
+            done(failure);
+            return;
+        }
+        held.push_back([done = std::move(done), failure] { done(failure); });
+    }
+    void Release() {
+        hold = false;
+        for (auto& completion : held) completion();
+        held.clear();
+    }
+    bool hold = false;
+    std::vector<std::function<void()>> held;
+};
 
 // The panel over a headless screen and a wallet on an SQLite file.
 class CashoutPanel : public ::testing::TestWithParam<std::string> {
@@ -50,7 +82,7 @@ protected:
     sql::testing::ScratchDatabase db{sql::testing::DriverAvailable(GetParam()) ? GetParam() : "sqlite"};
     ManualClock clock;
     SystemRandom ids;
-    InlineWorkQueue queue;
+    HoldingQueue queue;
     PlayerSession session;
     SilentPlayerBackend backend;
     MemoryLog log;
@@ -58,7 +90,8 @@ protected:
     PlayerDataService playerData{session, backend, log, [] { return std::int64_t{0}; }};
     ClientWallet handler{{database, queue, clock, session, playerData, log, ids}};
     Screen screen{"Menu", clock, ElementSet::Lookup::CreateOnFirstUse};
-    PaytmCalculation panel{screen, handler};
+    RecordingDevice device;
+    PaytmCalculation panel{screen, handler, {device, "http://pages.example:8080", log}};
 };
 
 TEST_P(CashoutPanel, BeforeTheFirstRequestTheRegistrationCoinsAreHeldBackAndTakenWithIt) {
@@ -124,6 +157,38 @@ TEST_P(CashoutPanel, AnEntryAboveTheCashableCoinsShowsTheErrorAndChangesNothing)
     EXPECT_EQ(database.SumCoins(kPlayer), 50);
     EXPECT_EQ(Pending(), 0);
     EXPECT_FALSE(screen.Window("ThankYou_Dialog").IsVisible());
+}
+
+TEST_P(CashoutPanel, TheAppLinkOpensTheDownloadPageInTheSystemBrowserAndARefusalIsLogged) {
+    Open(30, false);
+    ASSERT_TRUE(screen.Button("AppLinkButton").Click());
+    EXPECT_EQ(device.opened, std::vector<std::string>{"http://pages.example:8080/downloads/app.php"});
+
+    device.refuse = "no browser";
+    const Outcome refused = panel.OpenAppLink();
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error, "no browser");
+    EXPECT_EQ(device.opened.size(), 1u);
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().back(), "The download page http://pages.example:8080/downloads/app.php was not opened: no browser");
+    // Nothing of the cash-out changed.
+    EXPECT_TRUE(screen.Window("CashoutPanel").IsVisible());
+    EXPECT_EQ(database.SumCoins(kPlayer), 30);
+    EXPECT_EQ(Pending(), 0);
+}
+
+TEST_P(CashoutPanel, AnAnswerThatComesAfterThePanelWentChangesNoScreen) {
+    Open(100, true);
+    auto leaving = std::make_unique<PaytmCalculation>(screen, handler, PaytmCalculation::AppLink{device, "", log});
+    leaving->Show();
+    Type("21");
+    queue.hold = true;
+    screen.Button("Cashout_Btn").Click();  // the button is the newest panel's
+    leaving.reset();
+    queue.Release();
+    EXPECT_EQ(Pending(), 1785);  // recorded all the same
+    EXPECT_FALSE(screen.Window("ThankYou_Dialog").IsVisible());
+    EXPECT_EQ(screen.Entry("Cashout_inptfield").Text(), "21");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, CashoutPanel, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
