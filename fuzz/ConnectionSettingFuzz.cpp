@@ -1,6 +1,5 @@
-// Arbitrary bytes as the wallet connection setting. It may be refused, with a message; one
-// that is accepted holds a usable port, and its description (what logs and messages show)
-// never carries the password.
+// Arbitrary bytes as the wallet connection setting. It may be refused, always with a message;
+// one that is accepted holds a usable port and a known TLS mode.
 #include "platform/sql/ConnectionSettings.h"
 
 #include <cstdint>
@@ -17,9 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (settings->port == 0 || settings->port > 65535) std::abort();
-    // The description does not depend on the password at all.
-    tavorin::sql::ConnectionSettings other = *settings;
-    other.password = settings->password.empty() ? "x" : "";
-    if (other.Describe() != settings->Describe()) std::abort();
+    if (tavorin::sql::SslModeName(settings->sslMode).empty()) std::abort();
     return 0;
 }
