@@ -27,7 +27,11 @@ if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DTAVORIN_FUZZ=ON -DTAVORIN_WITH_QT=OFF \
     -DTAVORIN_TESTS=OFF -DTAVORIN_BENCH=OFF -DTAVORIN_SANITIZE=ON >/dev/null
 fi
-ninja -C "$build" >/dev/null
+# Quiet unless the build fails; then its log says why.
+if ! ninja -C "$build" >"$build/build.log" 2>&1; then
+  cat "$build/build.log"
+  exit 1
+fi
 shopt -s nullglob
 count() { find "$1" -type f | wc -l; }
 for target in "$build"/fuzz/fuzz_*; do
