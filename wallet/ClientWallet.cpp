@@ -35,6 +35,7 @@ std::int64_t ClientWallet::RecordBalance() const {
 
 void ClientWallet::WriteRecordBalance(std::int64_t balance) {
     ports_.playerData.UpdateUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(balance)}});
+    knownBalance_ = balance;
 }
 
 std::int64_t ClientWallet::PendingSum() const {
@@ -63,6 +64,7 @@ void ClientWallet::Run(const char* what, std::function<void()> job, std::functio
 void ClientWallet::Frame() {
     const std::int64_t balance = RecordBalance();
     Player_Coins = std::to_string(balance);
+    knownBalance_ = balance;
     const double now = ports_.scheduler.Now();
     if (balance >= 0 && !CrossCheckedDB && !reconciling_ && now >= nextAttempt_) Reconcile();
     if (!outbox_.empty() && !flushing_ && now >= nextAttempt_) FlushOutbox();
@@ -134,21 +136,39 @@ bool ClientWallet::ChangeCoins(std::int64_t change) {
         return false;
     }
     WriteRecordBalance(balance + change);
-    ChangeDatabaseCoins(change);
+    QueueChange(change);
     return true;
 }
 
 void ClientWallet::ChangeDatabaseCoins(std::int64_t change) {
+    knownBalance_ = RecordBalance();
+    QueueChange(change);
+}
+
+void ClientWallet::QueueChange(std::int64_t change) {
     // A guest has no wallet row: the record is the only store.
     if (Player_Playfab_id.empty() || change == 0) return;
     outbox_.push_back(Change{MakeUuidV4(ports_.ids), Player_Playfab_id, change});
     if (!flushing_) FlushOutbox();
 }
 
-void ClientWallet::UpdateScore(int newScore, std::string_view databaseName) {
-    // The database is changed only by relative changes (ChangeCoins): an absolute balance
-    // computed on this device could overwrite a payment or another device's change.
-    if (databaseName == "PlayFab") WriteRecordBalance(newScore);
+bool ClientWallet::UpdateScore(int newScore, std::string_view databaseName) {
+    if (databaseName == "PlayFab") {
+        WriteRecordBalance(newScore);
+        return true;
+    }
+    if (databaseName != "MySQL") return false;
+    // The database is changed only by relative changes: an absolute balance computed on this
+    // device would overwrite a payment or another device's change made meanwhile.
+    if (knownBalance_ < 0) {
+        ports_.log.Write("Wallet change refused: the balance before it is not known");
+        return false;
+    }
+    const std::int64_t change = std::int64_t{newScore} - knownBalance_;
+    if (RecordBalance() != newScore) WriteRecordBalance(newScore);
+    knownBalance_ = newScore;
+    QueueChange(change);
+    return true;
 }
 
 void ClientWallet::FlushOutbox() {

@@ -12,6 +12,7 @@
 // database has not seen yet.
 
 #include "platform/Scheduler.h"
+#include "rules/MyPlayerData.h"
 #include "services/WalletStore.h"
 
 #include <cstdint>
@@ -67,9 +68,14 @@ public:
     // The database half of a change whose record half the caller has already written (the
     // match writes the record itself, then tells the wallet).
     void ChangeDatabaseCoins(std::int64_t change);
-    // "PlayFab" writes the absolute balance to the record; "MySQL" goes to the database as the
-    // difference from the record's balance before the call; any other name does nothing.
-    void UpdateScore(int newScore, std::string_view databaseName);
+    // "PlayFab" writes the absolute balance to the record (the reconciliation's copy of the
+    // database balance). "MySQL" is a coin change given as the balance it leads to: the
+    // difference from the balance this wallet last knew (its own last write, the last change
+    // it was told, or the record as the last frame saw it) goes to the database as a relative
+    // change, and the record is given the new balance when the caller has not written it
+    // already. Call it in the same step as the record write it follows. False (and nothing
+    // changes) while that balance is not known. Any other name does nothing.
+    bool UpdateScore(int newScore, std::string_view databaseName);
 
     void RegisterNewUser(const std::string& playFabId, const std::string& nickName, const std::string& emailId,
                           const std::string& mobile, const std::string& deviceId);
@@ -108,6 +114,8 @@ private:
     wallet::WalletIdentity Identity() const;
     std::int64_t RecordBalance() const;
     void WriteRecordBalance(std::int64_t balance);
+    // Queues a relative change of the database balance (none for a guest or a zero change).
+    void QueueChange(std::int64_t change);
     // Runs `job` on the queue and `done(ok)` back on the main thread; failures are logged.
     void Run(const char* what, std::function<void()> job, std::function<void(bool)> done);
     void FlushOutbox();
@@ -117,6 +125,8 @@ private:
     Ports ports_;
     Scheduler::Handle frame_ = 0;
     std::vector<Change> outbox_;
+    // The record's balance as this wallet last wrote, was told or saw it; -1 until known.
+    std::int64_t knownBalance_ = MyPlayerData::kNoCoins;
     bool flushing_ = false;
     bool reconciling_ = false;
     double nextAttempt_ = 0;

@@ -209,6 +209,43 @@ TEST_P(WalletComponent, AChangeWhoseAnswerWasLostIsNotAppliedTwice) {
     EXPECT_EQ(DatabaseCoins(), 70);
 }
 
+// A caller that writes the record and then hands the wallet the new balance for the
+// database (the fortune wheel's or the shop's way) moves the database by the difference:
+// a payment credited meanwhile stays, and a caller that skipped the record gets it written.
+TEST_P(WalletComponent, ABalanceForTheDatabaseMovesItByTheChangeAndKeepsWhatOthersAdded) {
+    Register(500);
+    Device device(*db, clock, kPlayer, 500);
+    clock.Advance(0.1);
+    admin->RecordPayment(kPlayer, 100);
+    device.handler.UPdatePurchaseCoin(2);
+    device.playerData.UpdateUserData({{"Coins", "450"}});
+    EXPECT_TRUE(device.handler.UpdateScore(450, "MySQL"));
+    EXPECT_TRUE(device.handler.UpdateScore(470, "MySQL"));  // the record not written first
+    EXPECT_EQ(device.Record(), 470);
+    clock.Advance(0.1);
+    EXPECT_EQ(DatabaseCoins(), 500 + 100 - 50 + 20);
+    EXPECT_EQ(device.handler.PendingChanges(), 0u);
+    device.handler.EqualizeCoins();
+    EXPECT_EQ(device.Record(), 570);
+    // The reconciliation's copy and an unknown store reach no database.
+    EXPECT_TRUE(device.handler.UpdateScore(999, "PlayFab"));
+    EXPECT_FALSE(device.handler.UpdateScore(5, "Ledger"));
+    clock.Advance(0.1);
+    EXPECT_EQ(device.Record(), 999);
+    EXPECT_EQ(DatabaseCoins(), 570);
+}
+
+TEST_P(WalletComponent, ABalanceForTheDatabaseIsRefusedWhileTheBalanceBeforeItIsUnknown) {
+    Register(500);
+    Device device(*db, clock, kPlayer, 0);
+    device.session.myPlayerData = MyPlayerData();
+    clock.Advance(0.1);
+    EXPECT_FALSE(device.handler.UpdateScore(450, "MySQL"));
+    clock.Advance(0.1);
+    EXPECT_EQ(DatabaseCoins(), 500);
+    EXPECT_TRUE(device.log.Contains("Wallet change refused: the balance before it is not known"));
+}
+
 TEST_P(WalletComponent, AFailedCashOutGivesTheRecordItsCoinsBack) {
     Register(100);
     Device device(*db, clock, kPlayer, 100);
