@@ -7,6 +7,7 @@
 // calls them through the small interfaces below, which those pieces implement. Recording
 // versions for tests and the simulator are in harness/RecordingPorts.h.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -90,8 +91,8 @@ public:
     enum class Reason { EntryFee, Prize };
     struct Change {
         Reason reason = Reason::EntryFee;
-        int delta = 0;         // coins added (negative: paid)
-        int balanceAfter = 0;  // the record's balance after the change
+        std::int64_t delta = 0;         // coins added (negative: paid)
+        std::int64_t balanceAfter = 0;  // the record's balance after the change
     };
     virtual ~CoinWallet() = default;
     virtual void UpdateScore(const Change& change) = 0;

@@ -110,8 +110,13 @@ void ClientWallet::EqualizeCoins(std::function<void(bool)> done) {
         [this, applying, sum, done = std::move(done)](bool ok) {
             if (ok) {
                 Confirm(*applying);
-                const std::int64_t balance = *sum + PendingSum();
-                if (balance != RecordBalance()) UpdateScore(static_cast<int>(balance), "PlayFab");
+                const auto balance = MyPlayerData::AddAmounts(*sum, PendingSum());
+                if (!balance) {
+                    ports_.log.Write("Wallet reconciliation failed: the balance does not fit");
+                    ok = false;
+                } else if (*balance != RecordBalance()) {
+                    UpdateScore(*balance, "PlayFab");
+                }
             }
             if (done) done(ok);
         });
@@ -135,7 +140,12 @@ bool ClientWallet::ChangeCoins(std::int64_t change) {
         ports_.log.Write("Wallet change refused: the player data has no balance yet");
         return false;
     }
-    WriteRecordBalance(balance + change);
+    const auto after = MyPlayerData::AddAmounts(balance, change);
+    if (!after) {
+        ports_.log.Write("Wallet change refused: the balance would not fit");
+        return false;
+    }
+    WriteRecordBalance(*after);
     QueueChange(change);
     return true;
 }
@@ -152,7 +162,7 @@ void ClientWallet::QueueChange(std::int64_t change) {
     if (!flushing_) FlushOutbox();
 }
 
-bool ClientWallet::UpdateScore(int newScore, std::string_view databaseName) {
+bool ClientWallet::UpdateScore(std::int64_t newScore, std::string_view databaseName) {
     if (databaseName == "PlayFab") {
         WriteRecordBalance(newScore);
         return true;
@@ -164,10 +174,14 @@ bool ClientWallet::UpdateScore(int newScore, std::string_view databaseName) {
         ports_.log.Write("Wallet change refused: the balance before it is not known");
         return false;
     }
-    const std::int64_t change = std::int64_t{newScore} - knownBalance_;
+    const auto change = MyPlayerData::AddAmounts(newScore, -knownBalance_);
+    if (!change) {
+        ports_.log.Write("Wallet change refused: the balance would not fit");
+        return false;
+    }
     if (RecordBalance() != newScore) WriteRecordBalance(newScore);
     knownBalance_ = newScore;
-    QueueChange(change);
+    QueueChange(*change);
     return true;
 }
 

@@ -63,7 +63,7 @@ public:
 
     // Adds `change` (negative spends) to the balance in both stores: the record at once, the
     // database through the outbox. False (and nothing changes) while the record holds no
-    // balance.
+    // balance, or when the new balance would not fit in 64 bits.
     bool ChangeCoins(std::int64_t change);
     // The database half of a change whose record half the caller has already written (the
     // match writes the record itself, then tells the wallet).
@@ -75,7 +75,7 @@ public:
     // change, and the record is given the new balance when the caller has not written it
     // already. Call it in the same step as the record write it follows. False (and nothing
     // changes) while that balance is not known. Any other name does nothing.
-    bool UpdateScore(int newScore, std::string_view databaseName);
+    bool UpdateScore(std::int64_t newScore, std::string_view databaseName);
 
     void RegisterNewUser(const std::string& playFabId, const std::string& nickName, const std::string& emailId,
                           const std::string& mobile, const std::string& deviceId);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 namespace tavorin {
@@ -41,7 +42,7 @@ private:
 // One device of a player: its player session, its wallet component, a way to take the
 // wallet server away.
 struct Device {
-    Device(ScratchDatabase& db, ManualClock& clock, std::string playFabId, int recordCoins)
+    Device(ScratchDatabase& db, ManualClock& clock, std::string playFabId, std::int64_t recordCoins)
         : database([this, &db]() -> std::unique_ptr<sql::SqlConnection> {
               ++connections;
               if (serverDown) throw sql::SqlError("the wallet server cannot be reached");
@@ -55,7 +56,7 @@ struct Device {
         handler.Player_Mobile_number = "9876543210";
         handler.Start();
     }
-    int Record() const { return *session.myPlayerData.GetCoins(); }
+    std::int64_t Record() const { return session.myPlayerData.GetCoins().value_or(-999); }
 
     SystemRandom ids;
     InlineWorkQueue queue;
@@ -244,6 +245,37 @@ TEST_P(WalletComponent, ABalanceForTheDatabaseIsRefusedWhileTheBalanceBeforeItIs
     clock.Advance(0.1);
     EXPECT_EQ(DatabaseCoins(), 500);
     EXPECT_TRUE(device.log.Contains("Wallet change refused: the balance before it is not known"));
+}
+
+TEST_P(WalletComponent, ABalanceBeyondThirtyTwoBitsIsCopiedAndChangedExactly) {
+    Register(0);
+    admin->ApplyChange("big-credit", kPlayer, 3000000000LL);
+    Device device(*db, clock, kPlayer, 300);
+    clock.Advance(0.1);
+    EXPECT_TRUE(device.handler.CrossCheckedDB);
+    EXPECT_EQ(device.Record(), 3000000000LL);
+    EXPECT_EQ(device.handler.Player_Coins, "3000000000");
+    ASSERT_TRUE(device.handler.ChangeCoins(-10));
+    device.playerData.UpdateUserData({{"Coins", "3000000090"}});
+    ASSERT_TRUE(device.handler.UpdateScore(3000000090LL, "MySQL"));
+    clock.Advance(0.1);
+    EXPECT_EQ(DatabaseCoins(), 3000000090LL);
+    EXPECT_EQ(device.Record(), 3000000090LL);
+}
+
+TEST_P(WalletComponent, AChangePastTheLargestBalanceIsRefusedAndChangesNothing) {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    Register(0);
+    Device device(*db, clock, kPlayer, kMost - 5);
+    device.serverDown = true;  // the record keeps its balance: no reconciliation
+    clock.Advance(0.1);
+    EXPECT_FALSE(device.handler.ChangeCoins(10));
+    EXPECT_FALSE(device.handler.UpdateScore(std::numeric_limits<std::int64_t>::min(), "MySQL"));
+    EXPECT_EQ(device.Record(), kMost - 5);
+    EXPECT_EQ(device.handler.PendingChanges(), 0u);
+    EXPECT_TRUE(device.log.Contains("Wallet change refused: the balance would not fit"));
+    EXPECT_TRUE(device.handler.ChangeCoins(5));
+    EXPECT_EQ(device.Record(), kMost);
 }
 
 TEST_P(WalletComponent, AFailedCashOutGivesTheRecordItsCoinsBack) {
