@@ -10,6 +10,12 @@
 // back, and a retried change is never applied twice. The player data record keeps the
 // absolute balance; a reconciliation sets it to the database balance plus the changes the
 // database has not seen yet.
+//
+// The outbox is kept in the client's data folder (the `outbox` port) as well: each change is
+// written there before the record shows it, and removed once the database confirmed it. The
+// next start reads it back and sends the changes of the player who signs in under their own
+// ids, so a change made before a quit, a crash or a lost answer is applied exactly once;
+// another player's changes wait in the file for that player.
 
 #include "platform/Scheduler.h"
 #include "rules/MyPlayerData.h"
@@ -23,6 +29,7 @@
 
 namespace tavorin {
 
+class DurableText;
 class PlayerSession;
 class Log;
 class PlayerDataService;
@@ -40,6 +47,7 @@ public:
         PlayerDataService& playerData;
         Log& log;
         Random& ids;  // the operating system's generator, for change ids
+        DurableText* outbox = nullptr;  // the outbox in the data folder; none: in memory only
     };
 
     static constexpr double kFirstRetryPause = 1.0;
@@ -89,8 +97,8 @@ public:
     // them at the next reconciliation. `done` gets the coins credited, or -1 on failure.
     void UPdatePurchaseCoin(int credited, std::function<void(std::int64_t)> done = nullptr);
 
-    // Changes not yet confirmed by the database, and their sum.
-    std::size_t PendingChanges() const { return outbox_.size(); }
+    // The signed-in player's changes not yet confirmed by the database, and their sum.
+    std::size_t PendingChanges() const;
     std::int64_t PendingSum() const;
     bool Busy() const { return jobsInFlight_ > 0; }
 
@@ -118,13 +126,21 @@ private:
     void QueueChange(std::int64_t change);
     // Runs `job` on the queue and `done(ok)` back on the main thread; failures are logged.
     void Run(const char* what, std::function<void()> job, std::function<void(bool)> done);
+    // The signed-in player's changes in the outbox (none before the identity is filled).
+    std::vector<Change> OwnChanges() const;
     void FlushOutbox();
     void Confirm(const std::vector<Change>& applied);
+    // Reads the outbox a previous run left; writes the outbox as it stands now.
+    void LoadOutbox();
+    void SaveOutbox();
     void Reconcile();
 
     Ports ports_;
     Scheduler::Handle frame_ = 0;
     std::vector<Change> outbox_;
+    // The stored outbox could not be read: it is never written over, so the changes in it
+    // stay for a later start (the log says why).
+    bool outboxUnreadable_ = false;
     // The record's balance as this wallet last wrote, was told or saw it; -1 until known.
     std::int64_t knownBalance_ = MyPlayerData::kNoCoins;
     bool flushing_ = false;
