@@ -30,9 +30,9 @@ void MatchCoins::ChargeEntryFee(int fee) {
         log_.Write("Entry fee not charged: the balance would leave the range of coins");
         return;
     }
+    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::EntryFee, -std::int64_t{fee}, *after});
     WriteUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(*after)},
                    {std::string(MyPlayerData::GamesPlayedKey), std::to_string(*played + 1)}});
-    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::EntryFee, -std::int64_t{fee}, *after});
 }
 
 void MatchCoins::PayPrize(int prize, bool first, MyGameType type) {
@@ -62,8 +62,8 @@ void MatchCoins::PayPrize(int prize, bool first, MyGameType type) {
             }
         }
     }
-    WriteUserData(entries);
     if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::Prize, prize, *after});
+    WriteUserData(entries);
 }
 
 }  // namespace tavorin

@@ -84,8 +84,9 @@ struct MatchPorts {
     MatchExits exits;
 };
 
-// The wallet's side of a coin change. The player data record is written first; then the
-// wallet is told the change and the balance it leads to.
+// The wallet's side of a coin change: it is told the change and the balance it leads to
+// before the player data record is written, so it can keep the change where a quit cannot
+// lose it before the player sees it.
 class CoinWallet {
 public:
     enum class Reason { EntryFee, Prize };

@@ -203,8 +203,8 @@ bool ClientWallet::ChangeCoins(std::int64_t change) {
     return true;
 }
 
-void ClientWallet::ChangeDatabaseCoins(std::int64_t change) {
-    knownBalance_ = RecordBalance();
+void ClientWallet::ChangeDatabaseCoins(std::int64_t change, std::int64_t balanceAfter) {
+    knownBalance_ = balanceAfter;
     QueueChange(change);
 }
 

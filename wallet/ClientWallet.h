@@ -73,9 +73,9 @@ public:
     // database through the outbox. False (and nothing changes) while the record holds no
     // balance, or when the new balance would not fit in 64 bits.
     bool ChangeCoins(std::int64_t change);
-    // The database half of a change whose record half the caller has already written (the
-    // match writes the record itself, then tells the wallet).
-    void ChangeDatabaseCoins(std::int64_t change);
+    // The database half of a change whose record half the caller writes itself, right after
+    // this call (the match): `balanceAfter` is the balance the record is given.
+    void ChangeDatabaseCoins(std::int64_t change, std::int64_t balanceAfter);
     // "PlayFab" writes the absolute balance to the record (the reconciliation's copy of the
     // database balance). "MySQL" is a coin change given as the balance it leads to: the
     // difference from the balance this wallet last knew (its own last write, the last change

@@ -491,6 +491,7 @@ TEST_P(WalletComponent, TheMenuCreditsPaymentsOnlyWhenAskedAndTheRefreshShowsThe
 }  // namespace
 }  // namespace tavorin
 
+#include "match/MatchCoins.h"
 #include "wallet/MatchCoinWallet.h"
 
 namespace tavorin {
@@ -501,13 +502,39 @@ TEST_P(WalletComponent, TheMatchsFeeAndPrizeReachTheDatabaseOnly) {
     Device device(*db, clock, kPlayer, 500);
     clock.Advance(0.1);
     MatchCoinWallet wallet(device.handler);
-    // The match writes the record itself, then tells the wallet.
-    device.playerData.UpdateUserData({{"Coins", "450"}});
+    // The match tells the wallet, then writes the record itself.
     wallet.UpdateScore({CoinWallet::Reason::EntryFee, -50, 450});
-    device.playerData.UpdateUserData({{"Coins", "540"}});
+    device.playerData.UpdateUserData({{"Coins", "450"}});
     wallet.UpdateScore({CoinWallet::Reason::Prize, 90, 540});
+    device.playerData.UpdateUserData({{"Coins", "540"}});
     EXPECT_EQ(device.Record(), 540);
     EXPECT_EQ(DatabaseCoins(), 540);
+}
+
+TEST_P(WalletComponent, TheMatchsFeeAndPrizeAreStoredBeforeTheRecordShowsThem) {
+    Register(500);
+    WatchedText outbox;
+    Device device(*db, clock, kPlayer, 500, &outbox);
+    device.session.myPlayerData = MyPlayerData(
+        MyPlayerData::UserData{{"Coins", "500"}, {"GamesPlayed", "0"}, {"TotalEarnings", "0"}, {"TwoPlayerWins", "0"}});
+    device.serverDown = true;
+    clock.Advance(0.1);
+    outbox.watch = [&device] { return device.Record(); };
+    MatchCoinWallet wallet(device.handler);
+    MatchCoins coins(device.session, MatchCoinPorts{&device.playerData, &wallet}, device.log);
+    coins.ChargeEntryFee(50);
+    coins.PayPrize(90, true, MyGameType::TwoPlayer);
+    // Another change in the same step starts from the balance the match left.
+    device.playerData.UpdateUserData({{"Coins", "560"}});
+    ASSERT_TRUE(device.handler.UpdateScore(560, "MySQL"));
+    ASSERT_EQ(outbox.seen.size(), 3u);
+    EXPECT_EQ(outbox.seen[0].record, 500);
+    EXPECT_EQ(outbox.seen[1].record, 450);
+    EXPECT_EQ(device.handler.PendingSum(), -50 + 90 + 20);
+    device.serverDown = false;
+    clock.Advance(5.0);
+    EXPECT_EQ(DatabaseCoins(), 560);
+    EXPECT_EQ(device.Record(), 560);
 }
 
 }  // namespace
