@@ -34,7 +34,8 @@ void Client::StartOnline(OnlineServices services) {
     PlayerSession& session = playerSession_;
     playerData_ = std::make_unique<PlayerDataService>(session, services.backend, log(), TicksNow);
     wallet_ = std::make_unique<ClientWallet>(ClientWallet::Ports{
-        services.walletDatabase, services.walletQueue, scheduler(), session, *playerData_, log(), systemRandom()});
+        services.walletDatabase, services.walletQueue, scheduler(), session, *playerData_, log(), systemRandom(),
+        ports_.walletOutbox});
     ClientWallet* wallet = wallet_.get();
     OnlinePorts ports{{session, services.backend, *playerData_, preferences(), settings_, services.http,
                        [wallet](std::int64_t change) { return wallet->ChangeCoins(change); }},

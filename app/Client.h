@@ -16,6 +16,7 @@
 namespace tavorin {
 
 class ClientWallet;
+class DurableText;
 class HttpClient;
 class PlayFabManager;
 class PlayerBackend;
@@ -37,6 +38,7 @@ struct ClientPorts {
     Log& log;
     Random& random;        // dice, bot lists, made-up statistics: seeded in tests
     Random& systemRandom;  // codes, identifiers and tokens: always the operating system's
+    DurableText* walletOutbox = nullptr;  // the wallet's unconfirmed changes in the data folder; none: memory
 };
 
 // What the online objects talk through; all of it outlives the client's online objects.

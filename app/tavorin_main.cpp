@@ -11,6 +11,7 @@
 #include "menu/TemporaryMenu.h"
 #include "online/GameConfigurationController.h"
 #include "online/PlayFabManager.h"
+#include "platform/DurableText.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
@@ -175,7 +176,10 @@ int main(int argc, char** argv) {
     }
     const std::unique_ptr<PlayerBackend> backend = services->NewBackend();
     const std::unique_ptr<RoomClient> room = services->NewRoomClient();
-    Client client(ClientPorts{scheduler, preferences, log, random, systemRandom}, settings);
+    // Coin changes the wallet database has not confirmed survive a quit here and are sent on
+    // the next start.
+    FileDurableText walletOutbox(UserDataDirectory() + "/wallet-outbox");
+    Client client(ClientPorts{scheduler, preferences, log, random, systemRandom, &walletOutbox}, settings);
     ThreadWorkQueue walletQueue(scheduler);
     // The schema first: the queue runs jobs in order, so every later statement finds it.
     walletQueue.Post([&walletDatabase] { walletDatabase.ApplySchema(); },

@@ -89,11 +89,10 @@ bool RunDecoder(FuzzedDecoder decoder, const RoomProperty& content) {
                 values.emplace(std::string(key), std::string(*text));
             }
             const MyPlayerData record(std::move(values));
-            bool any = false;
-            for (const auto& read : {record.GetCoins(), record.GetPlayedGamesCount(), record.GetTotalEarnings(),
-                                     record.GetTwoPlayerWins(), record.GetFourPlayerWins()}) {
-                any = any || read.has_value();
-            }
+            // Every read runs (| does not stop early); the amounts are 64-bit, the counters not.
+            const bool any = record.GetCoins().has_value() | record.GetTotalEarnings().has_value() |
+                             record.GetPlayedGamesCount().has_value() | record.GetTwoPlayerWins().has_value() |
+                             record.GetFourPlayerWins().has_value();
             Require(record.GetEmoji() == *text);
             return any;
         }

@@ -25,9 +25,14 @@ void MatchCoins::ChargeEntryFee(int fee) {
         log_.Write("Entry fee not charged: the player data has no balance or games count");
         return;
     }
-    WriteUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(*coins - fee)},
+    const auto after = MyPlayerData::AddAmounts(*coins, -std::int64_t{fee});
+    if (!after) {
+        log_.Write("Entry fee not charged: the balance would leave the range of coins");
+        return;
+    }
+    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::EntryFee, -std::int64_t{fee}, *after});
+    WriteUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(*after)},
                    {std::string(MyPlayerData::GamesPlayedKey), std::to_string(*played + 1)}});
-    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::EntryFee, -fee, *coins - fee});
 }
 
 void MatchCoins::PayPrize(int prize, bool first, MyGameType type) {
@@ -38,8 +43,14 @@ void MatchCoins::PayPrize(int prize, bool first, MyGameType type) {
         log_.Write("Prize not paid: the player data has no balance or earnings");
         return;
     }
-    MyPlayerData::Entries entries{{std::string(MyPlayerData::CoinsKey), std::to_string(*coins + prize)},
-                                  {std::string(MyPlayerData::TotalEarningsKey), std::to_string(*earnings + prize)}};
+    const auto after = MyPlayerData::AddAmounts(*coins, prize);
+    const auto earned = MyPlayerData::AddAmounts(*earnings, prize);
+    if (!after || !earned) {
+        log_.Write("Prize not paid: the balance or the earnings would leave the range of coins");
+        return;
+    }
+    MyPlayerData::Entries entries{{std::string(MyPlayerData::CoinsKey), std::to_string(*after)},
+                                  {std::string(MyPlayerData::TotalEarningsKey), std::to_string(*earned)}};
     if (first) {
         if (type == MyGameType::TwoPlayer) {
             if (const auto wins = data.GetTwoPlayerWins()) {
@@ -51,8 +62,8 @@ void MatchCoins::PayPrize(int prize, bool first, MyGameType type) {
             }
         }
     }
+    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::Prize, prize, *after});
     WriteUserData(entries);
-    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::Prize, prize, *coins + prize});
 }
 
 }  // namespace tavorin

@@ -1,9 +1,10 @@
 #pragma once
 // The coins of one match for the local player: the entry fee when the match starts, and the
-// prize of a paying place with the first place's win. Each change is written to the player's
-// record first (through the player data service, or locally without one), then told to the
-// wallet with the balance it leads to. A record without a balance (not loaded, or malformed)
-// is never charged or paid from a made-up one.
+// prize of a paying place with the first place's win. Each change is told to the wallet first,
+// with the balance it leads to (the wallet stores it before anything shows it), then written
+// to the player's record (through the player data service, or locally without one). A record
+// without a balance (not loaded, or malformed) is never charged or paid from a made-up one,
+// nor is a balance that would leave the range of coins.
 
 #include "config/GameTypes.h"
 #include "match/MatchPorts.h"

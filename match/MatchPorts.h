@@ -7,6 +7,7 @@
 // calls them through the small interfaces below, which those pieces implement. Recording
 // versions for tests and the simulator are in harness/RecordingPorts.h.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -83,15 +84,16 @@ struct MatchPorts {
     MatchExits exits;
 };
 
-// The wallet's side of a coin change. The player data record is written first; then the
-// wallet is told the change and the balance it leads to.
+// The wallet's side of a coin change: it is told the change and the balance it leads to
+// before the player data record is written, so it can keep the change where a quit cannot
+// lose it before the player sees it.
 class CoinWallet {
 public:
     enum class Reason { EntryFee, Prize };
     struct Change {
         Reason reason = Reason::EntryFee;
-        int delta = 0;         // coins added (negative: paid)
-        int balanceAfter = 0;  // the record's balance after the change
+        std::int64_t delta = 0;         // coins added (negative: paid)
+        std::int64_t balanceAfter = 0;  // the record's balance after the change
     };
     virtual ~CoinWallet() = default;
     virtual void UpdateScore(const Change& change) = 0;

@@ -202,11 +202,15 @@ void PlayFabManager::StartRandomGamePractice() {
 }
 
 void PlayFabManager::JoinRoomAndStartGame() {
-    const TableChoice& s = ports_.rooms.table;
+    TableChoice& s = ports_.rooms.table;
+    s.practice = false;
     TryToJoinRandomRoom({{"m", MatchmakingValue(s.mode, s.type, s.payoutCoins)}});
 }
 
 void PlayFabManager::JoinRoomAndStartGamePractice() {
+    // The room still carries the fee chosen on the table screen (a room made after a failed
+    // search is found by that fee); the match played from it takes no coins (ForMatch).
+    ports_.rooms.table.practice = true;
     TryToJoinRandomRoom({{"m", MatchmakingValue(MyGameMode::Classic, ports_.rooms.table.type, 0)}});
 }
 
@@ -237,6 +241,7 @@ void PlayFabManager::CreatePublicRoom() {
 
 void PlayFabManager::CreatePrivateRoom() {
     ports_.rooms.table.JoinedByID = false;
+    ports_.rooms.table.practice = false;
     imReady = true;
     createAttempts_ = 0;
     RequestPrivateRoom();
@@ -279,6 +284,7 @@ void PlayFabManager::RetryCreation(const std::string& message) {
 PlayFabManager::CodeJoin PlayFabManager::JoinPrivateRoom(const std::string& code) {
     TableChoice& s = ports_.rooms.table;
     s.JoinedByID = true;
+    s.practice = false;
     s.payoutCoins = 0;
     const std::vector<RoomInfo>& rooms = ports_.rooms.room.RoomList();
     CodeJoin result = CodeJoin::NoSuchRoom;

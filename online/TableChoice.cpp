@@ -21,7 +21,8 @@ MatchTable TableChoice::ForMatch() const {
     MatchTable table;
     table.type = type;
     table.mode = mode;
-    table.payoutCoins = payoutCoins;
+    // A practice table plays for nothing whatever fee its room carries.
+    table.payoutCoins = practice ? 0 : payoutCoins;
     table.requiredPlayers = requiredPlayers;
     table.firstPlayerInGame = firstPlayerInGame;
     table.offlineMode = offlineMode;

@@ -34,6 +34,9 @@ public:
     MyGameType type = MyGameType::TwoPlayer;
     MyGameMode mode = MyGameMode::Classic;
     int payoutCoins = 0;
+    // Started by a practice button: the room carries `payoutCoins` as its fee, but the match
+    // charges no fee and pays no prize.
+    bool practice = false;
     int tableNumber = 0;
     int requiredPlayers = 4;
     bool offlineMode = false;

@@ -42,17 +42,26 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-std::optional<int> ParseInt32(std::string_view text) {
+namespace {
+
+template <typename Int>
+std::optional<Int> ParseDecimal(std::string_view text) {
     text = Trim(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && text.front() == '-') return std::nullopt;
     }
     if (text.empty()) return std::nullopt;
-    int value = 0;
+    Int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
+
+}  // namespace
+
+std::optional<int> ParseInt32(std::string_view text) { return ParseDecimal<int>(text); }
+
+std::optional<std::int64_t> ParseInt64(std::string_view text) { return ParseDecimal<std::int64_t>(text); }
 
 }  // namespace tavorin

@@ -18,12 +18,24 @@ std::optional<int> MyPlayerData::ReadInt(std::string_view key) const {
     return ParseInt32(*text);
 }
 
-std::optional<int> MyPlayerData::GetCoins() const {
-    if (!Has(CoinsKey)) return kNoCoins;
-    return ReadInt(CoinsKey);
+std::optional<std::int64_t> MyPlayerData::ReadAmount(std::string_view key) const {
+    const auto text = Value(key);
+    if (!text) return std::nullopt;
+    return ParseInt64(*text);
 }
 
-std::optional<int> MyPlayerData::GetTotalEarnings() const { return ReadInt(TotalEarningsKey); }
+std::optional<std::int64_t> MyPlayerData::GetCoins() const {
+    if (!Has(CoinsKey)) return kNoCoins;
+    return ReadAmount(CoinsKey);
+}
+
+std::optional<std::int64_t> MyPlayerData::AddAmounts(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
+    return sum;
+}
+
+std::optional<std::int64_t> MyPlayerData::GetTotalEarnings() const { return ReadAmount(TotalEarningsKey); }
 std::optional<int> MyPlayerData::GetTwoPlayerWins() const { return ReadInt(TwoPlayerWinsKey); }
 std::optional<int> MyPlayerData::GetFourPlayerWins() const { return ReadInt(FourPlayerWinsKey); }
 std::optional<int> MyPlayerData::GetPlayedGamesCount() const { return ReadInt(GamesPlayedKey); }

@@ -5,8 +5,9 @@
 // caller's part (accounts/PlayerDataService), this record only applies the local half.
 //
 // Reads that can fail return std::optional and are [[nodiscard]]: an empty result means the
-// key is missing or its value is not a signed 32-bit decimal number, and the calling
-// operation must stop there. The keys with a documented default (Coins, Emoji, PlayerName)
+// key is missing or its value is not a signed decimal number (64-bit for the coin amounts,
+// Coins and TotalEarnings; 32-bit for the counters), and the calling operation must stop
+// there. The keys with a documented default (Coins, Emoji, PlayerName)
 // return that default instead of failing when the key is missing.
 
 #include <cstdint>
@@ -45,7 +46,7 @@ public:
     // The AvatarIndex value that selects the Facebook picture.
     static constexpr std::string_view FacebookAvatarIndex = "fb";
     // What GetCoins answers when the record holds no balance; GetEmoji's missing-key text.
-    static constexpr int kNoCoins = -1;
+    static constexpr std::int64_t kNoCoins = -1;
     static constexpr std::string_view kMissingEmoji = "error";
 
     MyPlayerData() = default;  // the placeholder: no map
@@ -59,8 +60,8 @@ public:
     bool Has(std::string_view key) const { return data_ && data_->find(key) != data_->end(); }
 
     // -1 (kNoCoins) when "Coins" or the whole map is missing; empty when the value is malformed.
-    [[nodiscard]] std::optional<int> GetCoins() const;
-    [[nodiscard]] std::optional<int> GetTotalEarnings() const;
+    [[nodiscard]] std::optional<std::int64_t> GetCoins() const;
+    [[nodiscard]] std::optional<std::int64_t> GetTotalEarnings() const;
     [[nodiscard]] std::optional<int> GetTwoPlayerWins() const;
     [[nodiscard]] std::optional<int> GetFourPlayerWins() const;
     [[nodiscard]] std::optional<int> GetPlayedGamesCount() const;
@@ -70,6 +71,10 @@ public:
     std::string GetEmoji() const;
     // No text when the key is missing.
     std::optional<std::string> GetPlayerName() const;
+
+    // a + b for coin amounts, or none when the sum does not fit in 64 bits: a balance is never
+    // computed past the limit and wrapped round.
+    [[nodiscard]] static std::optional<std::int64_t> AddAmounts(std::int64_t a, std::int64_t b);
 
     // The local half of a write-back: replaces the value of every entry whose key the map
     // already holds. Keys the map lacks are not added (they become visible after the next
@@ -87,6 +92,7 @@ public:
 
 private:
     std::optional<int> ReadInt(std::string_view key) const;
+    std::optional<std::int64_t> ReadAmount(std::string_view key) const;
 
     std::optional<UserData> data_;
 };

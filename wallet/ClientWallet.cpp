@@ -3,17 +3,20 @@
 #include "accounts/PlayerDataService.h"
 #include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
+#include "platform/DurableText.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "platform/TextEscape.h"
 #include "platform/WorkQueue.h"
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 namespace tavorin {
 
-ClientWallet::ClientWallet(Ports ports) : ports_(ports) {}
+ClientWallet::ClientWallet(Ports ports) : ports_(ports) { LoadOutbox(); }
 
 ClientWallet::~ClientWallet() {
     if (frame_) ports_.scheduler.Cancel(frame_);
@@ -35,12 +38,62 @@ std::int64_t ClientWallet::RecordBalance() const {
 
 void ClientWallet::WriteRecordBalance(std::int64_t balance) {
     ports_.playerData.UpdateUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(balance)}});
+    knownBalance_ = balance;
 }
+
+std::vector<ClientWallet::Change> ClientWallet::OwnChanges() const {
+    std::vector<Change> own;
+    if (Player_Playfab_id.empty()) return own;
+    for (const auto& change : outbox_) {
+        if (change.playFabId == Player_Playfab_id) own.push_back(change);
+    }
+    return own;
+}
+
+std::size_t ClientWallet::PendingChanges() const { return OwnChanges().size(); }
 
 std::int64_t ClientWallet::PendingSum() const {
     std::int64_t sum = 0;
-    for (const auto& change : outbox_) sum += change.amount;
+    for (const auto& change : OwnChanges()) sum += change.amount;
     return sum;
+}
+
+// The stored outbox: one change a line, "change<TAB>id<TAB>player id<TAB>amount", each field
+// escaped. A line that does not parse cannot be sent and is dropped, with a note in the log.
+void ClientWallet::LoadOutbox() {
+    if (!ports_.outbox) return;
+    std::string text;
+    if (const Outcome read = ports_.outbox->Read(text); !read) {
+        outboxUnreadable_ = true;
+        ports_.log.Write("Wallet outbox not read, kept as it is: " + read.error);
+        return;
+    }
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (line.empty()) continue;
+        const auto fields = SplitEscaped(line, '\t');
+        const auto amount = fields.size() == 4 ? ParseInt64(fields[3]) : std::nullopt;
+        if (!amount || fields[0] != "change" || fields[1].empty() || fields[2].empty()) {
+            ports_.log.Write("Wallet outbox line " + std::to_string(number) + " dropped: not a change");
+            continue;
+        }
+        outbox_.push_back(Change{fields[1], fields[2], *amount});
+    }
+}
+
+void ClientWallet::SaveOutbox() {
+    if (!ports_.outbox || outboxUnreadable_) return;
+    std::string text;
+    for (const auto& change : outbox_) {
+        text += "change\t" + EscapeField(change.id) + "\t" + EscapeField(change.playFabId) + "\t" +
+                std::to_string(change.amount) + "\n";
+    }
+    if (const Outcome written = ports_.outbox->Write(text); !written) {
+        ports_.log.Write("Wallet outbox not saved: " + written.error);
+    }
 }
 
 void ClientWallet::Run(const char* what, std::function<void()> job, std::function<void(bool)> done) {
@@ -63,9 +116,10 @@ void ClientWallet::Run(const char* what, std::function<void()> job, std::functio
 void ClientWallet::Frame() {
     const std::int64_t balance = RecordBalance();
     Player_Coins = std::to_string(balance);
+    knownBalance_ = balance;
     const double now = ports_.scheduler.Now();
     if (balance >= 0 && !CrossCheckedDB && !reconciling_ && now >= nextAttempt_) Reconcile();
-    if (!outbox_.empty() && !flushing_ && now >= nextAttempt_) FlushOutbox();
+    if (!flushing_ && now >= nextAttempt_ && PendingChanges() > 0) FlushOutbox();
 }
 
 void ClientWallet::Reconcile() {
@@ -93,7 +147,7 @@ void ClientWallet::Reconcile() {
 void ClientWallet::EqualizeCoins(std::function<void(bool)> done) {
     // The job first applies the changes still waiting, so the sum it reads includes them;
     // changes made after this call are not in it and are added back on the main thread.
-    auto applying = std::make_shared<std::vector<Change>>(outbox_);
+    auto applying = std::make_shared<std::vector<Change>>(OwnChanges());
     auto sum = std::make_shared<std::int64_t>(0);
     wallet::WalletStore& database = ports_.database;
     const std::string id = Player_Playfab_id;
@@ -108,8 +162,13 @@ void ClientWallet::EqualizeCoins(std::function<void(bool)> done) {
         [this, applying, sum, done = std::move(done)](bool ok) {
             if (ok) {
                 Confirm(*applying);
-                const std::int64_t balance = *sum + PendingSum();
-                if (balance != RecordBalance()) UpdateScore(static_cast<int>(balance), "PlayFab");
+                const auto balance = MyPlayerData::AddAmounts(*sum, PendingSum());
+                if (!balance) {
+                    ports_.log.Write("Wallet reconciliation failed: the balance does not fit");
+                    ok = false;
+                } else if (*balance != RecordBalance()) {
+                    UpdateScore(*balance, "PlayFab");
+                }
             }
             if (done) done(ok);
         });
@@ -133,27 +192,56 @@ bool ClientWallet::ChangeCoins(std::int64_t change) {
         ports_.log.Write("Wallet change refused: the player data has no balance yet");
         return false;
     }
-    WriteRecordBalance(balance + change);
-    ChangeDatabaseCoins(change);
+    const auto after = MyPlayerData::AddAmounts(balance, change);
+    if (!after) {
+        ports_.log.Write("Wallet change refused: the balance would not fit");
+        return false;
+    }
+    // Kept in the outbox (and its file) before the record shows it.
+    QueueChange(change);
+    WriteRecordBalance(*after);
     return true;
 }
 
-void ClientWallet::ChangeDatabaseCoins(std::int64_t change) {
+void ClientWallet::ChangeDatabaseCoins(std::int64_t change, std::int64_t balanceAfter) {
+    knownBalance_ = balanceAfter;
+    QueueChange(change);
+}
+
+void ClientWallet::QueueChange(std::int64_t change) {
     // A guest has no wallet row: the record is the only store.
     if (Player_Playfab_id.empty() || change == 0) return;
     outbox_.push_back(Change{MakeUuidV4(ports_.ids), Player_Playfab_id, change});
+    SaveOutbox();
     if (!flushing_) FlushOutbox();
 }
 
-void ClientWallet::UpdateScore(int newScore, std::string_view databaseName) {
-    // The database is changed only by relative changes (ChangeCoins): an absolute balance
-    // computed on this device could overwrite a payment or another device's change.
-    if (databaseName == "PlayFab") WriteRecordBalance(newScore);
+bool ClientWallet::UpdateScore(std::int64_t newScore, std::string_view databaseName) {
+    if (databaseName == "PlayFab") {
+        WriteRecordBalance(newScore);
+        return true;
+    }
+    if (databaseName != "MySQL") return false;
+    // The database is changed only by relative changes: an absolute balance computed on this
+    // device would overwrite a payment or another device's change made meanwhile.
+    if (knownBalance_ < 0) {
+        ports_.log.Write("Wallet change refused: the balance before it is not known");
+        return false;
+    }
+    const auto change = MyPlayerData::AddAmounts(newScore, -knownBalance_);
+    if (!change) {
+        ports_.log.Write("Wallet change refused: the balance would not fit");
+        return false;
+    }
+    knownBalance_ = newScore;
+    QueueChange(*change);
+    if (RecordBalance() != newScore) WriteRecordBalance(newScore);
+    return true;
 }
 
 void ClientWallet::FlushOutbox() {
     flushing_ = true;
-    auto applying = std::make_shared<std::vector<Change>>(outbox_);
+    auto applying = std::make_shared<std::vector<Change>>(OwnChanges());
     wallet::WalletStore& database = ports_.database;
     Run(
         "balance change",
@@ -180,6 +268,7 @@ void ClientWallet::Confirm(const std::vector<Change>& applied) {
                                                         [&change](const Change& a) { return a.id == change.id; });
                                  }),
                   outbox_.end());
+    if (!applied.empty()) SaveOutbox();
 }
 
 void ClientWallet::RegisterNewUser(const std::string& playFabId, const std::string& nickName,

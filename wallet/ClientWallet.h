@@ -10,8 +10,15 @@
 // back, and a retried change is never applied twice. The player data record keeps the
 // absolute balance; a reconciliation sets it to the database balance plus the changes the
 // database has not seen yet.
+//
+// The outbox is kept in the client's data folder (the `outbox` port) as well: each change is
+// written there before the record shows it, and removed once the database confirmed it. The
+// next start reads it back and sends the changes of the player who signs in under their own
+// ids, so a change made before a quit, a crash or a lost answer is applied exactly once;
+// another player's changes wait in the file for that player.
 
 #include "platform/Scheduler.h"
+#include "rules/MyPlayerData.h"
 #include "services/WalletStore.h"
 
 #include <cstdint>
@@ -22,6 +29,7 @@
 
 namespace tavorin {
 
+class DurableText;
 class PlayerSession;
 class Log;
 class PlayerDataService;
@@ -39,6 +47,7 @@ public:
         PlayerDataService& playerData;
         Log& log;
         Random& ids;  // the operating system's generator, for change ids
+        DurableText* outbox = nullptr;  // the outbox in the data folder; none: in memory only
     };
 
     static constexpr double kFirstRetryPause = 1.0;
@@ -62,14 +71,19 @@ public:
 
     // Adds `change` (negative spends) to the balance in both stores: the record at once, the
     // database through the outbox. False (and nothing changes) while the record holds no
-    // balance.
+    // balance, or when the new balance would not fit in 64 bits.
     bool ChangeCoins(std::int64_t change);
-    // The database half of a change whose record half the caller has already written (the
-    // match writes the record itself, then tells the wallet).
-    void ChangeDatabaseCoins(std::int64_t change);
-    // "PlayFab" writes the absolute balance to the record; "MySQL" goes to the database as the
-    // difference from the record's balance before the call; any other name does nothing.
-    void UpdateScore(int newScore, std::string_view databaseName);
+    // The database half of a change whose record half the caller writes itself, right after
+    // this call (the match): `balanceAfter` is the balance the record is given.
+    void ChangeDatabaseCoins(std::int64_t change, std::int64_t balanceAfter);
+    // "PlayFab" writes the absolute balance to the record (the reconciliation's copy of the
+    // database balance). "MySQL" is a coin change given as the balance it leads to: the
+    // difference from the balance this wallet last knew (its own last write, the last change
+    // it was told, or the record as the last frame saw it) goes to the database as a relative
+    // change, and the record is given the new balance when the caller has not written it
+    // already. Call it in the same step as the record write it follows. False (and nothing
+    // changes) while that balance is not known. Any other name does nothing.
+    bool UpdateScore(std::int64_t newScore, std::string_view databaseName);
 
     void RegisterNewUser(const std::string& playFabId, const std::string& nickName, const std::string& emailId,
                           const std::string& mobile, const std::string& deviceId);
@@ -83,8 +97,8 @@ public:
     // them at the next reconciliation. `done` gets the coins credited, or -1 on failure.
     void UPdatePurchaseCoin(int credited, std::function<void(std::int64_t)> done = nullptr);
 
-    // Changes not yet confirmed by the database, and their sum.
-    std::size_t PendingChanges() const { return outbox_.size(); }
+    // The signed-in player's changes not yet confirmed by the database, and their sum.
+    std::size_t PendingChanges() const;
     std::int64_t PendingSum() const;
     bool Busy() const { return jobsInFlight_ > 0; }
 
@@ -108,15 +122,27 @@ private:
     wallet::WalletIdentity Identity() const;
     std::int64_t RecordBalance() const;
     void WriteRecordBalance(std::int64_t balance);
+    // Queues a relative change of the database balance (none for a guest or a zero change).
+    void QueueChange(std::int64_t change);
     // Runs `job` on the queue and `done(ok)` back on the main thread; failures are logged.
     void Run(const char* what, std::function<void()> job, std::function<void(bool)> done);
+    // The signed-in player's changes in the outbox (none before the identity is filled).
+    std::vector<Change> OwnChanges() const;
     void FlushOutbox();
     void Confirm(const std::vector<Change>& applied);
+    // Reads the outbox a previous run left; writes the outbox as it stands now.
+    void LoadOutbox();
+    void SaveOutbox();
     void Reconcile();
 
     Ports ports_;
     Scheduler::Handle frame_ = 0;
     std::vector<Change> outbox_;
+    // The stored outbox could not be read: it is never written over, so the changes in it
+    // stay for a later start (the log says why).
+    bool outboxUnreadable_ = false;
+    // The record's balance as this wallet last wrote, was told or saw it; -1 until known.
+    std::int64_t knownBalance_ = MyPlayerData::kNoCoins;
     bool flushing_ = false;
     bool reconciling_ = false;
     double nextAttempt_ = 0;

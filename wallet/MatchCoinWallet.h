@@ -1,6 +1,6 @@
 #pragma once
 // The match's entry fee and prize reach the wallet database through the wallet component:
-// the match has written the player data record; this adds the change to the database.
+// this adds the change to the database; the match writes the player data record next.
 
 #include "match/MatchPorts.h"
 #include "wallet/ClientWallet.h"
@@ -10,7 +10,7 @@ namespace tavorin {
 class MatchCoinWallet final : public CoinWallet {
 public:
     explicit MatchCoinWallet(ClientWallet& wallet) : wallet_(wallet) {}
-    void UpdateScore(const Change& change) override { wallet_.ChangeDatabaseCoins(change.delta); }
+    void UpdateScore(const Change& change) override { wallet_.ChangeDatabaseCoins(change.delta, change.balanceAfter); }
 
 private:
     ClientWallet& wallet_;

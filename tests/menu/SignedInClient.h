@@ -7,6 +7,7 @@
 #include "app/InProcessServices.h"
 #include "online/PlayFabManager.h"
 #include "online/TableChoice.h"
+#include "platform/DurableText.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
@@ -44,7 +45,7 @@ protected:
     SignedInClient()
         : services(clock, (folder.path / "players.sqlite").string()),
           walletDatabase([path = (folder.path / "wallet.sqlite").string()] { return sql::OpenSqlite(path); }, keys),
-          client(ClientPorts{clock, preferences, log, random, systemRandom}, DeploymentSettings{}) {
+          client(ClientPorts{clock, preferences, log, random, systemRandom, &walletOutbox}, DeploymentSettings{}) {
         walletDatabase.ApplySchema();
         client.StartOnline(OnlineServices{*backend, *room, scenes, queue, walletDatabase, nullptr, {}});
     }
@@ -79,6 +80,7 @@ protected:
     std::unique_ptr<PlayerBackend> backend = services.NewBackend();
     std::unique_ptr<RoomClient> room = services.NewRoomClient();
     wallet::WalletStore walletDatabase;
+    MemoryDurableText walletOutbox;  // the data folder's stored outbox
     Client client;
     InlineWorkQueue queue;
     RecordingSceneLoader scenes;

@@ -104,9 +104,16 @@ TEST_F(TemporaryMenuTest, TheCoinWindowOpensAndClosesAndEachBuyButtonOpensThePay
     }
 }
 
+TEST_F(TemporaryMenuTest, ABalanceBeyondThirtyTwoBitsIsShownAsItIs) {
+    OpenMenu();
+    session().myPlayerData.ApplyLocalUpdate({{"Coins", "3000000000"}});
+    Frame();
+    EXPECT_EQ(screen().Text("coinsText").Text(), "3000000000 coins");
+}
+
 TEST_F(TemporaryMenuTest, TheRefreshNoticeStaysItsTimeFromTheLastPressAndThePanelShowsNameAndCoins) {
     OpenMenu();
-    const int coins = *session().myPlayerData.GetCoins();
+    const std::int64_t coins = *session().myPlayerData.GetCoins();
     EXPECT_EQ(screen().Text("coinsText").Text(), std::to_string(coins) + " coins");
     EXPECT_EQ(screen().Text("nameMy").Text(), *session().nameMy);
     session().nameMy.reset();

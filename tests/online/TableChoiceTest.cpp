@@ -90,3 +90,20 @@ TEST(TableChoice, TheMatchGetsACopyOfTheTableWithTheFilledSlotsInOrder) {
 
 }  // namespace
 }  // namespace tavorin
+
+namespace tavorin {
+namespace {
+
+TEST(TableChoice, APracticeTablesMatchPlaysForNothingWhileTheChoiceKeepsItsFee) {
+    TableChoice table;
+    table.type = MyGameType::FourPlayer;
+    table.payoutCoins = 50;
+    EXPECT_EQ(table.ForMatch().payoutCoins, 50);
+    table.practice = true;
+    EXPECT_EQ(table.ForMatch().payoutCoins, 0);
+    EXPECT_EQ(table.ForMatch().type, MyGameType::FourPlayer);
+    EXPECT_EQ(table.payoutCoins, 50);
+}
+
+}  // namespace
+}  // namespace tavorin

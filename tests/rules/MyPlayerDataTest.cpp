@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tavorin {
 namespace {
 
@@ -67,34 +69,58 @@ TEST(MyPlayerData, MissingKeysGiveTheirDefaultsOrFail) {
     EXPECT_EQ(full.GetChats(), "");
 }
 
-TEST(MyPlayerData, IntegerValuesReadAsSigned32BitWithSurroundingSpace) {
+TEST(MyPlayerData, IntegerValuesReadAsSignedDecimalsWithSurroundingSpace) {
+    // Counters are 32-bit; coin amounts (Coins, TotalEarnings) are 64-bit.
     struct Case {
         const char* text;
         std::optional<int> value;
+        std::optional<std::int64_t> amount;
     };
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
     const Case cases[] = {
-        {"0", 0},
-        {"  17 ", 17},
-        {"+5", 5},
-        {"-250", -250},
-        {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1},
-        {"2147483648", std::nullopt},
-        {"-2147483649", std::nullopt},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"12abc", std::nullopt},
-        {"1 2", std::nullopt},
-        {"1,000", std::nullopt},
-        {"3.5", std::nullopt},
-        {"0x10", std::nullopt},
-        {"+-1", std::nullopt},
-        {"--1", std::nullopt},
+        {"0", 0, 0},
+        {"  17 ", 17, 17},
+        {"+5", 5, 5},
+        {"-250", -250, -250},
+        {"2147483647", 2147483647, 2147483647},
+        {"-2147483648", -2147483647 - 1, -2147483648LL},
+        {"2147483648", std::nullopt, 2147483648LL},
+        {"-2147483649", std::nullopt, -2147483649LL},
+        {"3000000000", std::nullopt, 3000000000LL},
+        {"9223372036854775807", std::nullopt, kMost},
+        {"-9223372036854775808", std::nullopt, -kMost - 1},
+        {"9223372036854775808", std::nullopt, std::nullopt},
+        {"-9223372036854775809", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"   ", std::nullopt, std::nullopt},
+        {"12abc", std::nullopt, std::nullopt},
+        {"1 2", std::nullopt, std::nullopt},
+        {"1,000", std::nullopt, std::nullopt},
+        {"3.5", std::nullopt, std::nullopt},
+        {"0x10", std::nullopt, std::nullopt},
+        {"+-1", std::nullopt, std::nullopt},
+        {"--1", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        const MyPlayerData record(MyPlayerData::UserData{{"Coins", c.text}, {"GamesPlayed", c.text}});
-        EXPECT_EQ(record.GetCoins(), c.value) << "'" << c.text << "'";
+        const MyPlayerData record(
+            MyPlayerData::UserData{{"Coins", c.text}, {"TotalEarnings", c.text}, {"GamesPlayed", c.text}});
+        EXPECT_EQ(record.GetCoins(), c.amount) << "'" << c.text << "'";
+        EXPECT_EQ(record.GetTotalEarnings(), c.amount) << "'" << c.text << "'";
         EXPECT_EQ(record.GetPlayedGamesCount(), c.value) << "'" << c.text << "'";
+    }
+}
+
+TEST(MyPlayerData, SumsOfAmountsThatDoNotFitAreNone) {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        std::int64_t a, b;
+        std::optional<std::int64_t> sum;
+    };
+    for (const Case& c : {Case{3000000000LL, 3000000000LL, 6000000000LL}, Case{kMost, 0, kMost},
+                          Case{kMost - 1, 1, kMost}, Case{kMost, 1, std::nullopt}, Case{kLeast, -1, std::nullopt},
+                          Case{kLeast, kMost, -1}, Case{10, -25, -15}}) {
+        EXPECT_EQ(MyPlayerData::AddAmounts(c.a, c.b), c.sum) << c.a << " + " << c.b;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "accounts/PlayerDataService.h"
 #include "accounts/PlayerSession.h"
+#include "platform/DurableText.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/WorkQueue.h"
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <thread>
 
 namespace tavorin {
@@ -41,7 +45,8 @@ private:
 // One device of a player: its player session, its wallet component, a way to take the
 // wallet server away.
 struct Device {
-    Device(ScratchDatabase& db, ManualClock& clock, std::string playFabId, int recordCoins)
+    Device(ScratchDatabase& db, ManualClock& clock, std::string playFabId, std::int64_t recordCoins,
+           DurableText* outbox = nullptr)
         : database([this, &db]() -> std::unique_ptr<sql::SqlConnection> {
               ++connections;
               if (serverDown) throw sql::SqlError("the wallet server cannot be reached");
@@ -49,13 +54,13 @@ struct Device {
               return db.Connect();
           }, ids),
           playerData(session, backend, log, [] { return std::int64_t{0}; }),
-          handler({database, queue, clock, session, playerData, log, ids}) {
+          handler({database, queue, clock, session, playerData, log, ids, outbox}) {
         session.myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", std::to_string(recordCoins)}});
         handler.Player_Playfab_id = std::move(playFabId);
         handler.Player_Mobile_number = "9876543210";
         handler.Start();
     }
-    int Record() const { return *session.myPlayerData.GetCoins(); }
+    std::int64_t Record() const { return session.myPlayerData.GetCoins().value_or(-999); }
 
     SystemRandom ids;
     InlineWorkQueue queue;
@@ -209,6 +214,74 @@ TEST_P(WalletComponent, AChangeWhoseAnswerWasLostIsNotAppliedTwice) {
     EXPECT_EQ(DatabaseCoins(), 70);
 }
 
+// A caller that writes the record and then hands the wallet the new balance for the
+// database (the fortune wheel's or the shop's way) moves the database by the difference:
+// a payment credited meanwhile stays, and a caller that skipped the record gets it written.
+TEST_P(WalletComponent, ABalanceForTheDatabaseMovesItByTheChangeAndKeepsWhatOthersAdded) {
+    Register(500);
+    Device device(*db, clock, kPlayer, 500);
+    clock.Advance(0.1);
+    admin->RecordPayment(kPlayer, 100);
+    device.handler.UPdatePurchaseCoin(2);
+    device.playerData.UpdateUserData({{"Coins", "450"}});
+    EXPECT_TRUE(device.handler.UpdateScore(450, "MySQL"));
+    EXPECT_TRUE(device.handler.UpdateScore(470, "MySQL"));  // the record not written first
+    EXPECT_EQ(device.Record(), 470);
+    clock.Advance(0.1);
+    EXPECT_EQ(DatabaseCoins(), 500 + 100 - 50 + 20);
+    EXPECT_EQ(device.handler.PendingChanges(), 0u);
+    device.handler.EqualizeCoins();
+    EXPECT_EQ(device.Record(), 570);
+    // The reconciliation's copy and an unknown store reach no database.
+    EXPECT_TRUE(device.handler.UpdateScore(999, "PlayFab"));
+    EXPECT_FALSE(device.handler.UpdateScore(5, "Ledger"));
+    clock.Advance(0.1);
+    EXPECT_EQ(device.Record(), 999);
+    EXPECT_EQ(DatabaseCoins(), 570);
+}
+
+TEST_P(WalletComponent, ABalanceForTheDatabaseIsRefusedWhileTheBalanceBeforeItIsUnknown) {
+    Register(500);
+    Device device(*db, clock, kPlayer, 0);
+    device.session.myPlayerData = MyPlayerData();
+    clock.Advance(0.1);
+    EXPECT_FALSE(device.handler.UpdateScore(450, "MySQL"));
+    clock.Advance(0.1);
+    EXPECT_EQ(DatabaseCoins(), 500);
+    EXPECT_TRUE(device.log.Contains("Wallet change refused: the balance before it is not known"));
+}
+
+TEST_P(WalletComponent, ABalanceBeyondThirtyTwoBitsIsCopiedAndChangedExactly) {
+    Register(0);
+    admin->ApplyChange("big-credit", kPlayer, 3000000000LL);
+    Device device(*db, clock, kPlayer, 300);
+    clock.Advance(0.1);
+    EXPECT_TRUE(device.handler.CrossCheckedDB);
+    EXPECT_EQ(device.Record(), 3000000000LL);
+    EXPECT_EQ(device.handler.Player_Coins, "3000000000");
+    ASSERT_TRUE(device.handler.ChangeCoins(-10));
+    device.playerData.UpdateUserData({{"Coins", "3000000090"}});
+    ASSERT_TRUE(device.handler.UpdateScore(3000000090LL, "MySQL"));
+    clock.Advance(0.1);
+    EXPECT_EQ(DatabaseCoins(), 3000000090LL);
+    EXPECT_EQ(device.Record(), 3000000090LL);
+}
+
+TEST_P(WalletComponent, AChangePastTheLargestBalanceIsRefusedAndChangesNothing) {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    Register(0);
+    Device device(*db, clock, kPlayer, kMost - 5);
+    device.serverDown = true;  // the record keeps its balance: no reconciliation
+    clock.Advance(0.1);
+    EXPECT_FALSE(device.handler.ChangeCoins(10));
+    EXPECT_FALSE(device.handler.UpdateScore(std::numeric_limits<std::int64_t>::min(), "MySQL"));
+    EXPECT_EQ(device.Record(), kMost - 5);
+    EXPECT_EQ(device.handler.PendingChanges(), 0u);
+    EXPECT_TRUE(device.log.Contains("Wallet change refused: the balance would not fit"));
+    EXPECT_TRUE(device.handler.ChangeCoins(5));
+    EXPECT_EQ(device.Record(), kMost);
+}
+
 TEST_P(WalletComponent, AFailedCashOutGivesTheRecordItsCoinsBack) {
     Register(100);
     Device device(*db, clock, kPlayer, 100);
@@ -225,6 +298,150 @@ TEST_P(WalletComponent, AFailedCashOutGivesTheRecordItsCoinsBack) {
     EXPECT_EQ(device.Record(), 70);
     EXPECT_EQ(DatabaseCoins(), 70);
     EXPECT_TRUE(device.handler.FirstTractionDone);
+}
+
+// The client's data folder, for the stored outbox.
+class DataFolder {
+public:
+    DataFolder() {
+        char pattern[] = "/tmp/tavorin-outbox-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~DataFolder() { std::filesystem::remove_all(path_); }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Each write of the stored outbox also notes what the record showed at that moment.
+class WatchedText final : public DurableText {
+public:
+    Outcome Read(std::string& text) const override { return inner.Read(text); }
+    Outcome Write(std::string_view text) override {
+        if (watch) seen.push_back({std::string(text), watch()});
+        return inner.Write(text);
+    }
+    struct Seen {
+        std::string text;
+        std::int64_t record;
+    };
+    MemoryDurableText inner;
+    std::function<std::int64_t()> watch;
+    std::vector<Seen> seen;
+};
+
+TEST_P(WalletComponent, ChangesMadeWhileTheServerIsAwaySurviveAQuitAndAreAppliedOnceOnTheNextStart) {
+    Register(200);
+    DataFolder folder;
+    FileDurableText outbox(folder.File("wallet-outbox"));
+    {
+        Device before(*db, clock, kPlayer, 200, &outbox);
+        before.serverDown = true;
+        clock.Advance(0.1);
+        ASSERT_TRUE(before.handler.ChangeCoins(-50));  // an entry fee
+        ASSERT_TRUE(before.handler.ChangeCoins(+90));  // a prize
+        EXPECT_EQ(before.Record(), 240);
+    }  // the player quits before the server is back
+    EXPECT_EQ(DatabaseCoins(), 200);
+    for (int start = 0; start < 2; ++start) {
+        Device next(*db, clock, kPlayer, 240, &outbox);
+        clock.Advance(0.1);
+        EXPECT_TRUE(next.handler.CrossCheckedDB) << start;
+        EXPECT_EQ(DatabaseCoins(), 240) << start;
+        EXPECT_EQ(next.Record(), 240) << start;
+        EXPECT_EQ(next.handler.PendingChanges(), 0u) << start;
+    }
+    std::string left;
+    ASSERT_TRUE(outbox.Read(left));
+    EXPECT_EQ(left, "");
+}
+
+TEST_P(WalletComponent, AChangeWhoseAnswerWasLostBeforeAQuitIsAppliedOnceOnTheNextStart) {
+    Register(100);
+    DataFolder folder;
+    FileDurableText outbox(folder.File("wallet-outbox"));
+    {
+        Device before(*db, clock, kPlayer, 100, &outbox);
+        clock.Advance(0.1);
+        before.lostAnswers = 1;
+        ASSERT_TRUE(before.handler.ChangeCoins(-30));
+        EXPECT_EQ(before.handler.PendingChanges(), 1u);
+    }
+    EXPECT_EQ(DatabaseCoins(), 70);  // it landed; the client could not know
+    Device next(*db, clock, kPlayer, 70, &outbox);
+    clock.Advance(0.1);
+    EXPECT_EQ(next.handler.PendingChanges(), 0u);
+    EXPECT_EQ(DatabaseCoins(), 70);
+    EXPECT_EQ(next.Record(), 70);
+}
+
+TEST_P(WalletComponent, AChangeIsStoredBeforeTheRecordShowsIt) {
+    Register(200);
+    WatchedText outbox;
+    Device device(*db, clock, kPlayer, 200, &outbox);
+    device.serverDown = true;
+    clock.Advance(0.1);
+    outbox.watch = [&device] { return device.Record(); };
+    ASSERT_TRUE(device.handler.ChangeCoins(-50));
+    device.playerData.UpdateUserData({{"Coins", "160"}});
+    ASSERT_TRUE(device.handler.UpdateScore(160, "MySQL"));
+    ASSERT_TRUE(device.handler.UpdateScore(185, "MySQL"));  // the record not written first
+    ASSERT_EQ(outbox.seen.size(), 3u);
+    EXPECT_NE(outbox.seen[0].text.find("\t-50\n"), std::string::npos) << outbox.seen[0].text;
+    EXPECT_EQ(outbox.seen[0].record, 200);
+    EXPECT_NE(outbox.seen[2].text.find("\t25\n"), std::string::npos) << outbox.seen[2].text;
+    EXPECT_EQ(outbox.seen[2].record, 160);
+    EXPECT_EQ(device.Record(), 185);
+}
+
+TEST_P(WalletComponent, AnotherPlayersStoredChangesWaitForThatPlayer) {
+    Register(100);
+    admin->RegisterNewUser({"OTHER0000000001", "Ravi", "r@example.invalid", "9000000001"}, "d", 500);
+    MemoryDurableText outbox;
+    outbox.text = "change\tother-1\tOTHER0000000001\t-40\nchange\tmine-1\t" + std::string(kPlayer) + "\t25\n";
+    {
+        Device mine(*db, clock, kPlayer, 100, &outbox);
+        clock.Advance(0.1);
+        EXPECT_EQ(DatabaseCoins(), 125);
+        EXPECT_EQ(mine.Record(), 125);
+        EXPECT_EQ(admin->SumCoins("OTHER0000000001"), 500);
+    }
+    EXPECT_EQ(outbox.text, "change\tother-1\tOTHER0000000001\t-40\n");
+    Device other(*db, clock, "OTHER0000000001", 460, &outbox);
+    clock.Advance(0.1);
+    EXPECT_EQ(admin->SumCoins("OTHER0000000001"), 460);
+    EXPECT_EQ(outbox.text, "");
+}
+
+TEST_P(WalletComponent, AStoredOutboxThatCannotBeReadIsNeverWrittenOver) {
+    Register(100);
+    MemoryDurableText outbox;
+    outbox.text = "change\tmine-1\t" + std::string(kPlayer) + "\t25\n";
+    outbox.failReads = true;
+    Device device(*db, clock, kPlayer, 100, &outbox);
+    clock.Advance(0.1);
+    ASSERT_TRUE(device.handler.ChangeCoins(-10));  // still reaches the database
+    clock.Advance(0.1);
+    EXPECT_EQ(DatabaseCoins(), 90);
+    EXPECT_EQ(outbox.writes, 0);
+    EXPECT_EQ(outbox.text, "change\tmine-1\t" + std::string(kPlayer) + "\t25\n");
+    EXPECT_TRUE(device.log.Contains("Wallet outbox not read, kept as it is: the text cannot be read"));
+}
+
+TEST_P(WalletComponent, StoredLinesThatAreNoChangeAreDroppedAndTheRestApplied) {
+    Register(100);
+    MemoryDurableText outbox;
+    const std::string me(kPlayer);
+    outbox.text = "change\tok-1\t" + me + "\t5\n" + "change\tbad\t" + me + "\t12x\n" + "garbage\n" +
+                  "change\t\t" + me + "\t7\n" + "change\tok-2\t" + me + "\t-3\n";
+    Device device(*db, clock, kPlayer, 102, &outbox);
+    clock.Advance(0.1);
+    EXPECT_EQ(DatabaseCoins(), 102);
+    EXPECT_EQ(outbox.text, "");
+    for (const int line : {2, 3, 4}) {
+        EXPECT_TRUE(device.log.Contains("Wallet outbox line " + std::to_string(line) + " dropped: not a change")) << line;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WalletComponent, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
@@ -274,6 +491,7 @@ TEST_P(WalletComponent, TheMenuCreditsPaymentsOnlyWhenAskedAndTheRefreshShowsThe
 }  // namespace
 }  // namespace tavorin
 
+#include "match/MatchCoins.h"
 #include "wallet/MatchCoinWallet.h"
 
 namespace tavorin {
@@ -284,13 +502,39 @@ TEST_P(WalletComponent, TheMatchsFeeAndPrizeReachTheDatabaseOnly) {
     Device device(*db, clock, kPlayer, 500);
     clock.Advance(0.1);
     MatchCoinWallet wallet(device.handler);
-    // The match writes the record itself, then tells the wallet.
-    device.playerData.UpdateUserData({{"Coins", "450"}});
+    // The match tells the wallet, then writes the record itself.
     wallet.UpdateScore({CoinWallet::Reason::EntryFee, -50, 450});
-    device.playerData.UpdateUserData({{"Coins", "540"}});
+    device.playerData.UpdateUserData({{"Coins", "450"}});
     wallet.UpdateScore({CoinWallet::Reason::Prize, 90, 540});
+    device.playerData.UpdateUserData({{"Coins", "540"}});
     EXPECT_EQ(device.Record(), 540);
     EXPECT_EQ(DatabaseCoins(), 540);
+}
+
+TEST_P(WalletComponent, TheMatchsFeeAndPrizeAreStoredBeforeTheRecordShowsThem) {
+    Register(500);
+    WatchedText outbox;
+    Device device(*db, clock, kPlayer, 500, &outbox);
+    device.session.myPlayerData = MyPlayerData(
+        MyPlayerData::UserData{{"Coins", "500"}, {"GamesPlayed", "0"}, {"TotalEarnings", "0"}, {"TwoPlayerWins", "0"}});
+    device.serverDown = true;
+    clock.Advance(0.1);
+    outbox.watch = [&device] { return device.Record(); };
+    MatchCoinWallet wallet(device.handler);
+    MatchCoins coins(device.session, MatchCoinPorts{&device.playerData, &wallet}, device.log);
+    coins.ChargeEntryFee(50);
+    coins.PayPrize(90, true, MyGameType::TwoPlayer);
+    // Another change in the same step starts from the balance the match left.
+    device.playerData.UpdateUserData({{"Coins", "560"}});
+    ASSERT_TRUE(device.handler.UpdateScore(560, "MySQL"));
+    ASSERT_EQ(outbox.seen.size(), 3u);
+    EXPECT_EQ(outbox.seen[0].record, 500);
+    EXPECT_EQ(outbox.seen[1].record, 450);
+    EXPECT_EQ(device.handler.PendingSum(), -50 + 90 + 20);
+    device.serverDown = false;
+    clock.Advance(5.0);
+    EXPECT_EQ(DatabaseCoins(), 560);
+    EXPECT_EQ(device.Record(), 560);
 }
 
 }  // namespace
