@@ -15,6 +15,15 @@ using sql::Value;
 namespace {
 
 Value Text(const std::string& text) { return Value{text}; }
+
+// A read whose figures a transaction then writes back: on MariaDB it locks the rows it reads
+// and reads their latest committed state, not the transaction's snapshot, so no concurrent
+// change between the read and the write is lost. SQLite's transactions hold the database's
+// write lock from their start (BEGIN IMMEDIATE), so the plain read is already current.
+std::string Locking(const SqlConnection& connection, std::string statement) {
+    if (connection.Driver() == "mariadb") statement += " FOR UPDATE";
+    return statement;
+}
 Value Int(std::int64_t number) { return Value{number}; }
 
 // Amounts are read back as whole hundredths, so a driver that keeps decimals as binary
@@ -66,7 +75,25 @@ WalletStore::WalletStore(ConnectionFactory connect, Random& keys) : connect_(std
 
 std::int64_t WalletStore::NewKey() { return static_cast<std::int64_t>(keys_.NextU64() >> 1); }
 
-void WalletStore::ApplySchema() { sql::ExecuteScript(*connect_(), kWalletSchema); }
+void WalletStore::ApplySchema() {
+    const auto connection = connect_();
+    sql::ExecuteScript(*connection, kWalletSchema);
+    // A database made before the owner column: add it in place (the old rows keep NULL).
+    try {
+        connection->Execute("SELECT wallet_owner FROM razuvoded_players WHERE 1 = 0", {});
+    } catch (const sql::SqlError&) {
+        connection->Execute(kWalletOwnerColumn, {});
+    }
+    sql::ExecuteScript(*connection, kWalletIndexes);
+}
+
+std::optional<std::int64_t> WalletStore::WalletRow(SqlConnection& connection, const std::string& playFabId,
+                                                  bool lock) {
+    const std::string statement = "SELECT row_id FROM razuvoded_players WHERE PlayFavID = ? ORDER BY row_id DESC LIMIT 1";
+    const Result result = connection.Execute(lock ? Locking(connection, statement) : statement, {Text(playFabId)});
+    if (result.Empty()) return std::nullopt;
+    return result.At(0).Int("row_id");
+}
 
 std::optional<std::int64_t> WalletStore::SumCoins(const std::string& playFabId) {
     const Result result =
@@ -83,19 +110,60 @@ std::int64_t WalletStore::FetchCoin(const std::string& playFabId) {
 }
 
 void WalletStore::SetCoins(const std::string& playFabId, std::int64_t coins) {
-    connect_()->Execute("UPDATE razuvoded_players SET Coins = ? WHERE PlayFavID = ?", {Int(coins), Text(playFabId)});
+    const auto connection = connect_();
+    Transaction transaction(*connection);
+    const auto row = WalletRow(*connection, playFabId);
+    if (!row) return;
+    const std::int64_t others =
+        connection->Execute("SELECT SUM(Coins) AS Coins FROM razuvoded_players WHERE PlayFavID = ? AND row_id <> ?",
+                            {Text(playFabId), Int(*row)})
+            .At(0)
+            .IntOrNull("Coins")
+            .value_or(0);
+    connection->Execute("UPDATE razuvoded_players SET Coins = ? WHERE row_id = ?", {Int(coins - others), Int(*row)});
+    transaction.Commit();
 }
 
 void WalletStore::AddCoins(const std::string& playFabId, std::int64_t change) {
-    connect_()->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE PlayFavID = ?",
-                        {Int(change), Text(playFabId)});
+    const auto connection = connect_();
+    Transaction transaction(*connection);
+    if (const auto row = WalletRow(*connection, playFabId)) {
+        connection->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE row_id = ?", {Int(change), Int(*row)});
+    }
+    transaction.Commit();
+}
+
+bool WalletStore::BindWallet(const WalletIdentity& identity, std::int64_t coins) {
+    // Of clients binding at once, the owner key lets one insert; the others wait for it and
+    // are refused once it has committed, and then find its row. The look-up takes no lock: a
+    // locked range would make the concurrent inserts wait for each other's locks in a circle.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            const auto connection = connect_();
+            Transaction transaction(*connection);
+            if (WalletRow(*connection, identity.playFabId, false)) {
+                transaction.Commit();
+                return false;
+            }
+            connection->Execute(
+                "INSERT INTO razuvoded_players (row_id, PlayFavID, Nickname, Player_Email, Mobile, Coins, wallet_owner) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {Int(NewKey()), Text(identity.playFabId), Text(identity.nickname), Text(identity.email),
+                 Text(identity.mobile), Int(coins), Text(identity.playFabId)});
+            transaction.Commit();
+            return true;
+        } catch (const sql::SqlError&) {
+            if (attempt == kAttempts) throw;
+        }
+    }
 }
 
 bool WalletStore::ApplyChange(const std::string& changeId, const std::string& playFabId, std::int64_t change) {
     const auto connection = connect_();
     Transaction transaction(*connection);
     const Result seen =
-        connection->Execute("SELECT change_id FROM wallet_changes WHERE change_id = ?", {Text(changeId)});
+        connection->Execute(Locking(*connection, "SELECT change_id FROM wallet_changes WHERE change_id = ?"), {Text(changeId)});
     if (!seen.Empty()) {
         transaction.Commit();
         return false;
@@ -104,8 +172,9 @@ bool WalletStore::ApplyChange(const std::string& changeId, const std::string& pl
     // it finds the row above.
     connection->Execute("INSERT INTO wallet_changes (change_id, PlayFavID, amount) VALUES (?, ?, ?)",
                         {Text(changeId), Text(playFabId), Int(change)});
-    connection->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE PlayFavID = ?",
-                        {Int(change), Text(playFabId)});
+    if (const auto row = WalletRow(*connection, playFabId)) {
+        connection->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE row_id = ?", {Int(change), Int(*row)});
+    }
     transaction.Commit();
     return true;
 }
@@ -173,10 +242,13 @@ std::vector<PlayerRow> WalletStore::PlayerRows(const std::string& playFabId) {
 void WalletStore::CashoutRequest(const WalletIdentity& identity, std::int64_t coinsTaken, Paise rupees) {
     const auto connection = connect_();
     Transaction transaction(*connection);
-    connection->Execute("UPDATE razuvoded_players SET Coins = Coins - ? WHERE PlayFavID = ?",
-                        {Int(coinsTaken), Text(identity.playFabId)});
+    if (const auto row = WalletRow(*connection, identity.playFabId)) {
+        connection->Execute("UPDATE razuvoded_players SET Coins = Coins - ? WHERE row_id = ?",
+                            {Int(coinsTaken), Int(*row)});
+    }
     const Result pending = connection->Execute(
-        std::string("SELECT ") + kPendingColumns + " FROM razuvoded_pendingtransaction WHERE Mobile = ? ORDER BY row_id",
+        Locking(*connection, std::string("SELECT ") + kPendingColumns +
+                                 " FROM razuvoded_pendingtransaction WHERE Mobile = ? ORDER BY row_id"),
         {Text(identity.mobile)});
     if (pending.Empty()) {
         connection->Execute(
@@ -201,7 +273,7 @@ std::int64_t WalletStore::CreditPayments(const std::string& playFabId, int credi
     const auto connection = connect_();
     Transaction transaction(*connection);
     const Result paid = connection->Execute(
-        "SELECT row_id, TXN_AMOUNT FROM tblpayment WHERE CUST_ID = ? AND status = 1 ORDER BY row_id",
+        Locking(*connection, "SELECT row_id, TXN_AMOUNT FROM tblpayment WHERE CUST_ID = ? AND status = 1 ORDER BY row_id"),
         {Text(playFabId)});
     std::int64_t total = 0;
     for (std::size_t i = 0; i < paid.Size(); ++i) {
@@ -212,8 +284,10 @@ std::int64_t WalletStore::CreditPayments(const std::string& playFabId, int credi
         if (claim.affectedRows == 1) total += paid.At(i).Int("TXN_AMOUNT");
     }
     if (total != 0) {
-        connection->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE PlayFavID = ?",
-                            {Int(total), Text(playFabId)});
+        const auto row = WalletRow(*connection, playFabId);
+        // Without a wallet row nothing is credited: the claims above roll back with it.
+        if (!row) return 0;
+        connection->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE row_id = ?", {Int(total), Int(*row)});
     }
     transaction.Commit();
     return total;

@@ -8,6 +8,11 @@
 // copy of the balance has not yet seen a credited payment, or a change made on the player's
 // other device, would otherwise overwrite the database with a stale figure and lose or create
 // coins. The operations that touch more than one row or table run in one transaction.
+//
+// A player's balance is the sum of his rows (older databases hold several for one player),
+// and every movement of coins goes to exactly one of them, the wallet row: the last of the
+// player's rows by row key, the row the reads already treat as the last one. A movement to
+// every row would count once per row.
 
 #include "platform/sql/SqlConnection.h"
 
@@ -74,10 +79,15 @@ public:
     std::optional<std::int64_t> SumCoins(const std::string& playFabId);
     // Coins of the player's last row (by row key); 0 when there is none.
     std::int64_t FetchCoin(const std::string& playFabId);
-    // Sets Coins in every row of the player (an operator's correction, the admin tool).
+    // Makes `coins` the player's balance (an operator's correction): the wallet row takes the
+    // difference, the other rows stay.
     void SetCoins(const std::string& playFabId, std::int64_t coins);
-    // Adds `change` (negative spends) to every row of the player.
+    // Adds `change` (negative spends) to the player's wallet row.
     void AddCoins(const std::string& playFabId, std::int64_t change);
+    // Gives the player a wallet row holding `coins` unless he has a row already, in one
+    // transaction; the row's owner column is unique, so of two clients binding at once one
+    // makes the row and the other finds it. True when the row was made now.
+    bool BindWallet(const WalletIdentity& identity, std::int64_t coins);
     // Adds `change` once per `changeId`: the change and its id are recorded in one
     // transaction, so a retry of a change whose answer was lost does nothing. True when the
     // change was applied now, false when it had been applied before.
@@ -111,6 +121,10 @@ public:
 
 private:
     std::int64_t NewKey();
+    // The row key of the player's wallet row, locked for the transaction unless `lock` is
+    // false; absent without a row.
+    static std::optional<std::int64_t> WalletRow(sql::SqlConnection& connection, const std::string& playFabId,
+                                                 bool lock = true);
 
     ConnectionFactory connect_;
     Random& keys_;

@@ -4,6 +4,11 @@
 // for one player, so no player column can be the key), made from the operating system's
 // generator, which keeps the SQL text the same on every driver.
 //
+// wallet_owner holds the player id of the row that binding made the player's wallet; it is
+// unique (NULL elsewhere: registration rows and older rows), so two clients of one player
+// binding at once make one row. A database made before the column existed gets it in place
+// (kWalletOwnerColumn), then its index.
+//
 // wallet_changes is the client's own ledger of applied balance changes, keyed by a change id
 // the client makes: a change retried after a lost answer is found there and not applied twice.
 
@@ -19,7 +24,8 @@ CREATE TABLE IF NOT EXISTS razuvoded_players (
   Coins BIGINT NOT NULL DEFAULT 0,
   device_id VARCHAR(128) NOT NULL DEFAULT '',
   otpPost INTEGER NOT NULL DEFAULT 0,
-  FirstTransaction INTEGER NOT NULL DEFAULT 0
+  FirstTransaction INTEGER NOT NULL DEFAULT 0,
+  wallet_owner VARCHAR(64) NULL
 );
 CREATE INDEX IF NOT EXISTS razuvoded_players_playfab ON razuvoded_players (PlayFavID);
 CREATE INDEX IF NOT EXISTS razuvoded_players_mobile ON razuvoded_players (Mobile);
@@ -46,6 +52,13 @@ CREATE TABLE IF NOT EXISTS wallet_changes (
   PlayFavID VARCHAR(64) NOT NULL DEFAULT '',
   amount BIGINT NOT NULL DEFAULT 0
 );
+)sql";
+
+inline constexpr const char* kWalletOwnerColumn = "ALTER TABLE razuvoded_players ADD COLUMN wallet_owner VARCHAR(64) NULL";
+
+// Applied after the columns above exist.
+inline constexpr const char* kWalletIndexes = R"sql(
+CREATE UNIQUE INDEX IF NOT EXISTS razuvoded_players_owner ON razuvoded_players (wallet_owner);
 )sql";
 
 }  // namespace tavorin::wallet

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 namespace tavorin::wallet {
@@ -39,10 +41,100 @@ TEST_P(Wallet, ThePlayersBalanceIsTheSumOfHisRowsAndAbsentWithoutOne) {
     wallet->RegisterNewUser(asha, "device-2", 10);  // a duplicate row for one player
     EXPECT_EQ(wallet->SumCoins(asha.playFabId), 20);
     wallet->AddCoins(asha.playFabId, 490);
-    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 1000);  // both rows moved
-    EXPECT_EQ(wallet->FetchCoin(asha.playFabId), 500);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 510);  // one row moved
+    EXPECT_EQ(wallet->FetchCoin(asha.playFabId), 500);  // the last row, which took the movement
     wallet->SetCoins(asha.playFabId, 7);
-    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 14);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 7);
+}
+
+// Every way coins move, on a player with two rows: the balance (their sum) moves by the
+// amount once, not once per row.
+TEST_P(Wallet, EveryMovementOnAPlayerWithTwoRowsMovesTheBalanceOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(WalletStore&, const WalletIdentity&)> move;
+        std::int64_t change;
+    };
+    const Case cases[] = {
+        {"relative change", [](WalletStore& w, const WalletIdentity& p) { w.AddCoins(p.playFabId, 100); }, 100},
+        {"change with an id", [](WalletStore& w, const WalletIdentity& p) { w.ApplyChange("c-9", p.playFabId, -30); }, -30},
+        {"credited payment",
+         [](WalletStore& w, const WalletIdentity& p) {
+             w.RecordPayment(p.playFabId, 100);
+             w.CreditPayments(p.playFabId, 2);
+         },
+         100},
+        {"cash-out", [](WalletStore& w, const WalletIdentity& p) { w.CashoutRequest(p, 40, 3400); }, -40},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const WalletIdentity player{"DUP" + std::to_string(++n), "Dup", "", "90000000" + std::to_string(10 + n)};
+        wallet->RegisterNewUser(player, "d1", 500);
+        wallet->RegisterNewUser(player, "d2", 500);
+        c.move(*wallet, player);
+        EXPECT_EQ(wallet->SumCoins(player.playFabId), 1000 + c.change) << c.name;
+        EXPECT_EQ(wallet->PlayerRows(player.playFabId).size(), 2u) << c.name;
+    }
+}
+
+TEST_P(Wallet, ClientsOfOnePlayerBindingAtOnceMakeOneRow) {
+    constexpr int kClients = 16;
+    std::atomic<int> made{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&] {
+            try {
+                WalletStore mine = Another();
+                if (mine.BindWallet(asha, 250)) ++made;
+            } catch (const sql::SqlError&) {
+                ++failed;
+            }
+        });
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(made.load(), 1);
+    EXPECT_EQ(wallet->PlayerRows(asha.playFabId).size(), 1u);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 250);
+}
+
+TEST_P(Wallet, BindingAPlayerWhoHasARowChangesNothing) {
+    wallet->RegisterNewUser(asha, "d", 777);
+    EXPECT_FALSE(wallet->BindWallet(asha, 5));
+    EXPECT_FALSE(wallet->BindWallet(asha, 5));
+    EXPECT_EQ(wallet->PlayerRows(asha.playFabId).size(), 1u);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 777);
+}
+
+// The players' table as an older version made it: no owner column, and on MariaDB the
+// server's default character set and collation (latin1, case-insensitive, on the test server).
+void CreateOlderPlayersTable(sql::SqlConnection& connection) {
+    connection.Execute(
+        "CREATE TABLE razuvoded_players (row_id BIGINT NOT NULL PRIMARY KEY, PlayFavID VARCHAR(64) NOT NULL DEFAULT '', "
+        "Nickname VARCHAR(255) NOT NULL DEFAULT '', Player_Email VARCHAR(255) NOT NULL DEFAULT '', "
+        "Mobile VARCHAR(32) NOT NULL DEFAULT '', Coins BIGINT NOT NULL DEFAULT 0, "
+        "device_id VARCHAR(128) NOT NULL DEFAULT '', otpPost INTEGER NOT NULL DEFAULT 0, "
+        "FirstTransaction INTEGER NOT NULL DEFAULT 0)",
+        {});
+}
+
+// A database made before the wallet's owner column, holding two rows of one player.
+TEST_P(Wallet, AnOlderDatabaseIsMigratedInPlaceAndItsDuplicateRowsKeepWorking) {
+    ScratchDatabase old(GetParam());
+    CreateOlderPlayersTable(old.Main());
+    old.Main().Execute("INSERT INTO razuvoded_players (row_id, PlayFavID, Coins) VALUES (11, 'OLD1', 60), (12, 'OLD1', 40)",
+                       {});
+    WalletStore store([&old] { return old.Connect(); }, keys);
+    store.ApplySchema();
+    store.ApplySchema();
+    EXPECT_EQ(store.SumCoins("OLD1"), 100);
+    EXPECT_FALSE(store.BindWallet(WalletIdentity{"OLD1", "", "", ""}, 0));
+    EXPECT_TRUE(store.ApplyChange("c-1", "OLD1", 25));
+    EXPECT_EQ(store.SumCoins("OLD1"), 125);
+    EXPECT_EQ(old.Main().Execute("SELECT Coins FROM razuvoded_players WHERE row_id = 12", {}).At(0).Int("Coins"), 65);
+    EXPECT_TRUE(store.BindWallet(WalletIdentity{"NEW1", "", "", ""}, 10));
+    EXPECT_EQ(store.SumCoins("NEW1"), 10);
 }
 
 TEST_P(Wallet, RegistrationRowsAreFoundByDeviceAndBoundByMobile) {

@@ -1,0 +1,34 @@
+// The wallet identity bound by the sign-in flow, for a guest over the in-process services:
+// no screen is built here (the scene loader only records what is asked), so what is bound is
+// bound by signing in.
+#include "tests/menu/SignedInClient.h"
+#include "wallet/ClientWallet.h"
+
+#include <gtest/gtest.h>
+
+namespace tavorin {
+namespace {
+
+class SignInWalletBindingTest : public testing::SignedInClient {};
+
+TEST_F(SignInWalletBindingTest, BeforeSignInNothingIsBoundAndTheWalletWaits) {
+    clock.Advance(1);
+    EXPECT_EQ(client.wallet().Player_Playfab_id, "");
+    EXPECT_FALSE(client.wallet().CrossCheckedDB);
+}
+
+TEST_F(SignInWalletBindingTest, SigningInGivesANewGuestOneRowWithTheRecordsBalanceAndTheWalletReconcilesIt) {
+    SignIn();
+    const std::string id = manager().PlayFabId;
+    const auto coins = session().myPlayerData.GetCoins();
+    ASSERT_TRUE(coins.has_value());
+    EXPECT_EQ(client.wallet().Player_Playfab_id, id);
+    EXPECT_EQ(client.wallet().Player_NickName, session().nameMy.value_or(""));
+    EXPECT_EQ(walletDatabase.PlayerRows(id).size(), 1u);
+    EXPECT_EQ(walletDatabase.SumCoins(id), *coins);
+    ASSERT_TRUE(RunUntil([this] { return client.wallet().CrossCheckedDB; }, 5));
+    EXPECT_EQ(session().myPlayerData.GetCoins(), coins);
+}
+
+}  // namespace
+}  // namespace tavorin
