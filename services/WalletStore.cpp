@@ -31,6 +31,38 @@ Value Int(std::int64_t number) { return Value{number}; }
 constexpr const char* kPendingColumns =
     "row_id, PlayFavID, Nickname, Mobile, status, CAST(ROUND(PendingAmount * 100) AS SIGNED INTEGER) AS paise";
 
+constexpr const char* kWalletTables[] = {"razuvoded_players", "razuvoded_pendingtransaction", "tblpayment",
+                                         "wallet_changes"};
+
+// A MariaDB table takes the server's default character set and collation unless told
+// otherwise: latin1 cannot hold a Devanagari or emoji nickname, and a case-insensitive,
+// blank-padding collation takes "m1" and "M1 " for "M1", crediting one player's payment to
+// another. Every table of the wallet holds utf8mb4 and compares it byte for byte without
+// padding (utf8mb4_nopad_bin, or utf8mb4_bin on a server that lacks it). A table made
+// otherwise, by an older version or by the server's defaults, is converted in place.
+void UseExactUnicodeText(SqlConnection& connection) {
+    const bool noPad = !connection
+                            .Execute("SELECT COLLATION_NAME FROM information_schema.COLLATIONS WHERE COLLATION_NAME = ?",
+                                     {Text("utf8mb4_nopad_bin")})
+                            .Empty();
+    const std::string collation = noPad ? "utf8mb4_nopad_bin" : "utf8mb4_bin";
+    for (const char* table : kWalletTables) {
+        const Result tableCollation = connection.Execute(
+            "SELECT TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?",
+            {Text(table)});
+        const Result otherColumns = connection.Execute(
+            "SELECT COUNT(*) AS n FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
+            "AND COLLATION_NAME IS NOT NULL AND COLLATION_NAME <> ?",
+            {Text(table), Text(collation)});
+        const bool exact = !tableCollation.Empty() && tableCollation.At(0).Text("TABLE_COLLATION") == collation &&
+                           otherColumns.At(0).Int("n") == 0;
+        if (exact) continue;
+        // The names are this file's own constants, never outside input.
+        connection.Execute(std::string("ALTER TABLE ") + table + " CONVERT TO CHARACTER SET utf8mb4 COLLATE " + collation,
+                           {});
+    }
+}
+
 }  // namespace
 
 std::string FormatRupees(Paise amount) {
@@ -85,6 +117,7 @@ void WalletStore::ApplySchema() {
         connection->Execute(kWalletOwnerColumn, {});
     }
     sql::ExecuteScript(*connection, kWalletIndexes);
+    if (connection->Driver() == "mariadb") UseExactUnicodeText(*connection);
 }
 
 std::optional<std::int64_t> WalletStore::WalletRow(SqlConnection& connection, const std::string& playFabId,

@@ -9,6 +9,10 @@
 // binding at once make one row. A database made before the column existed gets it in place
 // (kWalletOwnerColumn), then its index.
 //
+// On MariaDB the store converts every table to utf8mb4 with an exact (binary, unpadded)
+// collation after applying this text (WalletStore::ApplySchema): the text itself stays the
+// same on every driver.
+//
 // wallet_changes is the client's own ledger of applied balance changes, keyed by a change id
 // the client makes: a change retried after a lost answer is found there and not applied twice.
 

@@ -119,6 +119,43 @@ void CreateOlderPlayersTable(sql::SqlConnection& connection) {
         {});
 }
 
+TEST_P(Wallet, NicknamesInAnyScriptGetARowAndReadBackUnchanged) {
+    const std::string names[] = {"राज कुमार", "Asha 🎲🏆", "Zoë – ünïcode"};
+    int n = 0;
+    for (const std::string& name : names) {
+        const WalletIdentity player{"U" + std::to_string(++n), name, "", ""};
+        EXPECT_TRUE(wallet->BindWallet(player, 10)) << name;
+        const auto rows = wallet->PlayerRows(player.playFabId);
+        ASSERT_EQ(rows.size(), 1u) << name;
+        EXPECT_EQ(rows[0].nickname, name);
+    }
+}
+
+TEST_P(Wallet, IdentifiersDifferingInCaseOrTrailingBlanksAreDifferentPlayers) {
+    wallet->BindWallet(WalletIdentity{"M1", "", "", ""}, 0);
+    wallet->RecordPayment("m1", 5);
+    wallet->RecordPayment("M1 ", 7);
+    wallet->RecordPayment("M1", 11);
+    EXPECT_EQ(wallet->CreditPayments("M1", 2), 11);
+    EXPECT_EQ(wallet->SumCoins("M1"), 11);
+    EXPECT_FALSE(wallet->SumCoins("m1").has_value());
+    EXPECT_FALSE(wallet->SumCoins("M1 ").has_value());
+    EXPECT_TRUE(wallet->BindWallet(WalletIdentity{"m1", "", "", ""}, 3));
+    EXPECT_EQ(wallet->SumCoins("M1"), 11);
+}
+
+TEST_P(Wallet, AnOlderTableTakesAnyScriptAndComparesExactlyOnceMigrated) {
+    ScratchDatabase old(GetParam());
+    CreateOlderPlayersTable(old.Main());
+    old.Main().Execute("INSERT INTO razuvoded_players (row_id, PlayFavID, Coins) VALUES (1, 'M1', 60)", {});
+    WalletStore store([&old] { return old.Connect(); }, keys);
+    store.ApplySchema();
+    EXPECT_TRUE(store.BindWallet(WalletIdentity{"m1", "राज 🎲", "", ""}, 5));
+    EXPECT_EQ(store.SumCoins("M1"), 60);
+    ASSERT_EQ(store.PlayerRows("m1").size(), 1u);
+    EXPECT_EQ(store.PlayerRows("m1")[0].nickname, "राज 🎲");
+}
+
 // A database made before the wallet's owner column, holding two rows of one player.
 TEST_P(Wallet, AnOlderDatabaseIsMigratedInPlaceAndItsDuplicateRowsKeepWorking) {
     ScratchDatabase old(GetParam());
