@@ -273,28 +273,56 @@ std::vector<PlayerRow> WalletStore::PlayerRows(const std::string& playFabId) {
 }
 
 void WalletStore::CashoutRequest(const WalletIdentity& identity, std::int64_t coinsTaken, Paise rupees) {
+    if (identity.mobile.empty()) {
+        throw WalletRefusal("a cash-out is paid to the wallet of the player's mobile number, and this player has none");
+    }
+    if (coinsTaken < 0 || rupees < 0) throw WalletRefusal("a cash-out takes no negative amount");
     const auto connection = connect_();
     Transaction transaction(*connection);
-    if (const auto row = WalletRow(*connection, identity.playFabId)) {
-        connection->Execute("UPDATE razuvoded_players SET Coins = Coins - ? WHERE row_id = ?",
-                            {Int(coinsTaken), Int(*row)});
+    const auto row = WalletRow(*connection, identity.playFabId);
+    if (!row) throw WalletRefusal("the player has no wallet row");
+    if (coinsTaken > 0) {
+        // The balance is the sum of the player's rows; the other rows do not move.
+        const std::int64_t others =
+            connection->Execute("SELECT SUM(Coins) AS Coins FROM razuvoded_players WHERE PlayFavID = ? AND row_id <> ?",
+                                {Text(identity.playFabId), Int(*row)})
+                .At(0)
+                .IntOrNull("Coins")
+                .value_or(0);
+        const Result taken = connection->Execute(
+            "UPDATE razuvoded_players SET Coins = Coins - ? WHERE row_id = ? AND Coins >= ?",
+            {Int(coinsTaken), Int(*row), Int(coinsTaken - others)});
+        if (taken.affectedRows != 1) throw WalletRefusal("the wallet holds fewer coins than the cash-out takes");
     }
-    const Result pending = connection->Execute(
-        Locking(*connection, std::string("SELECT ") + kPendingColumns +
-                                 " FROM razuvoded_pendingtransaction WHERE Mobile = ? ORDER BY row_id"),
-        {Text(identity.mobile)});
-    if (pending.Empty()) {
-        connection->Execute(
-            "INSERT INTO razuvoded_pendingtransaction (row_id, PlayFavID, Nickname, Player_Email, Mobile, PendingAmount) "
-            "VALUES (?, ?, ?, ?, ?, ?)",
-            {Int(NewKey()), Text(identity.playFabId), Text(identity.nickname), Text(identity.email),
-             Text(identity.mobile), Text(FormatRupees(rupees))});
-    } else {
-        // The last row read decides; a settled amount has been paid and counts as nothing.
-        const sql::Row last = pending.At(pending.Size() - 1);
-        const Paise open = last.Int("status") != 0 ? 0 : last.Int("paise");
-        connection->Execute("UPDATE razuvoded_pendingtransaction SET PendingAmount = ?, status = 0 WHERE Mobile = ?",
-                            {Text(FormatRupees(open + rupees)), Text(identity.mobile)});
+    if (rupees > 0) {
+        const Result pending = connection->Execute(
+            Locking(*connection, std::string("SELECT ") + kPendingColumns +
+                                     " FROM razuvoded_pendingtransaction WHERE Mobile = ? ORDER BY row_id"),
+            {Text(identity.mobile)});
+        if (pending.Empty()) {
+            connection->Execute(
+                "INSERT INTO razuvoded_pendingtransaction (row_id, PlayFavID, Nickname, Player_Email, Mobile, PendingAmount) "
+                "VALUES (?, ?, ?, ?, ?, ?)",
+                {Int(NewKey()), Text(identity.playFabId), Text(identity.nickname), Text(identity.email),
+                 Text(identity.mobile), Text(FormatRupees(rupees))});
+        } else {
+            // The last row read decides; a settled amount has been paid and counts as nothing.
+            // Only that row moves, and only from the status it was read with.
+            const sql::Row last = pending.At(pending.Size() - 1);
+            const std::int64_t status = last.Int("status");
+            const Result added =
+                status == 0
+                    ? connection->Execute(
+                          "UPDATE razuvoded_pendingtransaction SET PendingAmount = PendingAmount + CAST(? AS DECIMAL(14,2)) "
+                          "WHERE row_id = ? "
+                          "AND status = 0",
+                          {Text(FormatRupees(rupees)), Int(last.Int("row_id"))})
+                    : connection->Execute(
+                          "UPDATE razuvoded_pendingtransaction SET PendingAmount = ?, status = 0 WHERE row_id = ? "
+                          "AND status = ?",
+                          {Text(FormatRupees(rupees)), Int(last.Int("row_id")), Int(status)});
+            if (added.affectedRows != 1) throw sql::SqlError("the pending cash-out changed while it was being recorded");
+        }
     }
     connection->Execute("UPDATE razuvoded_players SET FirstTransaction = 1 WHERE PlayFavID = ?",
                         {Text(identity.playFabId)});
@@ -346,11 +374,23 @@ std::vector<PendingCashout> WalletStore::PendingCashouts() {
     return rows;
 }
 
-bool WalletStore::SettleCashout(std::int64_t rowId, int status) {
+Settlement WalletStore::SettleCashout(std::int64_t rowId, Paise shownAmount, int status) {
     if (status == 0) throw std::invalid_argument("a settled cash-out needs a status other than 0");
-    const Result result = connect_()->Execute("UPDATE razuvoded_pendingtransaction SET status = ? WHERE row_id = ?",
-                                              {Int(status), Int(rowId)});
-    return result.affectedRows == 1;
+    const auto connection = connect_();
+    // The status and the amount the operator saw are the update's condition: a request added
+    // since, or a settlement by someone else, makes it match nothing.
+    const Result settled = connection->Execute(
+        "UPDATE razuvoded_pendingtransaction SET status = ? WHERE row_id = ? AND status = 0 "
+        "AND CAST(ROUND(PendingAmount * 100) AS SIGNED INTEGER) = ?",
+        {Int(status), Int(rowId), Int(shownAmount)});
+    if (settled.affectedRows == 1) return Settlement{Settlement::Result::Settled, shownAmount, status};
+    const Result now = connection->Execute(
+        std::string("SELECT ") + kPendingColumns + " FROM razuvoded_pendingtransaction WHERE row_id = ?", {Int(rowId)});
+    if (now.Empty()) return Settlement{};
+    const sql::Row row = now.At(0);
+    const int current = static_cast<int>(row.Int("status"));
+    if (current != 0) return Settlement{Settlement::Result::AlreadySettled, row.Int("paise"), current};
+    return Settlement{Settlement::Result::AmountChanged, row.Int("paise"), 0};
 }
 
 }  // namespace tavorin::wallet

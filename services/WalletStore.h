@@ -45,6 +45,26 @@ struct WalletIdentity {
     std::string mobile;
 };
 
+// The store refused an operation on its figures (no wallet row, too few coins, an amount out
+// of range, a key used for another payment): nothing of it was written. The text says why.
+class WalletRefusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What settling a pending cash-out found.
+struct Settlement {
+    enum class Result {
+        Settled,        // the amount shown has been marked paid
+        NoSuchRow,      // no pending cash-out has that row key
+        AlreadySettled, // it had been settled before (`status` is its mark)
+        AmountChanged,  // it holds another amount now (`amount`): more was requested since
+    };
+    Result result = Result::NoSuchRow;
+    Paise amount = 0;
+    int status = 0;
+};
+
 struct PendingCashout {
     std::int64_t rowId = 0;
     std::string playFabId;
@@ -105,6 +125,10 @@ public:
     // A cash-out in one transaction: lowers the balance by `coinsTaken`, adds `rupees` to the
     // mobile number's pending amount (a settled amount counts as 0; a first request makes the
     // row) and marks the first transaction. Nothing of it stays when any statement fails.
+    // The pending row is read locked and written under the status it was read with, so a
+    // settlement in between is never undone. Refused (WalletRefusal) without a mobile number
+    // (the money is paid to that number's wallet; guests would share one row), without a
+    // wallet row, and when the balance holds fewer coins than are taken.
     void CashoutRequest(const WalletIdentity& identity, std::int64_t coinsTaken, Paise rupees);
 
     // Credits the player's paid payments (status 1): each row is marked `credited` by its key
@@ -116,8 +140,9 @@ public:
     // The payment page records a payment; returns its row key.
     std::int64_t RecordPayment(const std::string& customerId, std::int64_t coins, int status = 1);
     std::vector<PendingCashout> PendingCashouts();
-    // Settles a pending cash-out: `status` must not be 0. False when no such row.
-    bool SettleCashout(std::int64_t rowId, int status);
+    // Settles pending cash-out `rowId` if it still holds `shownAmount`, the amount the operator
+    // saw and pays: an amount requested after he looked stays pending. `status` must not be 0.
+    Settlement SettleCashout(std::int64_t rowId, Paise shownAmount, int status);
 
 private:
     std::int64_t NewKey();

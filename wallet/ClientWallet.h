@@ -11,6 +11,7 @@
 // absolute balance; a reconciliation sets it to the database balance plus the changes the
 // database has not seen yet.
 
+#include "platform/Outcome.h"
 #include "platform/Scheduler.h"
 #include "services/WalletStore.h"
 
@@ -77,8 +78,12 @@ public:
                    const std::string& nickname);
     void UpdateDeviceId(const std::string& deviceId, const std::string& mobile);
     // Records a cash-out: the coins taken and the rupees, in one transaction. `done` gets true
-    // when it was recorded (then FirstTractionDone is true).
-    void CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done = nullptr);
+    // when it was recorded (then FirstTractionDone is true). Refused at once, with the text to
+    // show and without calling `done`, for a player without a mobile number: the rupees are
+    // paid to that number's wallet.
+    Outcome CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done = nullptr);
+    static constexpr std::string_view kNoMobileText =
+        "A cash-out is paid to the wallet of your mobile number. Register a mobile number to cash out.";
     // Credits paid payments to the database (marking them `credited`); the record learns of
     // them at the next reconciliation. `done` gets the coins credited, or -1 on failure.
     void UPdatePurchaseCoin(int credited, std::function<void(std::int64_t)> done = nullptr);

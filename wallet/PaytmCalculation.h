@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavorin {
 
@@ -27,6 +28,8 @@ public:
     // Every frame while the panel is shown.
     void Frame();
     void OnCashoutButtonPressed();
+
+    static constexpr std::string_view kTooManyCoinsText = "That is more than the coins you can cash out.";
 
     // The rupee label's figure: x + x × (−0.15) in single precision, up to 7 significant digits.
     static std::string RupeeLabel(int coins);

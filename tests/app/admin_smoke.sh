@@ -8,7 +8,10 @@ out="$("$admin" payment A1B2C3 250)"
 [[ "$out" == "recorded payment row "*": 250 coins for A1B2C3" ]] || { echo "payment: $out"; exit 1; }
 [[ "$("$admin" pending)" == "no pending cash-out" ]] || { echo "pending"; exit 1; }
 [[ "$("$admin" player A1B2C3)" == "no wallet row for A1B2C3" ]] || { echo "player"; exit 1; }
-if "$admin" settle 12 --status 0 2>/dev/null; then echo "status 0 accepted"; exit 1; fi
+if "$admin" settle 12 17.85 --status 0 2>/dev/null; then echo "status 0 accepted"; exit 1; fi
+if "$admin" settle 12 2>/dev/null; then echo "settle without the amount shown accepted"; exit 1; fi
+if "$admin" settle 12 17.85 2>"$XDG_DATA_HOME/err"; then echo "settled a row that does not exist"; exit 1; fi
+grep -q "no cash-out row 12; nothing settled" "$XDG_DATA_HOME/err" || { echo "settle: $(cat "$XDG_DATA_HOME/err")"; exit 1; }
 if "$admin" payment A1B2C3 -5 2>/dev/null; then echo "negative payment accepted"; exit 1; fi
 if TAVORIN_connString="SERVER=a;DATABASE=b;PASSWORD=hunter2;Bogus=1" "$admin" pending 2>"$XDG_DATA_HOME/err"; then
   echo "bad connString accepted"; exit 1

@@ -206,14 +206,75 @@ TEST_P(Wallet, AnOpenPendingAmountGrowsAndASettledOneStartsAgain) {
     ASSERT_EQ(wallet->PendingCashouts().size(), 1u);
     EXPECT_EQ(wallet->PendingCashouts()[0].amount, 10200);  // 85 + 17 rupees
 
-    EXPECT_TRUE(wallet->SettleCashout(wallet->PendingCashouts()[0].rowId, 2));
+    EXPECT_EQ(wallet->SettleCashout(wallet->PendingCashouts()[0].rowId, 10200, 2).result, Settlement::Result::Settled);
     EXPECT_TRUE(wallet->PendingCashouts().empty());
     wallet->CashoutRequest(asha, 21, 1785);
     ASSERT_EQ(wallet->PendingCashouts().size(), 1u);
     EXPECT_EQ(wallet->PendingCashouts()[0].amount, 1785);  // the settled amount is not added again
     EXPECT_EQ(wallet->SumCoins(asha.playFabId), 1000 - 141);
-    EXPECT_FALSE(wallet->SettleCashout(123456789, 2));
-    EXPECT_THROW(wallet->SettleCashout(1, 0), std::invalid_argument);
+    EXPECT_EQ(wallet->SettleCashout(123456789, 100, 2).result, Settlement::Result::NoSuchRow);
+    EXPECT_THROW(wallet->SettleCashout(1, 100, 0), std::invalid_argument);
+}
+
+TEST_P(Wallet, SettlingSettlesOnlyTheAmountShownAndSaysWhenNothingMatched) {
+    wallet->RegisterNewUser(asha, "d", 1000);
+    wallet->CashoutRequest(asha, 100, 8500);
+    const std::int64_t row = wallet->PendingCashouts().at(0).rowId;
+    wallet->CashoutRequest(asha, 20, 1700);  // requested after the operator looked
+
+    const Settlement stale = wallet->SettleCashout(row, 8500, 2);
+    EXPECT_EQ(stale.result, Settlement::Result::AmountChanged);
+    EXPECT_EQ(stale.amount, 10200);
+    ASSERT_EQ(wallet->PendingCashouts().size(), 1u) << "nothing was settled";
+
+    EXPECT_EQ(wallet->SettleCashout(row, 10200, 2).result, Settlement::Result::Settled);
+    const Settlement again = wallet->SettleCashout(row, 10200, 2);
+    EXPECT_EQ(again.result, Settlement::Result::AlreadySettled);
+    EXPECT_EQ(again.status, 2);
+}
+
+TEST_P(Wallet, ACashOutIsRefusedWithoutAMobileNumberARowOrTheCoinsItTakes) {
+    wallet->RegisterNewUser(asha, "d", 50);
+    WalletIdentity guest = asha;
+    guest.mobile = "";
+    WalletIdentity stranger = asha;
+    stranger.playFabId = "NOBODY";
+    EXPECT_THROW(wallet->CashoutRequest(guest, 20, 1700), WalletRefusal);
+    EXPECT_THROW(wallet->CashoutRequest(stranger, 20, 1700), WalletRefusal);
+    EXPECT_THROW(wallet->CashoutRequest(asha, 51, 4335), WalletRefusal);
+    EXPECT_TRUE(wallet->PendingCashouts().empty());
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 50);
+    EXPECT_FALSE(wallet->FirstTransactionDone(asha.playFabId));
+}
+
+// The payout side settles what it sees while the player keeps cashing out: every rupee
+// requested is either settled once, as the operator saw it, or still pending.
+TEST_P(Wallet, CashOutsAndSettlementsAtOnceLoseNoRequestAndUndoNoSettlement) {
+    wallet->RegisterNewUser(asha, "d", 100000);
+    constexpr int kRequests = 30;
+    std::atomic<bool> requesting{true};
+    Paise settled = 0;
+    std::thread payout([&] {
+        WalletStore mine = Another();
+        while (requesting.load()) {
+            for (const PendingCashout& row : mine.PendingCashouts()) {
+                if (mine.SettleCashout(row.rowId, row.amount, 2).result == Settlement::Result::Settled) settled += row.amount;
+            }
+        }
+    });
+    Paise requested = 0;
+    {
+        WalletStore mine = Another();
+        for (int r = 1; r <= kRequests; ++r) {
+            mine.CashoutRequest(asha, r, r * 85);
+            requested += r * 85;
+        }
+    }
+    requesting = false;
+    payout.join();
+    Paise open = 0;
+    for (const PendingCashout& row : wallet->PendingCashouts()) open += row.amount;
+    EXPECT_EQ(settled + open, requested);
 }
 
 TEST_P(Wallet, AFailedCashOutLeavesTheBalanceUntouched) {

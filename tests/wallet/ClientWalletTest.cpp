@@ -227,6 +227,22 @@ TEST_P(WalletComponent, AFailedCashOutGivesTheRecordItsCoinsBack) {
     EXPECT_TRUE(device.handler.FirstTractionDone);
 }
 
+TEST_P(WalletComponent, APlayerWithoutAMobileNumberCannotCashOutAndIsToldSo) {
+    Register(100);
+    Device device(*db, clock, kPlayer, 100);
+    device.handler.Player_Mobile_number = "";
+    clock.Advance(0.1);
+    bool called = false;
+    const Outcome asked = device.handler.CashoutRequest(30, 2550, [&](bool) { called = true; });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(asked.error, ClientWallet::kNoMobileText);
+    clock.Advance(0.1);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(device.Record(), 100);
+    EXPECT_EQ(DatabaseCoins(), 100);
+    EXPECT_TRUE(admin->PendingCashouts().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, WalletComponent, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
                          [](const auto& info) { return info.param; });
 

@@ -1,0 +1,112 @@
+#include "app/AdminTool.h"
+
+#include "app/ProgramOptions.h"
+#include "platform/Random.h"
+#include "services/WalletStore.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace tavorin {
+namespace {
+
+int Usage(const AdminOutput& output, const std::string& message) {
+    std::fprintf(output.err, "tavorin-admin: %s (see --help)\n", message.c_str());
+    return 2;
+}
+
+std::optional<long long> WholeNumber(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        const long long value = std::stoll(text, &used);
+        if (used != text.size()) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+int ShowPlayer(const std::string& id, wallet::WalletStore& database, const AdminOutput& output) {
+    const auto rows = database.PlayerRows(id);
+    if (rows.empty()) std::fprintf(output.out, "no wallet row for %s\n", id.c_str());
+    for (const auto& row : rows) {
+        std::fprintf(output.out, "row %lld: %s nickname \"%s\" e-mail %s mobile %s coins %lld first cash-out %s\n",
+                     static_cast<long long>(row.rowId), row.playFabId.c_str(), row.nickname.c_str(), row.email.c_str(),
+                     row.mobile.c_str(), static_cast<long long>(row.coins), row.firstTransaction ? "done" : "not yet");
+    }
+    return 0;
+}
+
+int ShowPending(wallet::WalletStore& database, const AdminOutput& output) {
+    const auto rows = database.PendingCashouts();
+    if (rows.empty()) std::fprintf(output.out, "no pending cash-out\n");
+    for (const auto& row : rows) {
+        std::fprintf(output.out, "row %lld: mobile %s player %s (%s) Rs. %s\n", static_cast<long long>(row.rowId),
+                     row.mobile.c_str(), row.playFabId.c_str(), row.nickname.c_str(),
+                     wallet::FormatRupees(row.amount).c_str());
+    }
+    return 0;
+}
+
+int Settle(const std::vector<std::string>& args, wallet::WalletStore& database, const AdminOutput& output) {
+    ArgumentReader reader({args.begin() + 3, args.end()});
+    const auto status = args.size() == 5 ? reader.Number("--status", -2147483647, 2147483647) : 1;
+    if (!status || *status == 0) return Usage(output, "--status takes a whole number other than 0");
+    const auto row = WholeNumber(args[1]);
+    if (!row) return Usage(output, "settle takes a row number");
+    const auto amount = wallet::ParseRupees(args[2]);
+    if (!amount || *amount <= 0) {
+        return Usage(output, "settle takes the rupees that pending shows for the row, such as 17.85");
+    }
+    const wallet::Settlement settlement = database.SettleCashout(*row, *amount, static_cast<int>(*status));
+    switch (settlement.result) {
+        case wallet::Settlement::Result::Settled:
+            std::fprintf(output.out, "settled row %lld (Rs. %s) with status %lld\n", *row,
+                         wallet::FormatRupees(*amount).c_str(), static_cast<long long>(*status));
+            return 0;
+        case wallet::Settlement::Result::NoSuchRow:
+            std::fprintf(output.err, "tavorin-admin: no cash-out row %lld; nothing settled\n", *row);
+            return 1;
+        case wallet::Settlement::Result::AlreadySettled:
+            std::fprintf(output.err, "tavorin-admin: row %lld was settled before (status %d); nothing settled\n", *row,
+                         settlement.status);
+            return 1;
+        case wallet::Settlement::Result::AmountChanged:
+            std::fprintf(output.err,
+                         "tavorin-admin: row %lld now holds Rs. %s, not Rs. %s: more was requested since; nothing "
+                         "settled (run pending again)\n",
+                         *row, wallet::FormatRupees(settlement.amount).c_str(), wallet::FormatRupees(*amount).c_str());
+            return 1;
+    }
+    return 1;
+}
+
+int RecordPayment(const std::vector<std::string>& args, wallet::WalletStore& database, const AdminOutput& output) {
+    const auto coins = WholeNumber(args[2]);
+    if (!coins || *coins <= 0) return Usage(output, "payment takes a positive whole number of coins");
+    const auto row = database.RecordPayment(args[1], *coins);
+    std::fprintf(output.out, "recorded payment row %lld: %lld coins for %s\n", static_cast<long long>(row), *coins,
+                 args[1].c_str());
+    return 0;
+}
+
+}  // namespace
+
+int RunAdminCommand(const std::vector<std::string>& args, wallet::WalletStore& database, Random& keys,
+                    AdminOutput output) {
+    (void)keys;
+    if (args.empty()) return Usage(output, "a command is needed");
+    const std::string& verb = args[0];
+    try {
+        if (verb == "player" && args.size() == 2) return ShowPlayer(args[1], database, output);
+        if (verb == "pending" && args.size() == 1) return ShowPending(database, output);
+        if (verb == "settle" && (args.size() == 3 || args.size() == 5)) return Settle(args, database, output);
+        if (verb == "payment" && args.size() == 3) return RecordPayment(args, database, output);
+        return Usage(output, "unknown command or wrong arguments");
+    } catch (const std::exception& failure) {
+        std::fprintf(output.err, "tavorin-admin: %s\n", failure.what());
+        return 1;
+    }
+}
+
+}  // namespace tavorin
