@@ -81,27 +81,71 @@ int Settle(const std::vector<std::string>& args, wallet::WalletStore& database, 
     return 1;
 }
 
-int RecordPayment(const std::vector<std::string>& args, wallet::WalletStore& database, const AdminOutput& output) {
+int RecordPayment(const std::vector<std::string>& args, wallet::WalletStore& database, Random& keys,
+                  const AdminOutput& output) {
+    const std::string& player = args[1];
     const auto coins = WholeNumber(args[2]);
     if (!coins || *coins <= 0) return Usage(output, "payment takes a positive whole number of coins");
-    const auto row = database.RecordPayment(args[1], *coins);
-    std::fprintf(output.out, "recorded payment row %lld: %lld coins for %s\n", static_cast<long long>(row), *coins,
-                 args[1].c_str());
-    return 0;
+    ArgumentReader reader({args.begin() + 3, args.end()});
+    std::string key;
+    if (args.size() == 5) {
+        const auto given = reader.Value("--key");
+        if (!given || given->empty() || given->size() > wallet::kMaxPaymentKeyLength) {
+            return Usage(output, "--key takes the payment's key, 1 to 64 characters");
+        }
+        key = *given;
+    } else {
+        // Printed before the write, so that an operator whose answer gets lost has the key to
+        // run the same payment again with.
+        key = MakeHexToken(keys, 16);
+        std::fprintf(output.out, "payment key %s\n", key.c_str());
+        std::fflush(output.out);
+    }
+    const std::string again = "tavorin-admin payment " + player + " " + args[2] + " --key " + key;
+    try {
+        const wallet::PaymentRecord record = database.RecordPaymentOnce(key, player, *coins);
+        if (record.recordedNow) {
+            std::fprintf(output.out, "recorded payment row %lld: %lld coins for %s\n",
+                         static_cast<long long>(record.rowId), *coins, player.c_str());
+        } else {
+            std::fprintf(output.out, "payment %s was recorded before as row %lld: %lld coins for %s; nothing recorded now\n",
+                         key.c_str(), static_cast<long long>(record.rowId), *coins, player.c_str());
+        }
+        return 0;
+    } catch (const wallet::WalletRefusal& refusal) {
+        std::fprintf(output.err, "tavorin-admin: %s; nothing recorded\n", refusal.what());
+        return 1;
+    } catch (const std::exception& failure) {
+        // The write may have reached the database with its answer lost: ask by the key.
+        try {
+            if (const auto found = database.FindPayment(key)) {
+                std::fprintf(output.out, "recorded payment row %lld: %lld coins for %s\n",
+                             static_cast<long long>(found->rowId), *coins, player.c_str());
+                return 0;
+            }
+            std::fprintf(output.err, "tavorin-admin: %s; the payment was not recorded (to try again: %s)\n",
+                         failure.what(), again.c_str());
+        } catch (const std::exception&) {
+            std::fprintf(output.err,
+                         "tavorin-admin: %s; the outcome is unknown: the payment may or may not have been recorded. "
+                         "Once the database answers, run %s: it records the payment at most once\n",
+                         failure.what(), again.c_str());
+        }
+        return 1;
+    }
 }
 
 }  // namespace
 
 int RunAdminCommand(const std::vector<std::string>& args, wallet::WalletStore& database, Random& keys,
                     AdminOutput output) {
-    (void)keys;
     if (args.empty()) return Usage(output, "a command is needed");
     const std::string& verb = args[0];
     try {
         if (verb == "player" && args.size() == 2) return ShowPlayer(args[1], database, output);
         if (verb == "pending" && args.size() == 1) return ShowPending(database, output);
         if (verb == "settle" && (args.size() == 3 || args.size() == 5)) return Settle(args, database, output);
-        if (verb == "payment" && args.size() == 3) return RecordPayment(args, database, output);
+        if (verb == "payment" && (args.size() == 3 || args.size() == 5)) return RecordPayment(args, database, keys, output);
         return Usage(output, "unknown command or wrong arguments");
     } catch (const std::exception& failure) {
         std::fprintf(output.err, "tavorin-admin: %s\n", failure.what());

@@ -6,7 +6,8 @@
 //   player ID                      the wallet rows of the player
 //   pending                        the cash-outs that await payment
 //   settle ROW RUPEES [--status S] marks cash-out ROW paid, if it still holds RUPEES
-//   payment ID COINS               records a paid payment
+//   payment ID COINS [--key K]     records a paid payment once under key K (a printed fresh
+//                                  key without one); a lost answer is checked by the key
 
 #include <cstdio>
 #include <string>

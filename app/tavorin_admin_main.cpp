@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
          {"settle ROW RUPEES [--status S]",
           "mark pending cash-out ROW as paid (status S, default 1, not 0) if it still holds RUPEES, the amount pending "
           "showed"},
-         {"payment ID COINS", "record a paid payment of COINS coins for player ID"}}};
+         {"payment ID COINS [--key K]",
+          "record a paid payment of COINS coins for player ID once under key K; without K a fresh key is printed "
+          "first, to run the same payment again with when the outcome is unknown"}}};
     CommandLine command;
     if (const auto exit = ParseCommandLine(argc, argv, info, command)) return *exit;
     const auto& args = command.arguments;

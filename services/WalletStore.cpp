@@ -110,11 +110,13 @@ std::int64_t WalletStore::NewKey() { return static_cast<std::int64_t>(keys_.Next
 void WalletStore::ApplySchema() {
     const auto connection = connect_();
     sql::ExecuteScript(*connection, kWalletSchema);
-    // A database made before the owner column: add it in place (the old rows keep NULL).
-    try {
-        connection->Execute("SELECT wallet_owner FROM razuvoded_players WHERE 1 = 0", {});
-    } catch (const sql::SqlError&) {
-        connection->Execute(kWalletOwnerColumn, {});
+    // A database made before a column: add it in place (the old rows keep NULL).
+    for (const AddedColumn& added : kAddedColumns) {
+        try {
+            connection->Execute(std::string("SELECT ") + added.column + " FROM " + added.table + " WHERE 1 = 0", {});
+        } catch (const sql::SqlError&) {
+            connection->Execute(added.add, {});
+        }
     }
     sql::ExecuteScript(*connection, kWalletIndexes);
     if (connection->Driver() == "mariadb") UseExactUnicodeText(*connection);
@@ -359,6 +361,46 @@ std::int64_t WalletStore::RecordPayment(const std::string& customerId, std::int6
     connect_()->Execute("INSERT INTO tblpayment (row_id, CUST_ID, TXN_AMOUNT, status) VALUES (?, ?, ?, ?)",
                         {Int(key), Text(customerId), Int(coins), Int(status)});
     return key;
+}
+
+std::optional<PaymentRecord> WalletStore::FindPayment(const std::string& key) {
+    const Result found = connect_()->Execute(
+        "SELECT row_id, CUST_ID, TXN_AMOUNT FROM tblpayment WHERE payment_key = ?", {Text(key)});
+    if (found.Empty()) return std::nullopt;
+    return PaymentRecord{found.At(0).Int("row_id"), found.At(0).Text("CUST_ID"), found.At(0).Int("TXN_AMOUNT"), false};
+}
+
+PaymentRecord WalletStore::RecordPaymentOnce(const std::string& key, const std::string& customerId, std::int64_t coins,
+                                             int status) {
+    if (key.empty() || key.size() > kMaxPaymentKeyLength) {
+        throw WalletRefusal("a payment key has 1 to " + std::to_string(kMaxPaymentKeyLength) + " characters");
+    }
+    auto same = [&](const PaymentRecord& found) {
+        if (found.customerId != customerId || found.coins != coins) {
+            throw WalletRefusal("the payment key was used for another payment (row " + std::to_string(found.rowId) + ")");
+        }
+        return found;
+    };
+    constexpr int kAttempts = 2;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            if (auto found = FindPayment(key)) {
+                // Found after this call's own insert failed: its answer was what got lost.
+                found->recordedNow = attempt > 1;
+                return same(*found);
+            }
+            const std::int64_t row = NewKey();
+            // The unique key refuses a second insert under the same key, also one racing this.
+            connect_()->Execute(
+                "INSERT INTO tblpayment (row_id, CUST_ID, TXN_AMOUNT, status, payment_key) VALUES (?, ?, ?, ?, ?)",
+                {Int(row), Text(customerId), Int(coins), Int(status), Text(key)});
+            return PaymentRecord{row, customerId, coins, true};
+        } catch (const sql::SqlError&) {
+            // The insert may have been written with its answer lost, or another writer of the
+            // same key came first: the look-up of the next attempt tells.
+            if (attempt == kAttempts) throw;
+        }
+    }
 }
 
 std::vector<PendingCashout> WalletStore::PendingCashouts() {

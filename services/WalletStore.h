@@ -65,6 +65,16 @@ struct Settlement {
     int status = 0;
 };
 
+struct PaymentRecord {
+    std::int64_t rowId = 0;
+    std::string customerId;
+    std::int64_t coins = 0;
+    bool recordedNow = false;
+};
+
+// The longest idempotency key of a payment (the column's width).
+inline constexpr std::size_t kMaxPaymentKeyLength = 64;
+
 struct PendingCashout {
     std::int64_t rowId = 0;
     std::string playFabId;
@@ -137,8 +147,16 @@ public:
     // being credited. Returns the coins credited.
     std::int64_t CreditPayments(const std::string& playFabId, int credited);
 
-    // The payment page records a payment; returns its row key.
+    // Records a paid payment under a fresh key; returns its row key.
     std::int64_t RecordPayment(const std::string& customerId, std::int64_t coins, int status = 1);
+    // Records a payment once per `key`: a payment recorded under the key before this call is
+    // returned as it stands (recordedNow false), so a retry after a lost answer records nothing more;
+    // the key of another payment (another player or amount) is refused (WalletRefusal). A
+    // failure that may have come after the write is tried again once on a new connection.
+    PaymentRecord RecordPaymentOnce(const std::string& key, const std::string& customerId, std::int64_t coins,
+                                    int status = 1);
+    // The payment recorded under `key`, if any.
+    std::optional<PaymentRecord> FindPayment(const std::string& key);
     std::vector<PendingCashout> PendingCashouts();
     // Settles pending cash-out `rowId` if it still holds `shownAmount`, the amount the operator
     // saw and pays: an amount requested after he looked stays pending. `status` must not be 0.

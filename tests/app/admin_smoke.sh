@@ -5,7 +5,10 @@ admin="$1"
 export XDG_DATA_HOME="$(mktemp -d)"
 trap 'rm -rf "$XDG_DATA_HOME"' EXIT
 out="$("$admin" payment A1B2C3 250)"
-[[ "$out" == "recorded payment row "*": 250 coins for A1B2C3" ]] || { echo "payment: $out"; exit 1; }
+[[ "$out" == "payment key "*$'\n'"recorded payment row "*": 250 coins for A1B2C3" ]] || { echo "payment: $out"; exit 1; }
+key="$(head -n1 <<<"$out")"; key="${key#payment key }"
+again="$("$admin" payment A1B2C3 250 --key "$key")"
+[[ "$again" == "payment $key was recorded before as row "*"; nothing recorded now" ]] || { echo "re-run: $again"; exit 1; }
 [[ "$("$admin" pending)" == "no pending cash-out" ]] || { echo "pending"; exit 1; }
 [[ "$("$admin" player A1B2C3)" == "no wallet row for A1B2C3" ]] || { echo "player"; exit 1; }
 if "$admin" settle 12 17.85 --status 0 2>/dev/null; then echo "status 0 accepted"; exit 1; fi

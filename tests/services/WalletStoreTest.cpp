@@ -1,5 +1,6 @@
 #include "platform/Random.h"
 #include "services/WalletStore.h"
+#include "tests/support/LostAnswerConnection.h"
 #include "tests/support/SqlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +301,48 @@ TEST_P(Wallet, PaidPaymentsAreCreditedOnceAndMarkedByKey) {
     EXPECT_EQ(wallet->CreditPayments(asha.playFabId, 2), 0);
     EXPECT_EQ(wallet->SumCoins(asha.playFabId), 390);
     EXPECT_THROW(wallet->CreditPayments(asha.playFabId, 1), std::invalid_argument);
+}
+
+TEST_P(Wallet, APaymentIsRecordedOncePerKeyAndAKeyIsNeverReusedForAnotherPayment) {
+    const PaymentRecord first = wallet->RecordPaymentOnce("k-1", asha.playFabId, 100);
+    EXPECT_TRUE(first.recordedNow);
+    const PaymentRecord again = wallet->RecordPaymentOnce("k-1", asha.playFabId, 100);
+    EXPECT_FALSE(again.recordedNow);
+    EXPECT_EQ(again.rowId, first.rowId);
+    EXPECT_THROW(wallet->RecordPaymentOnce("k-1", asha.playFabId, 999), WalletRefusal);
+    EXPECT_THROW(wallet->RecordPaymentOnce("k-1", "SOMEONE", 100), WalletRefusal);
+    EXPECT_THROW(wallet->RecordPaymentOnce("", asha.playFabId, 100), WalletRefusal);
+    EXPECT_EQ(wallet->FindPayment("k-1")->coins, 100);
+    EXPECT_FALSE(wallet->FindPayment("k-2").has_value());
+    EXPECT_EQ(db->Main().Execute("SELECT COUNT(*) AS n FROM tblpayment", {}).At(0).Int("n"), 1);
+}
+
+TEST_P(Wallet, APaymentWhoseAnswerWasLostIsFoundByItsKeyAndNotRecordedTwice) {
+    sql::testing::AnswerLoss loss{"INSERT INTO tblpayment", 1};
+    WalletStore lossy(sql::testing::LostAnswerConnection::Factory([this] { return db->Connect(); }, loss), keys);
+    EXPECT_TRUE(lossy.RecordPaymentOnce("k-lost", asha.playFabId, 100).recordedNow);
+    EXPECT_FALSE(lossy.RecordPaymentOnce("k-lost", asha.playFabId, 100).recordedNow);
+    EXPECT_EQ(db->Main().Execute("SELECT COUNT(*) AS n FROM tblpayment", {}).At(0).Int("n"), 1);
+}
+
+TEST_P(Wallet, OnePaymentRecordedFromSeveralPlacesAtOnceIsOneRow) {
+    std::atomic<int> recorded{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 8; ++w) {
+        writers.emplace_back([&] {
+            try {
+                WalletStore mine = Another();
+                if (mine.RecordPaymentOnce("k-race", asha.playFabId, 100).recordedNow) ++recorded;
+            } catch (const sql::SqlError&) {
+                ++failed;
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_GE(recorded.load(), 1);
+    EXPECT_EQ(db->Main().Execute("SELECT COUNT(*) AS n FROM tblpayment", {}).At(0).Int("n"), 1);
 }
 
 TEST_P(Wallet, TwoClientsCreditingAtOnceCreditEachPaymentExactlyOnce) {
