@@ -85,7 +85,9 @@ int RecordPayment(const std::vector<std::string>& args, wallet::WalletStore& dat
                   const AdminOutput& output) {
     const std::string& player = args[1];
     const auto coins = WholeNumber(args[2]);
-    if (!coins || *coins <= 0) return Usage(output, "payment takes a positive whole number of coins");
+    if (!coins || *coins < 1 || *coins > wallet::kMaxPaymentCoins) {
+        return Usage(output, "payment takes a whole number of coins from 1 to " + std::to_string(wallet::kMaxPaymentCoins));
+    }
     ArgumentReader reader({args.begin() + 3, args.end()});
     std::string key;
     if (args.size() == 5) {

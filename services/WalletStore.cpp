@@ -31,6 +31,38 @@ Value Int(std::int64_t number) { return Value{number}; }
 constexpr const char* kPendingColumns =
     "row_id, PlayFavID, Nickname, Mobile, status, CAST(ROUND(PendingAmount * 100) AS SIGNED INTEGER) AS paise";
 
+// Adds `change` to wallet row `row` unless the balance would leave ±kMaxBalance; the bounds
+// are in the statement's condition, so the database never computes a sum that overflows.
+void MoveCoins(SqlConnection& connection, std::int64_t row, std::int64_t change) {
+    if (change == 0) return;
+    if (change < -kMaxBalance || change > kMaxBalance) throw WalletRefusal("a change of coins out of range");
+    const Result moved = connection.Execute(
+        "UPDATE razuvoded_players SET Coins = Coins + ? WHERE row_id = ? AND Coins BETWEEN ? AND ?",
+        {Value{change}, Value{row}, Value{-kMaxBalance - change}, Value{kMaxBalance - change}});
+    if (moved.affectedRows != 1) {
+        throw WalletRefusal("the balance would leave the range of plus or minus " + std::to_string(kMaxBalance) +
+                            " coins; nothing changed");
+    }
+}
+
+void CheckChange(std::int64_t change) {
+    if (change < -kMaxCoinChange || change > kMaxCoinChange) {
+        throw WalletRefusal("a change of more than " + std::to_string(kMaxCoinChange) + " coins is refused");
+    }
+}
+
+void CheckPaymentCoins(std::int64_t coins) {
+    if (coins < 1 || coins > kMaxPaymentCoins) {
+        throw WalletRefusal("a payment is 1 to " + std::to_string(kMaxPaymentCoins) + " coins");
+    }
+}
+
+void CheckBalance(std::int64_t coins) {
+    if (coins < -kMaxBalance || coins > kMaxBalance) {
+        throw WalletRefusal("a balance is at most " + std::to_string(kMaxBalance) + " coins either way");
+    }
+}
+
 constexpr const char* kWalletTables[] = {"razuvoded_players", "razuvoded_pendingtransaction", "tblpayment",
                                          "wallet_changes"};
 
@@ -145,6 +177,7 @@ std::int64_t WalletStore::FetchCoin(const std::string& playFabId) {
 }
 
 void WalletStore::SetCoins(const std::string& playFabId, std::int64_t coins) {
+    CheckBalance(coins);
     const auto connection = connect_();
     Transaction transaction(*connection);
     const auto row = WalletRow(*connection, playFabId);
@@ -155,20 +188,23 @@ void WalletStore::SetCoins(const std::string& playFabId, std::int64_t coins) {
             .At(0)
             .IntOrNull("Coins")
             .value_or(0);
-    connection->Execute("UPDATE razuvoded_players SET Coins = ? WHERE row_id = ?", {Int(coins - others), Int(*row)});
+    std::int64_t own = 0;
+    if (__builtin_sub_overflow(coins, others, &own)) throw WalletRefusal("the player's other rows hold too many coins");
+    CheckBalance(own);
+    connection->Execute("UPDATE razuvoded_players SET Coins = ? WHERE row_id = ?", {Int(own), Int(*row)});
     transaction.Commit();
 }
 
 void WalletStore::AddCoins(const std::string& playFabId, std::int64_t change) {
+    CheckChange(change);
     const auto connection = connect_();
     Transaction transaction(*connection);
-    if (const auto row = WalletRow(*connection, playFabId)) {
-        connection->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE row_id = ?", {Int(change), Int(*row)});
-    }
+    if (const auto row = WalletRow(*connection, playFabId)) MoveCoins(*connection, *row, change);
     transaction.Commit();
 }
 
 bool WalletStore::BindWallet(const WalletIdentity& identity, std::int64_t coins) {
+    CheckBalance(coins);
     // Of clients binding at once, the owner key lets one insert; the others wait for it and
     // are refused once it has committed, and then find its row. The look-up takes no lock: a
     // locked range would make the concurrent inserts wait for each other's locks in a circle.
@@ -195,6 +231,7 @@ bool WalletStore::BindWallet(const WalletIdentity& identity, std::int64_t coins)
 }
 
 bool WalletStore::ApplyChange(const std::string& changeId, const std::string& playFabId, std::int64_t change) {
+    CheckChange(change);
     const auto connection = connect_();
     Transaction transaction(*connection);
     const Result seen =
@@ -207,9 +244,7 @@ bool WalletStore::ApplyChange(const std::string& changeId, const std::string& pl
     // it finds the row above.
     connection->Execute("INSERT INTO wallet_changes (change_id, PlayFavID, amount) VALUES (?, ?, ?)",
                         {Text(changeId), Text(playFabId), Int(change)});
-    if (const auto row = WalletRow(*connection, playFabId)) {
-        connection->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE row_id = ?", {Int(change), Int(*row)});
-    }
+    if (const auto row = WalletRow(*connection, playFabId)) MoveCoins(*connection, *row, change);
     transaction.Commit();
     return true;
 }
@@ -222,6 +257,7 @@ bool WalletStore::FirstTransactionDone(const std::string& playFabId) {
 }
 
 void WalletStore::RegisterNewUser(const WalletIdentity& identity, const std::string& deviceId, std::int64_t coins) {
+    CheckBalance(coins);
     connect_()->Execute(
         "INSERT INTO razuvoded_players (row_id, PlayFavID, Nickname, Player_Email, Mobile, Coins, device_id) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -279,6 +315,7 @@ void WalletStore::CashoutRequest(const WalletIdentity& identity, std::int64_t co
         throw WalletRefusal("a cash-out is paid to the wallet of the player's mobile number, and this player has none");
     }
     if (coinsTaken < 0 || rupees < 0) throw WalletRefusal("a cash-out takes no negative amount");
+    if (coinsTaken > kMaxCoinChange || rupees > kMaxPendingPaise) throw WalletRefusal("a cash-out out of range");
     const auto connection = connect_();
     Transaction transaction(*connection);
     const auto row = WalletRow(*connection, identity.playFabId);
@@ -291,9 +328,11 @@ void WalletStore::CashoutRequest(const WalletIdentity& identity, std::int64_t co
                 .At(0)
                 .IntOrNull("Coins")
                 .value_or(0);
+        std::int64_t floor = 0;
+        if (__builtin_sub_overflow(coinsTaken, others, &floor)) throw WalletRefusal("the player's rows are out of range");
         const Result taken = connection->Execute(
             "UPDATE razuvoded_players SET Coins = Coins - ? WHERE row_id = ? AND Coins >= ?",
-            {Int(coinsTaken), Int(*row), Int(coinsTaken - others)});
+            {Int(coinsTaken), Int(*row), Int(floor)});
         if (taken.affectedRows != 1) throw WalletRefusal("the wallet holds fewer coins than the cash-out takes");
     }
     if (rupees > 0) {
@@ -312,6 +351,9 @@ void WalletStore::CashoutRequest(const WalletIdentity& identity, std::int64_t co
             // Only that row moves, and only from the status it was read with.
             const sql::Row last = pending.At(pending.Size() - 1);
             const std::int64_t status = last.Int("status");
+            if (status == 0 && last.Int("paise") > kMaxPendingPaise - rupees) {
+                throw WalletRefusal("the pending amount would exceed its column; nothing recorded");
+            }
             const Result added =
                 status == 0
                     ? connection->Execute(
@@ -340,23 +382,31 @@ std::int64_t WalletStore::CreditPayments(const std::string& playFabId, int credi
         {Text(playFabId)});
     std::int64_t total = 0;
     for (std::size_t i = 0; i < paid.Size(); ++i) {
+        // A row written outside this store with an amount no payment can have stays paid and
+        // uncredited, for the operator to look at; it never reaches a balance.
+        const std::int64_t coins = paid.At(i).Int("TXN_AMOUNT");
+        if (coins < 1 || coins > kMaxPaymentCoins) continue;
         // Marking by key with the status still in the condition claims the row: a row that a
         // concurrent credit has claimed first changes nothing here and is not counted.
         const Result claim = connection->Execute("UPDATE tblpayment SET status = ? WHERE row_id = ? AND status = 1",
                                                  {Int(credited), Int(paid.At(i).Int("row_id"))});
-        if (claim.affectedRows == 1) total += paid.At(i).Int("TXN_AMOUNT");
+        if (claim.affectedRows == 1 && __builtin_add_overflow(total, coins, &total)) {
+            throw WalletRefusal("the payments add up to more coins than a balance holds");
+        }
     }
     if (total != 0) {
         const auto row = WalletRow(*connection, playFabId);
         // Without a wallet row nothing is credited: the claims above roll back with it.
         if (!row) return 0;
-        connection->Execute("UPDATE razuvoded_players SET Coins = Coins + ? WHERE row_id = ?", {Int(total), Int(*row)});
+        // A balance that would leave its range refuses the credit; the claims roll back.
+        MoveCoins(*connection, *row, total);
     }
     transaction.Commit();
     return total;
 }
 
 std::int64_t WalletStore::RecordPayment(const std::string& customerId, std::int64_t coins, int status) {
+    CheckPaymentCoins(coins);
     const std::int64_t key = NewKey();
     connect_()->Execute("INSERT INTO tblpayment (row_id, CUST_ID, TXN_AMOUNT, status) VALUES (?, ?, ?, ?)",
                         {Int(key), Text(customerId), Int(coins), Int(status)});
@@ -375,6 +425,7 @@ PaymentRecord WalletStore::RecordPaymentOnce(const std::string& key, const std::
     if (key.empty() || key.size() > kMaxPaymentKeyLength) {
         throw WalletRefusal("a payment key has 1 to " + std::to_string(kMaxPaymentKeyLength) + " characters");
     }
+    CheckPaymentCoins(coins);
     auto same = [&](const PaymentRecord& found) {
         if (found.customerId != customerId || found.coins != coins) {
             throw WalletRefusal("the payment key was used for another payment (row " + std::to_string(found.rowId) + ")");

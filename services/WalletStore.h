@@ -31,6 +31,17 @@ namespace tavorin::wallet {
 
 using Paise = std::int64_t;
 
+// Limits on the amounts that come from outside the store. A balance stays within
+// ±kMaxBalance (far inside 64 bits, so no sum of a balance and an accepted amount overflows),
+// a change of coins is at most kMaxCoinChange either way, a payment 1 to kMaxPaymentCoins
+// coins (what the payment page's largest amount buys, and a little more), and a pending
+// amount fits its DECIMAL(14,2) column. Anything outside is refused (WalletRefusal) with
+// nothing written.
+inline constexpr std::int64_t kMaxBalance = 1'000'000'000'000'000;
+inline constexpr std::int64_t kMaxCoinChange = 1'000'000'000;
+inline constexpr std::int64_t kMaxPaymentCoins = 10'000'000;
+inline constexpr Paise kMaxPendingPaise = 99'999'999'999'999;
+
 // "12.35" for 1235; "-0.50" for -50.
 std::string FormatRupees(Paise amount);
 // Rupees as the database or a person writes them: digits, an optional sign and at most two

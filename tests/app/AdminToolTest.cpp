@@ -98,5 +98,14 @@ TEST_F(AdminToolTest, AKeyGivenForAnotherPaymentIsRefused) {
     EXPECT_EQ(PaymentRows(), 1);
 }
 
+TEST_F(AdminToolTest, APaymentOutsideItsLimitsIsRefusedAndRecordsNothing) {
+    for (const char* coins : {"0", "-5", "10000001", "9223372036854775807", "99999999999999999999", "1e3", "12abc", ""}) {
+        const Run run = Admin({"payment", "A1B2C3", coins});
+        EXPECT_EQ(run.code, 2) << coins;
+        EXPECT_NE(run.err.find("from 1 to 10000000"), std::string::npos) << coins << ": " << run.err;
+    }
+    EXPECT_EQ(PaymentRows(), 0);
+}
+
 }  // namespace
 }  // namespace tavorin

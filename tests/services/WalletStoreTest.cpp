@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <thread>
 
 namespace tavorin::wallet {
@@ -343,6 +344,52 @@ TEST_P(Wallet, OnePaymentRecordedFromSeveralPlacesAtOnceIsOneRow) {
     EXPECT_EQ(failed.load(), 0);
     EXPECT_GE(recorded.load(), 1);
     EXPECT_EQ(db->Main().Execute("SELECT COUNT(*) AS n FROM tblpayment", {}).At(0).Int("n"), 1);
+}
+
+TEST_P(Wallet, AmountsOutsideTheirLimitsAreRefusedAndChangeNothing) {
+    wallet->RegisterNewUser(asha, "d", 500);
+    constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max();
+    const std::pair<const char*, std::function<void()>> refused[] = {
+        {"payment of 0", [&] { wallet->RecordPayment(asha.playFabId, 0); }},
+        {"payment over the limit", [&] { wallet->RecordPayment(asha.playFabId, kMaxPaymentCoins + 1); }},
+        {"payment of 2^63-1", [&] { wallet->RecordPaymentOnce("k", asha.playFabId, kHuge); }},
+        {"change over the limit", [&] { wallet->ApplyChange("c", asha.playFabId, kMaxCoinChange + 1); }},
+        {"change of -2^63", [&] { wallet->AddCoins(asha.playFabId, std::numeric_limits<std::int64_t>::min()); }},
+        {"balance of 2^63-1", [&] { wallet->SetCoins(asha.playFabId, kHuge); }},
+        {"cash-out of 2^63-1 paise", [&] { wallet->CashoutRequest(asha, 20, kHuge); }},
+        {"new row of 2^63-1", [&] { wallet->BindWallet(WalletIdentity{"NEW", "", "", ""}, kHuge); }},
+    };
+    for (const auto& [name, attempt] : refused) EXPECT_THROW(attempt(), WalletRefusal) << name;
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 500);
+    EXPECT_FALSE(wallet->SumCoins("NEW").has_value());
+    EXPECT_TRUE(wallet->PendingCashouts().empty());
+    EXPECT_EQ(db->Main().Execute("SELECT COUNT(*) AS n FROM tblpayment", {}).At(0).Int("n"), 0);
+    EXPECT_EQ(db->Main().Execute("SELECT COUNT(*) AS n FROM wallet_changes", {}).At(0).Int("n"), 0);
+}
+
+TEST_P(Wallet, ACreditThatWouldOverflowTheBalanceIsRefusedAndLaterPaymentsStillArrive) {
+    wallet->RegisterNewUser(asha, "d", 0);
+    wallet->SetCoins(asha.playFabId, kMaxBalance - 5);
+    const auto payment = wallet->RecordPayment(asha.playFabId, 10);
+    EXPECT_THROW(wallet->CreditPayments(asha.playFabId, 2), WalletRefusal);
+    EXPECT_EQ(PaymentStatus(payment), 1) << "not marked without being credited";
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), kMaxBalance - 5);
+    EXPECT_THROW(wallet->ApplyChange("c-up", asha.playFabId, 6), WalletRefusal);
+
+    EXPECT_TRUE(wallet->ApplyChange("c-down", asha.playFabId, -100));
+    EXPECT_EQ(wallet->CreditPayments(asha.playFabId, 2), 10);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), kMaxBalance - 95);
+}
+
+TEST_P(Wallet, APaymentRowWithAnImpossibleAmountIsNeverCredited) {
+    wallet->RegisterNewUser(asha, "d", 40);
+    db->Main().Execute("INSERT INTO tblpayment (row_id, CUST_ID, TXN_AMOUNT, status) VALUES (1, ?, ?, 1), (2, ?, ?, 1)",
+                       {asha.playFabId, std::numeric_limits<std::int64_t>::max(), asha.playFabId, std::int64_t{-50}});
+    wallet->RecordPayment(asha.playFabId, 100);
+    EXPECT_EQ(wallet->CreditPayments(asha.playFabId, 2), 100);
+    EXPECT_EQ(wallet->SumCoins(asha.playFabId), 140);
+    EXPECT_EQ(PaymentStatus(1), 1);
+    EXPECT_EQ(PaymentStatus(2), 1);
 }
 
 TEST_P(Wallet, TwoClientsCreditingAtOnceCreditEachPaymentExactlyOnce) {
