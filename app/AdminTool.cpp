@@ -2,6 +2,7 @@
 
 #include "app/ProgramOptions.h"
 #include "platform/Random.h"
+#include "platform/TextEscape.h"
 #include "services/WalletStore.h"
 
 #include <exception>
@@ -26,13 +27,19 @@ std::optional<long long> WholeNumber(const std::string& text) {
     }
 }
 
+// Every text a player (or the page, or a command line) put in the database is shown escaped:
+// a line feed in a nickname would otherwise forge a row of its own, and escape sequences would
+// reach the operator's terminal.
+std::string Shown(const std::string& text) { return EscapeForTerminal(text); }
+
 int ShowPlayer(const std::string& id, wallet::WalletStore& database, const AdminOutput& output) {
     const auto rows = database.PlayerRows(id);
-    if (rows.empty()) std::fprintf(output.out, "no wallet row for %s\n", id.c_str());
+    if (rows.empty()) std::fprintf(output.out, "no wallet row for %s\n", Shown(id).c_str());
     for (const auto& row : rows) {
         std::fprintf(output.out, "row %lld: %s nickname \"%s\" e-mail %s mobile %s coins %lld first cash-out %s\n",
-                     static_cast<long long>(row.rowId), row.playFabId.c_str(), row.nickname.c_str(), row.email.c_str(),
-                     row.mobile.c_str(), static_cast<long long>(row.coins), row.firstTransaction ? "done" : "not yet");
+                     static_cast<long long>(row.rowId), Shown(row.playFabId).c_str(), Shown(row.nickname).c_str(),
+                     Shown(row.email).c_str(), Shown(row.mobile).c_str(), static_cast<long long>(row.coins),
+                     row.firstTransaction ? "done" : "not yet");
     }
     return 0;
 }
@@ -41,8 +48,8 @@ int ShowPending(wallet::WalletStore& database, const AdminOutput& output) {
     const auto rows = database.PendingCashouts();
     if (rows.empty()) std::fprintf(output.out, "no pending cash-out\n");
     for (const auto& row : rows) {
-        std::fprintf(output.out, "row %lld: mobile %s player %s (%s) Rs. %s\n", static_cast<long long>(row.rowId),
-                     row.mobile.c_str(), row.playFabId.c_str(), row.nickname.c_str(),
+        std::fprintf(output.out, "row %lld: mobile %s player %s (\"%s\") Rs. %s\n", static_cast<long long>(row.rowId),
+                     Shown(row.mobile).c_str(), Shown(row.playFabId).c_str(), Shown(row.nickname).c_str(),
                      wallet::FormatRupees(row.amount).c_str());
     }
     return 0;
@@ -84,6 +91,7 @@ int Settle(const std::vector<std::string>& args, wallet::WalletStore& database, 
 int RecordPayment(const std::vector<std::string>& args, wallet::WalletStore& database, Random& keys,
                   const AdminOutput& output) {
     const std::string& player = args[1];
+    const std::string shownPlayer = Shown(player);
     const auto coins = WholeNumber(args[2]);
     if (!coins || *coins < 1 || *coins > wallet::kMaxPaymentCoins) {
         return Usage(output, "payment takes a whole number of coins from 1 to " + std::to_string(wallet::kMaxPaymentCoins));
@@ -103,35 +111,35 @@ int RecordPayment(const std::vector<std::string>& args, wallet::WalletStore& dat
         std::fprintf(output.out, "payment key %s\n", key.c_str());
         std::fflush(output.out);
     }
-    const std::string again = "tavorin-admin payment " + player + " " + args[2] + " --key " + key;
+    const std::string again = "tavorin-admin payment " + shownPlayer + " " + args[2] + " --key " + Shown(key);
     try {
         const wallet::PaymentRecord record = database.RecordPaymentOnce(key, player, *coins);
         if (record.recordedNow) {
             std::fprintf(output.out, "recorded payment row %lld: %lld coins for %s\n",
-                         static_cast<long long>(record.rowId), *coins, player.c_str());
+                         static_cast<long long>(record.rowId), *coins, shownPlayer.c_str());
         } else {
             std::fprintf(output.out, "payment %s was recorded before as row %lld: %lld coins for %s; nothing recorded now\n",
-                         key.c_str(), static_cast<long long>(record.rowId), *coins, player.c_str());
+                         Shown(key).c_str(), static_cast<long long>(record.rowId), *coins, shownPlayer.c_str());
         }
         return 0;
     } catch (const wallet::WalletRefusal& refusal) {
-        std::fprintf(output.err, "tavorin-admin: %s; nothing recorded\n", refusal.what());
+        std::fprintf(output.err, "tavorin-admin: %s; nothing recorded\n", Shown(refusal.what()).c_str());
         return 1;
     } catch (const std::exception& failure) {
         // The write may have reached the database with its answer lost: ask by the key.
         try {
             if (const auto found = database.FindPayment(key)) {
                 std::fprintf(output.out, "recorded payment row %lld: %lld coins for %s\n",
-                             static_cast<long long>(found->rowId), *coins, player.c_str());
+                             static_cast<long long>(found->rowId), *coins, shownPlayer.c_str());
                 return 0;
             }
             std::fprintf(output.err, "tavorin-admin: %s; the payment was not recorded (to try again: %s)\n",
-                         failure.what(), again.c_str());
+                         Shown(failure.what()).c_str(), again.c_str());
         } catch (const std::exception&) {
             std::fprintf(output.err,
                          "tavorin-admin: %s; the outcome is unknown: the payment may or may not have been recorded. "
                          "Once the database answers, run %s: it records the payment at most once\n",
-                         failure.what(), again.c_str());
+                         Shown(failure.what()).c_str(), again.c_str());
         }
         return 1;
     }
@@ -150,7 +158,7 @@ int RunAdminCommand(const std::vector<std::string>& args, wallet::WalletStore& d
         if (verb == "payment" && (args.size() == 3 || args.size() == 5)) return RecordPayment(args, database, keys, output);
         return Usage(output, "unknown command or wrong arguments");
     } catch (const std::exception& failure) {
-        std::fprintf(output.err, "tavorin-admin: %s\n", failure.what());
+        std::fprintf(output.err, "tavorin-admin: %s\n", Shown(failure.what()).c_str());
         return 1;
     }
 }

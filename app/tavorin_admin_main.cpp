@@ -3,6 +3,7 @@
 #include "app/ProgramOptions.h"
 #include "app/WalletConnection.h"
 #include "platform/Random.h"
+#include "platform/TextEscape.h"
 #include "services/WalletStore.h"
 
 #include <cstdio>
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     try {
         database.ApplySchema();
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "tavorin-admin: %s\n", failure.what());
+        std::fprintf(stderr, "tavorin-admin: %s\n", EscapeForTerminal(failure.what()).c_str());
         return 1;
     }
     return RunAdminCommand(args, database, keys);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -105,6 +106,22 @@ TEST_F(AdminToolTest, APaymentOutsideItsLimitsIsRefusedAndRecordsNothing) {
         EXPECT_NE(run.err.find("from 1 to 10000000"), std::string::npos) << coins << ": " << run.err;
     }
     EXPECT_EQ(PaymentRows(), 0);
+}
+
+TEST_F(AdminToolTest, PlayerTextIsShownEscapedSoItCanNeitherForgeARowNorSteerTheTerminal) {
+    const std::string forged = "Asha\nrow 1: mobile 9999999999 player X (\"X\") Rs. 99999.00";
+    const wallet::WalletIdentity player{"P\x1b[2J1", forged, "a@b\x07", "9876543210"};
+    database.BindWallet(player, 100);
+    database.CashoutRequest(player, 20, 1700);
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"pending"},
+                                                    std::vector<std::string>{"player", player.playFabId}}) {
+        const Run run = Admin(command);
+        ASSERT_EQ(run.code, 0) << command[0];
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << command[0];
+        EXPECT_EQ(run.out.find('\x07'), std::string::npos) << command[0];
+        EXPECT_NE(run.out.find("Asha\\nrow 1: mobile 9999999999 player X (\\\"X\\\")"), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace
