@@ -210,8 +210,9 @@ bool WalletStore::BindWallet(const WalletIdentity& identity, std::int64_t coins)
     // locked range would make the concurrent inserts wait for each other's locks in a circle.
     constexpr int kAttempts = 5;
     for (int attempt = 1;; ++attempt) {
+        // A server that cannot be reached fails at once, without the further attempts.
+        const auto connection = connect_();
         try {
-            const auto connection = connect_();
             Transaction transaction(*connection);
             if (WalletRow(*connection, identity.playFabId, false)) {
                 transaction.Commit();
@@ -234,8 +235,10 @@ bool WalletStore::ApplyChange(const std::string& changeId, const std::string& pl
     CheckChange(change);
     const auto connection = connect_();
     Transaction transaction(*connection);
-    const Result seen =
-        connection->Execute(Locking(*connection, "SELECT change_id FROM wallet_changes WHERE change_id = ?"), {Text(changeId)});
+    // A plain read: the change id's primary key already refuses a second insert, and a locked
+    // read of a missing key would lock a range that two clients' inserts then wait on in a
+    // circle.
+    const Result seen = connection->Execute("SELECT change_id FROM wallet_changes WHERE change_id = ?", {Text(changeId)});
     if (!seen.Empty()) {
         transaction.Commit();
         return false;

@@ -473,6 +473,34 @@ TEST_P(WalletChanges, AChangeRetriedUnderItsIdIsAppliedOnce) {
     EXPECT_EQ(wallet->SumCoins("P1"), 80);
 }
 
+// Two clients of one player, and a payment credited meanwhile: every change lands once, on
+// one row, and none of them fails for the others' sake.
+TEST_P(WalletChanges, ChangesOfTwoClientsAndACreditAtOnceAllLandOnce) {
+    wallet->BindWallet(WalletIdentity{"P1", "n", "e", "9000000000"}, 1000);
+    constexpr int kChanges = 25;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 2; ++c) {
+        clients.emplace_back([&, c] {
+            WalletStore mine([this] { return db->Connect(); }, keys);
+            for (int i = 0; i < kChanges; ++i) {
+                try {
+                    mine.ApplyChange("c" + std::to_string(c) + "-" + std::to_string(i), "P1", c == 0 ? 3 : -2);
+                } catch (const sql::SqlError&) {
+                    ++failed;
+                }
+            }
+        });
+    }
+    wallet->RecordPayment("P1", 100);
+    const std::int64_t credited = wallet->CreditPayments("P1", 2);
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(credited, 100);
+    EXPECT_EQ(wallet->SumCoins("P1"), 1000 + kChanges * 3 - kChanges * 2 + 100);
+    EXPECT_EQ(wallet->PlayerRows("P1").size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, WalletChanges, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
                          [](const auto& info) { return info.param; });
 
