@@ -70,14 +70,20 @@ constexpr const char* kWalletTables[] = {"razuvoded_players", "razuvoded_pending
 // otherwise: latin1 cannot hold a Devanagari or emoji nickname, and a case-insensitive,
 // blank-padding collation takes "m1" and "M1 " for "M1", crediting one player's payment to
 // another. Every table of the wallet holds utf8mb4 and compares it byte for byte without
-// padding (utf8mb4_nopad_bin, or utf8mb4_bin on a server that lacks it). A table made
-// otherwise, by an older version or by the server's defaults, is converted in place.
+// padding: utf8mb4_nopad_bin, or on a server that lacks it utf8mb4_0900_bin (the unpadded
+// binary collation of MySQL 8), or utf8mb4_bin. A table made otherwise, by an older version
+// or by the server's defaults, is converted in place.
 void UseExactUnicodeText(SqlConnection& connection) {
-    const bool noPad = !connection
-                            .Execute("SELECT COLLATION_NAME FROM information_schema.COLLATIONS WHERE COLLATION_NAME = ?",
-                                     {Text("utf8mb4_nopad_bin")})
-                            .Empty();
-    const std::string collation = noPad ? "utf8mb4_nopad_bin" : "utf8mb4_bin";
+    std::string collation = "utf8mb4_bin";
+    for (const char* exact : {"utf8mb4_nopad_bin", "utf8mb4_0900_bin"}) {
+        if (!connection
+                 .Execute("SELECT COLLATION_NAME FROM information_schema.COLLATIONS WHERE COLLATION_NAME = ?",
+                          {Text(exact)})
+                 .Empty()) {
+            collation = exact;
+            break;
+        }
+    }
     for (const char* table : kWalletTables) {
         const Result tableCollation = connection.Execute(
             "SELECT TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ?",
