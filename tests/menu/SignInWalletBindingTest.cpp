@@ -1,6 +1,7 @@
 // The wallet identity bound by the sign-in flow, for a guest over the in-process services:
 // no screen is built here (the scene loader only records what is asked), so what is bound is
 // bound by signing in.
+#include "accounts/GuestAccount.h"
 #include "tests/menu/SignedInClient.h"
 #include "wallet/ClientWallet.h"
 
@@ -28,6 +29,24 @@ TEST_F(SignInWalletBindingTest, SigningInGivesANewGuestOneRowWithTheRecordsBalan
     EXPECT_EQ(walletDatabase.SumCoins(id), *coins);
     ASSERT_TRUE(RunUntil([this] { return client.wallet().CrossCheckedDB; }, 5));
     EXPECT_EQ(session().myPlayerData.GetCoins(), coins);
+}
+
+TEST_F(SignInWalletBindingTest, AGuestWhoHasARowKeepsTheDatabasesBalance) {
+    // The account exists before this sign-in (made from the same device id), and so does its row.
+    std::string id;
+    const std::unique_ptr<PlayerBackend> earlier = services.NewBackend();
+    earlier->LoginWithCustomID(
+        DeviceCustomId(preferences, systemRandom), true, [&id](const LoginResult& result) { id = result.PlayFabId; },
+        [](const std::string&) {});
+    ASSERT_TRUE(RunUntil([&id] { return !id.empty(); }, 5));
+    walletDatabase.RegisterNewUser(wallet::WalletIdentity{id, "before", "", ""}, "", 777);
+
+    SignIn();
+    ASSERT_EQ(manager().PlayFabId, id);
+    EXPECT_EQ(walletDatabase.PlayerRows(id).size(), 1u);
+    ASSERT_TRUE(RunUntil([this] { return client.wallet().CrossCheckedDB; }, 5));
+    EXPECT_EQ(walletDatabase.SumCoins(id), 777);
+    EXPECT_EQ(session().myPlayerData.GetCoins(), 777) << "the database wins the reconciliation";
 }
 
 }  // namespace
