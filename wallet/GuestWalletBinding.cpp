@@ -11,7 +11,8 @@ namespace tavorin {
 void GuestWalletBinding::Bind(const std::string& playFabId) {
     ClientWallet& wallet = ports_.wallet;
     const auto coins = ports_.session.myPlayerData.GetCoins();
-    if (playFabId.empty() || boundPlayer_ == playFabId || !coins) return;
+    // GetCoins answers kNoCoins (-1) for a record without a balance: no row is made from it.
+    if (playFabId.empty() || boundPlayer_ == playFabId || !coins || *coins < 0) return;
     boundPlayer_ = playFabId;
     wallet.Player_Playfab_id = playFabId;
     if (wallet.Player_NickName.empty()) wallet.Player_NickName = ports_.session.nameMy.value_or("");

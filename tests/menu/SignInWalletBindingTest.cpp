@@ -4,6 +4,7 @@
 #include "accounts/GuestAccount.h"
 #include "tests/menu/SignedInClient.h"
 #include "wallet/ClientWallet.h"
+#include "wallet/GuestWalletBinding.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,16 @@ TEST_F(SignInWalletBindingTest, AGuestWhoHasARowKeepsTheDatabasesBalance) {
     ASSERT_TRUE(RunUntil([this] { return client.wallet().CrossCheckedDB; }, 5));
     EXPECT_EQ(walletDatabase.SumCoins(id), 777);
     EXPECT_EQ(session().myPlayerData.GetCoins(), 777) << "the database wins the reconciliation";
+}
+
+TEST_F(SignInWalletBindingTest, ARecordWithoutABalanceMakesNoRowUntilItHasOne) {
+    GuestWalletBinding binding({session(), client.wallet(), queue, walletDatabase, log});
+    session().myPlayerData = MyPlayerData(MyPlayerData::UserData{{"PlayerName", "Asha"}});
+    binding.Bind("P-NEW");
+    EXPECT_FALSE(walletDatabase.SumCoins("P-NEW").has_value());
+    session().myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", "40"}});
+    binding.Bind("P-NEW");
+    EXPECT_EQ(walletDatabase.SumCoins("P-NEW"), 40);
 }
 
 }  // namespace
