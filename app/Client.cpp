@@ -3,6 +3,7 @@
 #include "accounts/PlayerDataService.h"
 #include "online/PlayFabManager.h"
 #include "wallet/ClientWallet.h"
+#include "wallet/GuestWalletBinding.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -25,6 +26,7 @@ Client::Client(ClientPorts ports, DeploymentSettings settings) : ports_(ports), 
 Client::~Client() {
     // The session manager uses the wallet and the player data; they use the player's session.
     manager_.reset();
+    walletBinding_.reset();
     wallet_.reset();
     playerData_.reset();
 }
@@ -37,8 +39,12 @@ void Client::StartOnline(OnlineServices services) {
         services.walletDatabase, services.walletQueue, scheduler(), session, *playerData_, log(), systemRandom(),
         ports_.walletOutbox});
     ClientWallet* wallet = wallet_.get();
+    walletBinding_ = std::make_unique<GuestWalletBinding>(
+        GuestWalletBinding::Ports{session, *wallet_, services.walletQueue, services.walletDatabase, log()});
+    GuestWalletBinding* binding = walletBinding_.get();
     OnlinePorts ports{{session, services.backend, *playerData_, preferences(), settings_, services.http,
-                       [wallet](std::int64_t change) { return wallet->ChangeCoins(change); }},
+                       [wallet](std::int64_t change) { return wallet->ChangeCoins(change); },
+                       [binding](const std::string& playFabId) { binding->Bind(playFabId); }},
                       {tableChoice_, services.room, scheduler()},
                       {random(), systemRandom()},
                       {services.scenes, std::move(services.showNoConnection)},

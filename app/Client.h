@@ -17,6 +17,7 @@ namespace tavorin {
 
 class ClientWallet;
 class DurableText;
+class GuestWalletBinding;
 class HttpClient;
 class PlayFabManager;
 class PlayerBackend;
@@ -85,6 +86,7 @@ private:
     // Declared after the session and the table choice, so they go first.
     std::unique_ptr<PlayerDataService> playerData_;
     std::unique_ptr<ClientWallet> wallet_;
+    std::unique_ptr<GuestWalletBinding> walletBinding_;
     std::unique_ptr<PlayFabManager> manager_;
 };
 

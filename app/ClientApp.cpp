@@ -7,7 +7,6 @@
 #include "ludo/Tweener.h"
 #include "match/GameGUIController.h"
 #include "match/PracticeGame.h"
-#include "menu/GuestWalletBinding.h"
 #include "menu/TemporaryMenu.h"
 #include "online/PlayFabManager.h"
 #include "online/TableChoice.h"
@@ -76,9 +75,6 @@ ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(p
     policies_ = std::make_unique<TermsAndConditions>(client_.preferences(), *this, client_.settings().webServiceHost);
     seatData_ = std::make_unique<SeatPlayerDataSource>(ports_.backend, client_.log());
     matchWallet_ = std::make_unique<MatchCoinWallet>(client_.wallet());
-    walletBinding_ = std::make_unique<GuestWalletBinding>(
-        GuestWalletBinding::Ports{client_.playFabManager(), client_.playerSession(), client_.wallet(), ports_.walletQueue,
-                                  ports_.walletDatabase, client_.log()});
 
     Register(kStartScene, [this](Screen& screen) { return BuildStart(screen); });
     Register(kMenuScene, [this](Screen& screen) { return BuildMenu(screen); });
@@ -143,7 +139,6 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildStart(Screen& screen) {
 }
 
 std::unique_ptr<ScreenComponents> ClientApp::BuildMenu(Screen& screen) {
-    walletBinding_->Bind();
     offlinePractice_ = false;
     auto menu = std::make_unique<TemporaryMenu>(
         screen, TemporaryMenuPorts{client_.playerSession(), client_.tableChoice(), client_.playFabManager(), ports_.room, client_.scheduler(),

@@ -6,8 +6,7 @@
 // asked, and the registry tears the old screen down before it builds the new one.
 //
 //   "StartScene"  the start screen: "Play as guest" signs in (PlayFabManager::Login)
-//   "MenuScene"   the menu until the main menu exists (menu/TemporaryMenu); the guest's
-//                 wallet identity is bound when it opens (menu/GuestWalletBinding)
+//   "MenuScene"   the menu until the main menu exists (menu/TemporaryMenu)
 //   "GameScene"   the match screen: online through the session manager's room, or the
 //                 offline practice game
 //   "Webvieew"    the web view screen (payment page, policy pages) with its back button
@@ -42,7 +41,6 @@ namespace tavorin {
 
 class AddingMoney;
 class GameGUIController;
-class GuestWalletBinding;
 class MatchCoinWallet;
 class PaymentCheck;
 class HttpClient;
@@ -131,7 +129,6 @@ private:
     std::unique_ptr<TermsAndConditions> policies_;
     std::unique_ptr<SeatPlayerDataSource> seatData_;
     std::unique_ptr<MatchCoinWallet> matchWallet_;
-    std::unique_ptr<GuestWalletBinding> walletBinding_;
 
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -126,6 +126,7 @@ void PlayFabManager::GetPhotonToken() {
                     if (menuShown_) return;
                     menuShown_ = true;
                     ports_.accounts.session.logged = true;
+                    if (ports_.accounts.bindWallet) ports_.accounts.bindWallet(PlayFabId);
                     ports_.exits.scenes.Load(kMenuScene);
                 });
             });

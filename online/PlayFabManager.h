@@ -69,6 +69,9 @@ struct OnlineAccountPorts {
     // The wallet's change of the balance in both stores (ClientWallet::ChangeCoins);
     // none: the player data record only.
     std::function<bool(std::int64_t)> walletChangeCoins;
+    // Binds the signed-in player's wallet identity (GuestWalletBinding::Bind), once his record
+    // has arrived and before the menu opens; none: no wallet.
+    std::function<void(const std::string& playFabId)> bindWallet;
 };
 
 // Matchmaking, the room while it gathers, the bots at the table, the ready notices.

@@ -11,6 +11,13 @@ namespace tavorin {
 
 // Escapes backslash, tab, carriage return and line feed as \\, \t, \r and \n.
 std::string EscapeField(std::string_view text);
+// Text from outside made safe to print on a terminal line: printable UTF-8 stays as it is;
+// backslash and double quote become \\ and \"; tab, carriage return and line feed become
+// \t, \r and \n; other control characters (C0, DEL, C1), the line and paragraph separators,
+// the direction marks, embeddings, overrides and isolates become \u{XXXX}; a byte that is no
+// part of valid UTF-8 becomes \xNN. So no field can end a line, move the cursor, recolour the
+// terminal, reorder what follows it or close a quote early.
+std::string EscapeForTerminal(std::string_view text);
 // Splits at unescaped `separator` characters and unescapes each field.
 std::vector<std::string> SplitEscaped(std::string_view line, char separator);
 

@@ -294,11 +294,17 @@ void ClientWallet::UpdateDeviceId(const std::string& deviceId, const std::string
     Run("device update", [=, &database] { database.UpdateDeviceId(deviceId, mobile); }, nullptr);
 }
 
-void ClientWallet::CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done) {
+Outcome ClientWallet::CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done) {
+    // Guests have no mobile number: their requests would all land on one pending row, keyed by
+    // the empty number, that nobody can be paid from.
+    if (Player_Mobile_number.empty()) {
+        ports_.log.Write("Cash-out refused: the player has no mobile number");
+        return Outcome::Failed(std::string(kNoMobileText));
+    }
     const std::int64_t balance = RecordBalance();
     if (balance < 0) {
         if (done) done(false);
-        return;
+        return Outcome::Ok();
     }
     // The record shows the lowered balance at once; the database lowers it in the same
     // transaction that records the rupees, so either both happen there or neither does.
@@ -315,6 +321,7 @@ void ClientWallet::CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees,
             }
             if (done) done(ok);
         });
+    return Outcome::Ok();
 }
 
 void ClientWallet::UPdatePurchaseCoin(int credited, std::function<void(std::int64_t)> done) {

@@ -17,6 +17,7 @@
 // ids, so a change made before a quit, a crash or a lost answer is applied exactly once;
 // another player's changes wait in the file for that player.
 
+#include "platform/Outcome.h"
 #include "platform/Scheduler.h"
 #include "rules/MyPlayerData.h"
 #include "services/WalletStore.h"
@@ -91,8 +92,12 @@ public:
                    const std::string& nickname);
     void UpdateDeviceId(const std::string& deviceId, const std::string& mobile);
     // Records a cash-out: the coins taken and the rupees, in one transaction. `done` gets true
-    // when it was recorded (then FirstTractionDone is true).
-    void CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done = nullptr);
+    // when it was recorded (then FirstTractionDone is true). Refused at once, with the text to
+    // show and without calling `done`, for a player without a mobile number: the rupees are
+    // paid to that number's wallet.
+    Outcome CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done = nullptr);
+    static constexpr std::string_view kNoMobileText =
+        "A cash-out is paid to the wallet of your mobile number. Register a mobile number to cash out.";
     // Credits paid payments to the database (marking them `credited`); the record learns of
     // them at the next reconciliation. `done` gets the coins credited, or -1 on failure.
     void UPdatePurchaseCoin(int credited, std::function<void(std::int64_t)> done = nullptr);

@@ -84,14 +84,17 @@ void PaytmCalculation::OnCashoutButtonPressed() {
     const int x = Entry().value_or(0);
     // The button is only enabled within the rules; a press that slipped through changes nothing.
     if (requesting_ || x < StaticStrings::MinimumCashoutCoins) return;
+    TextElement& error = screen_.Text("Error_Text");
     if (x > Curr_Coins - FreeReg_Coins) {
-        screen_.Text("Error_Text").SetVisible(true);
+        error.SetText(std::string(kTooManyCoinsText));
+        error.SetVisible(true);
         return;
     }
     const int taken = x + (wallet_.FirstTractionDone ? 0 : FreeReg_Coins);
     requesting_ = true;
     // The answer may come back after the panel's screen has gone.
-    wallet_.CashoutRequest(taken, RupeesFor(x), [this, alive = std::weak_ptr<int>(alive_)](bool recorded) {
+    const Outcome asked =
+        wallet_.CashoutRequest(taken, RupeesFor(x), [this, alive = std::weak_ptr<int>(alive_)](bool recorded) {
         if (alive.expired()) return;
         requesting_ = false;
         if (!recorded) return;  // the panel stays open without the thank-you dialog
@@ -99,6 +102,11 @@ void PaytmCalculation::OnCashoutButtonPressed() {
         screen_.Window("ThankYou_Dialog").Show();
         screen_.Window("CashoutPanel").Hide();
     });
+    if (!asked) {
+        requesting_ = false;
+        error.SetText(asked.error);
+        error.SetVisible(true);
+    }
 }
 
 }  // namespace tavorin

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavorin {
 
@@ -50,6 +51,8 @@ public:
 
     // The notice shown while the registration coins are held back.
     static std::string RegistrationNotice();
+
+    static constexpr std::string_view kTooManyCoinsText = "That is more than the coins you can cash out.";
 
     // The rupee label's figure: x + x × (−0.15) in single precision, up to 7 significant digits.
     static std::string RupeeLabel(int coins);

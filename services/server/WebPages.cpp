@@ -135,10 +135,7 @@ HttpResponse WebPages::PaymentPage(const HttpRequest& request) {
             "</b></p>\n<p>Coins added to your balance: <b id=\"coins\">" + std::to_string(payment.coins) + "</b></p>\n";
     body += "<p>This is the services' own payment page: confirming records the payment without "
             "charging anything.</p>\n";
-    const std::string token = Remember(std::move(payment));
-    body += "<form method=\"post\" action=\"" + std::string(kPaymentPath) +
-            "\"><input type=\"hidden\" name=\"token\" value=\"" + EscapeHtml(token) +
-            "\"><button type=\"submit\" id=\"confirm\">Confirm payment</button></form>";
+    body += ConfirmForm(Remember(std::move(payment)));
     return HtmlPage(200, "Add coins", body);
 }
 
@@ -150,23 +147,50 @@ HttpResponse WebPages::ConfirmPayment(const HttpRequest& request) {
     const std::optional<FormValues> form = ParseForm(request.body);
     const std::optional<std::string> token = form ? SingleValue(*form, "token") : std::nullopt;
     const auto found = token ? open_.find(*token) : open_.end();
-    if (found == open_.end()) {
-        return ErrorPage(409, "This payment was already confirmed, or its page is no longer open.");
-    }
-    // The token is spent before the write: should the write fail after all, the player opens a
-    // new payment page; a payment is never recorded twice.
+    if (found == open_.end()) return SpentToken(token);
+    // The token is the payment's key in the wallet: a confirm retried after an answer that
+    // never came records the payment at most once. The token stays open until the wallet has
+    // answered, so the player can always confirm again.
     const OpenPayment payment = found->second;
+    try {
+        wallet_.RecordPaymentOnce(*token, payment.gameId, payment.coins, kPaidStatus);
+    } catch (const wallet::WalletRefusal& refusal) {
+        return ErrorPage(409, refusal.what());
+    } catch (const std::exception&) {
+        return HtmlPage(503, "Payment not confirmed yet",
+                        "<p>The wallet did not answer, so it is not known whether this payment was recorded.</p>\n"
+                        "<p>Confirm again: a payment is recorded at most once, however often it is confirmed.</p>\n" +
+                            ConfirmForm(*token));
+    }
     open_.erase(found);
     order_.erase(std::find(order_.begin(), order_.end(), *token));
-    try {
-        wallet_.RecordPayment(payment.gameId, payment.coins, kPaidStatus);
-    } catch (const std::exception&) {
-        return ErrorPage(503, "The payment could not be recorded right now.");
-    }
     return HtmlPage(200, "Payment recorded",
                     "<p>Paid: <b>" + std::to_string(payment.amount) + "</b>. <b id=\"coins\">" +
                         std::to_string(payment.coins) + "</b> coins will be added to the balance of " +
                         EscapeHtml(payment.gameId) + " when you return to the menu.</p>");
+}
+
+HttpResponse WebPages::SpentToken(const std::optional<std::string>& token) {
+    const bool ours = token && token->size() == 2 * kTokenBytes &&
+                      std::all_of(token->begin(), token->end(), [](char c) {
+                          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                      });
+    if (ours) {
+        try {
+            if (wallet_.FindPayment(*token)) {
+                return ErrorPage(409, "This payment has been recorded already; it is not recorded again.");
+            }
+        } catch (const std::exception&) {
+            // Then the general answer below.
+        }
+    }
+    return ErrorPage(409, "This payment was already confirmed, or its page is no longer open.");
+}
+
+std::string WebPages::ConfirmForm(const std::string& token) {
+    return "<form method=\"post\" action=\"" + std::string(kPaymentPath) +
+           "\"><input type=\"hidden\" name=\"token\" value=\"" + EscapeHtml(token) +
+           "\"><button type=\"submit\" id=\"confirm\">Confirm payment</button></form>";
 }
 
 HttpResponse WebPages::DownloadPage() const {

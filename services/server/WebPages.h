@@ -10,7 +10,9 @@
 //
 // The payment's details stay on the server under its token; the confirm form carries the
 // token alone, so a reload or a replayed post cannot record a payment twice and a changed
-// form cannot change what is recorded. Every value a page echoes is escaped.
+// form cannot change what is recorded. The token is also the payment's key in the wallet:
+// when the wallet's answer is lost the page says the outcome is unknown and offers the same
+// confirm again, which records the payment at most once. Every value a page echoes is escaped.
 //
 // Handle() may be called from any one thread at a time; calls are serialised inside.
 
@@ -72,6 +74,9 @@ private:
 
     HttpResponse PaymentPage(const HttpRequest& request);
     HttpResponse ConfirmPayment(const HttpRequest& request);
+    // The answer to a confirm whose token is not open: recorded already, or unknown.
+    HttpResponse SpentToken(const std::optional<std::string>& token);
+    static std::string ConfirmForm(const std::string& token);
     HttpResponse DownloadPage() const;
     std::string Remember(OpenPayment payment);
 

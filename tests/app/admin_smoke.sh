@@ -12,10 +12,16 @@ if "$admin" pending 2>"$XDG_DATA_HOME/err"; then echo "ran on a wallet nobody na
 grep -q "no wallet named" "$XDG_DATA_HOME/err" || { echo "no clear error without a wallet"; exit 1; }
 [[ ! -e "$wallet" ]] || { echo "a wallet was created"; exit 1; }
 out="$("$admin" --local-wallet payment A1B2C3 250)"
-[[ "$out" == "recorded payment row "*": 250 coins for A1B2C3" ]] || { echo "payment: $out"; exit 1; }
+[[ "$out" == "payment key "*$'\n'"recorded payment row "*": 250 coins for A1B2C3" ]] || { echo "payment: $out"; exit 1; }
+key="$(head -n1 <<<"$out")"; key="${key#payment key }"
+again="$("$admin" --local-wallet payment A1B2C3 250 --key "$key")"
+[[ "$again" == "payment $key was recorded before as row "*"; nothing recorded now" ]] || { echo "re-run: $again"; exit 1; }
 [[ "$("$admin" pending --local-wallet)" == "no pending cash-out" ]] || { echo "pending"; exit 1; }
 [[ "$("$admin" --local-wallet player A1B2C3)" == "no wallet row for A1B2C3" ]] || { echo "player"; exit 1; }
-if "$admin" --local-wallet settle 12 --status 0 2>/dev/null; then echo "status 0 accepted"; exit 1; fi
+if "$admin" --local-wallet settle 12 17.85 --status 0 2>/dev/null; then echo "status 0 accepted"; exit 1; fi
+if "$admin" --local-wallet settle 12 2>/dev/null; then echo "settle without the amount shown accepted"; exit 1; fi
+if "$admin" --local-wallet settle 12 17.85 2>"$XDG_DATA_HOME/err"; then echo "settled a row that does not exist"; exit 1; fi
+grep -q "no cash-out row 12; nothing settled" "$XDG_DATA_HOME/err" || { echo "settle: $(cat "$XDG_DATA_HOME/err")"; exit 1; }
 if "$admin" --local-wallet payment A1B2C3 -5 2>/dev/null; then echo "negative payment accepted"; exit 1; fi
 if TAVORIN_connString="SERVER=a;DATABASE=b;PASSWORD=hunter2;Bogus=1" "$admin" pending 2>"$XDG_DATA_HOME/err"; then
   echo "bad connString accepted"; exit 1

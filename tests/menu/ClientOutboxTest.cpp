@@ -14,7 +14,7 @@ TEST_F(ClientOutboxTest, TheClientsWalletStoresItsChangesInTheDataFoldersOutbox)
     SignIn();
     const std::string id = manager().PlayFabId;
     const std::int64_t coins = *session().myPlayerData.GetCoins();
-    walletDatabase.RegisterNewUser(wallet::WalletIdentity{id, "guest", "", ""}, "", coins);
+    ASSERT_EQ(walletDatabase.SumCoins(id), coins) << "signing in gives the guest its wallet row";
     ClientWallet& wallet = client.wallet();
     wallet.Player_Playfab_id = id;
     bool equalized = false;

@@ -1,5 +1,6 @@
 #include "services/server/WebPages.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/support/LostAnswerConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,27 @@ TEST_P(PaymentPage, OnlyTheNewestPaymentPagesStayOpen) {
     EXPECT_EQ(pages->OpenPayments(), WebPages::kMaxOpenPayments);
     EXPECT_EQ(pages->Handle(Confirm("token=" + oldest)).status, 409);
     EXPECT_TRUE(store->Payments().empty());
+}
+
+TEST_P(PaymentPage, AConfirmWhoseAnswerWasLostSaysTheOutcomeIsUnknownAndAConfirmAgainRecordsItOnce) {
+    sql::testing::AnswerLoss loss{"INSERT INTO tblpayment", 1, true};
+    wallet::WalletStore lossy(
+        sql::testing::LostAnswerConnection::Factory([this] { return store->db.Connect(); }, loss), tokens);
+    WebPages page(lossy, tokens, "");
+    const std::string token = ConfirmToken(page.Handle(Get("/lib/index.php?amount=118&game_id=P1")).body);
+    const HttpResponse unknown = page.Handle(Confirm("token=" + token));
+    EXPECT_EQ(unknown.status, 503);
+    EXPECT_NE(unknown.body.find("not known whether this payment was recorded"), std::string::npos) << unknown.body;
+    EXPECT_EQ(unknown.body.find("Nothing was recorded"), std::string::npos);
+    EXPECT_EQ(ConfirmToken(unknown.body), token) << "the same confirm is offered again";
+    EXPECT_EQ(store->Payments(), (std::vector<PaymentRow>{{"P1", 100, 1}})) << "it was recorded";
+
+    loss.serverGone = false;
+    EXPECT_EQ(page.Handle(Confirm("token=" + token)).status, 200);
+    const HttpResponse replay = page.Handle(Confirm("token=" + token));
+    EXPECT_EQ(replay.status, 409);
+    EXPECT_NE(replay.body.find("recorded already"), std::string::npos);
+    EXPECT_EQ(store->Payments(), (std::vector<PaymentRow>{{"P1", 100, 1}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PaymentPage, ::testing::ValuesIn(sql::testing::AvailableDrivers()),

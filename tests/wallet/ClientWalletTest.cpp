@@ -253,7 +253,8 @@ TEST_P(WalletComponent, ABalanceForTheDatabaseIsRefusedWhileTheBalanceBeforeItIs
 
 TEST_P(WalletComponent, ABalanceBeyondThirtyTwoBitsIsCopiedAndChangedExactly) {
     Register(0);
-    admin->ApplyChange("big-credit", kPlayer, 3000000000LL);
+    // Three credits of the largest change the store takes.
+    for (const char* id : {"big-credit-1", "big-credit-2", "big-credit-3"}) admin->ApplyChange(id, kPlayer, 1000000000LL);
     Device device(*db, clock, kPlayer, 300);
     clock.Advance(0.1);
     EXPECT_TRUE(device.handler.CrossCheckedDB);
@@ -442,6 +443,22 @@ TEST_P(WalletComponent, StoredLinesThatAreNoChangeAreDroppedAndTheRestApplied) {
     for (const int line : {2, 3, 4}) {
         EXPECT_TRUE(device.log.Contains("Wallet outbox line " + std::to_string(line) + " dropped: not a change")) << line;
     }
+}
+
+TEST_P(WalletComponent, APlayerWithoutAMobileNumberCannotCashOutAndIsToldSo) {
+    Register(100);
+    Device device(*db, clock, kPlayer, 100);
+    device.handler.Player_Mobile_number = "";
+    clock.Advance(0.1);
+    bool called = false;
+    const Outcome asked = device.handler.CashoutRequest(30, 2550, [&](bool) { called = true; });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(asked.error, ClientWallet::kNoMobileText);
+    clock.Advance(0.1);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(device.Record(), 100);
+    EXPECT_EQ(DatabaseCoins(), 100);
+    EXPECT_TRUE(admin->PendingCashouts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WalletComponent, ::testing::ValuesIn(sql::testing::AvailableDrivers()),

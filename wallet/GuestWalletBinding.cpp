@@ -1,7 +1,6 @@
-#include "menu/GuestWalletBinding.h"
+#include "wallet/GuestWalletBinding.h"
 
 #include "accounts/PlayerSession.h"
-#include "online/PlayFabManager.h"
 #include "platform/Log.h"
 #include "platform/WorkQueue.h"
 #include "services/WalletStore.h"
@@ -9,13 +8,13 @@
 
 namespace tavorin {
 
-void GuestWalletBinding::Bind() {
-    PlayFabManager& manager = ports_.manager;
+void GuestWalletBinding::Bind(const std::string& playFabId) {
     ClientWallet& wallet = ports_.wallet;
     const auto coins = ports_.session.myPlayerData.GetCoins();
-    if (manager.PlayFabId.empty() || boundPlayer_ == manager.PlayFabId || !coins) return;
-    boundPlayer_ = manager.PlayFabId;
-    wallet.Player_Playfab_id = manager.PlayFabId;
+    // GetCoins answers kNoCoins (-1) for a record without a balance: no row is made from it.
+    if (playFabId.empty() || boundPlayer_ == playFabId || !coins || *coins < 0) return;
+    boundPlayer_ = playFabId;
+    wallet.Player_Playfab_id = playFabId;
     if (wallet.Player_NickName.empty()) wallet.Player_NickName = ports_.session.nameMy.value_or("");
     const wallet::WalletIdentity identity{wallet.Player_Playfab_id, wallet.Player_NickName, wallet.Player_Email,
                                           wallet.Player_Mobile_number};
@@ -23,9 +22,7 @@ void GuestWalletBinding::Bind() {
     wallet::WalletStore& database = ports_.walletDatabase;
     Log& log = ports_.log;
     ports_.walletQueue.Post(
-        [&database, identity, balance] {
-            if (!database.SumCoins(identity.playFabId)) database.RegisterNewUser(identity, "", balance);
-        },
+        [&database, identity, balance] { database.BindWallet(identity, balance); },
         [&log](std::exception_ptr error) {
             if (!error) return;
             try {
