@@ -148,20 +148,21 @@ void ClientWallet::EqualizeCoins(std::function<void(bool)> done) {
     // The job first applies the changes still waiting, so the sum it reads includes them;
     // changes made after this call are not in it and are added back on the main thread.
     auto applying = std::make_shared<std::vector<Change>>(OwnChanges());
+    auto refused = std::make_shared<std::vector<std::string>>();
     auto sum = std::make_shared<std::int64_t>(0);
     wallet::WalletStore& database = ports_.database;
     const std::string id = Player_Playfab_id;
     Run(
         "reconciliation",
-        [&database, applying, sum, id] {
-            for (const auto& change : *applying) database.ApplyChange(change.id, change.playFabId, change.amount);
+        [&database, applying, refused, sum, id] {
+            ApplyEach(database, *applying, *refused);
             const auto total = database.SumCoins(id);
             if (!total) throw std::runtime_error("the player has no wallet row");
             *sum = *total;
         },
-        [this, applying, sum, done = std::move(done)](bool ok) {
+        [this, applying, refused, sum, done = std::move(done)](bool ok) {
             if (ok) {
-                Confirm(*applying);
+                Confirm(*applying, *refused);
                 const auto balance = MyPlayerData::AddAmounts(*sum, PendingSum());
                 if (!balance) {
                     ports_.log.Write("Wallet reconciliation failed: the balance does not fit");
@@ -187,6 +188,10 @@ void ClientWallet::CheckFirstTransaction(std::function<void(bool)> done) {
 }
 
 bool ClientWallet::ChangeCoins(std::int64_t change) {
+    if (change > wallet::kMaxCoinChange || change < -wallet::kMaxCoinChange) {
+        ports_.log.Write("Wallet change refused: more coins than one change may move");
+        return false;
+    }
     const std::int64_t balance = RecordBalance();
     if (balance < 0) {
         ports_.log.Write("Wallet change refused: the player data has no balance yet");
@@ -229,6 +234,10 @@ bool ClientWallet::UpdateScore(std::int64_t newScore, std::string_view databaseN
         return false;
     }
     const auto change = MyPlayerData::AddAmounts(newScore, -knownBalance_);
+    if (change && (*change > wallet::kMaxCoinChange || *change < -wallet::kMaxCoinChange)) {
+        ports_.log.Write("Wallet change refused: more coins than one change may move");
+        return false;
+    }
     if (!change) {
         ports_.log.Write("Wallet change refused: the balance would not fit");
         return false;
@@ -242,16 +251,14 @@ bool ClientWallet::UpdateScore(std::int64_t newScore, std::string_view databaseN
 void ClientWallet::FlushOutbox() {
     flushing_ = true;
     auto applying = std::make_shared<std::vector<Change>>(OwnChanges());
+    auto refused = std::make_shared<std::vector<std::string>>();
     wallet::WalletStore& database = ports_.database;
     Run(
-        "balance change",
-        [&database, applying] {
-            for (const auto& change : *applying) database.ApplyChange(change.id, change.playFabId, change.amount);
-        },
-        [this, applying](bool ok) {
+        "balance change", [&database, applying, refused] { ApplyEach(database, *applying, *refused); },
+        [this, applying, refused](bool ok) {
             flushing_ = false;
             if (ok) {
-                Confirm(*applying);
+                Confirm(*applying, *refused);
                 flushPause_ = 0;
                 return;
             }
@@ -261,7 +268,25 @@ void ClientWallet::FlushOutbox() {
         });
 }
 
-void ClientWallet::Confirm(const std::vector<Change>& applied) {
+void ClientWallet::ApplyEach(wallet::WalletStore& database, const std::vector<Change>& changes,
+                             std::vector<std::string>& refused) {
+    for (const auto& change : changes) {
+        try {
+            database.ApplyChange(change.id, change.playFabId, change.amount);
+        } catch (const wallet::WalletRefusal&) {
+            refused.push_back(change.id);
+        }
+    }
+}
+
+void ClientWallet::Confirm(const std::vector<Change>& applied, const std::vector<std::string>& refused) {
+    for (const auto& change : applied) {
+        if (std::find(refused.begin(), refused.end(), change.id) == refused.end()) continue;
+        ports_.log.Write("Wallet change of " + std::to_string(change.amount) +
+                         " coins refused by the wallet database and dropped");
+    }
+    // The record showed the refused changes: the database's balance is set right again.
+    if (!refused.empty()) CrossCheckedDB = false;
     outbox_.erase(std::remove_if(outbox_.begin(), outbox_.end(),
                                  [&applied](const Change& change) {
                                      return std::any_of(applied.begin(), applied.end(),
@@ -302,13 +327,14 @@ Outcome ClientWallet::CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupe
         return Outcome::Failed(std::string(kNoMobileText));
     }
     const std::int64_t balance = RecordBalance();
-    if (balance < 0) {
+    const auto lowered = MyPlayerData::AddAmounts(balance, -coinsTaken);
+    if (balance < 0 || coinsTaken <= 0 || !lowered) {
         if (done) done(false);
         return Outcome::Ok();
     }
     // The record shows the lowered balance at once; the database lowers it in the same
     // transaction that records the rupees, so either both happen there or neither does.
-    WriteRecordBalance(balance - coinsTaken);
+    WriteRecordBalance(*lowered);
     wallet::WalletStore& database = ports_.database;
     const wallet::WalletIdentity identity = Identity();
     Run("cash-out", [&database, identity, coinsTaken, rupees] { database.CashoutRequest(identity, coinsTaken, rupees); },

@@ -133,8 +133,15 @@ private:
     void Run(const char* what, std::function<void()> job, std::function<void(bool)> done);
     // The signed-in player's changes in the outbox (none before the identity is filled).
     std::vector<Change> OwnChanges() const;
+    // Applies `changes` in order on the queue's thread. A change the store refuses (outside
+    // its limits) is noted in `refused` and the others still go: one such change must not
+    // hold every later one back for good. Other failures throw, and everything is retried.
+    static void ApplyEach(wallet::WalletStore& database, const std::vector<Change>& changes,
+                          std::vector<std::string>& refused);
     void FlushOutbox();
-    void Confirm(const std::vector<Change>& applied);
+    // Takes the applied changes out of the outbox; those the store refused are logged and
+    // dropped, and the record is reconciled with the database again.
+    void Confirm(const std::vector<Change>& applied, const std::vector<std::string>& refused = {});
     // Reads the outbox a previous run left; writes the outbox as it stands now.
     void LoadOutbox();
     void SaveOutbox();

@@ -7,7 +7,9 @@
 #include "platform/TextEscape.h"
 #include "wallet/ClientWallet.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace tavorin {
@@ -41,7 +43,7 @@ std::string PaytmCalculation::RupeeLabel(int coins) {
     return text;
 }
 
-int PaytmCalculation::Balance() const { return ParseInt32(wallet_.Player_Coins).value_or(0); }
+std::int64_t PaytmCalculation::Balance() const { return ParseInt64(wallet_.Player_Coins).value_or(0); }
 
 std::optional<int> PaytmCalculation::Entry() const { return ParseInt32(screen_.Entry("Cashout_inptfield").Text()); }
 
@@ -54,7 +56,9 @@ void PaytmCalculation::Show() {
     FreeReg_Coins = wallet_.FirstTractionDone ? 0 : StaticStrings::initCoinsCountGuest;
     screen_.Text("RF_msg_Txt").SetVisible(!wallet_.FirstTractionDone);
     CalculatedCashout_coins = Curr_Coins - FreeReg_Coins;
-    screen_.Entry("Cashout_inptfield").SetText(CalculatedCashout_coins > 0 ? std::to_string(CalculatedCashout_coins) : "0");
+    // The entry takes what fits a cash-out request; a larger balance is offered up to that.
+    const std::int64_t offered = std::min<std::int64_t>(CalculatedCashout_coins, std::numeric_limits<int>::max());
+    screen_.Entry("Cashout_inptfield").SetText(offered > 0 ? std::to_string(offered) : "0");
     Frame();
 }
 
@@ -65,7 +69,7 @@ void PaytmCalculation::Frame() {
     const std::optional<int> entry = Entry();
     if (entry) {
         const int x = *entry;
-        const int left = wallet_.FirstTractionDone ? Curr_Coins - x : Curr_Coins - FreeReg_Coins - x;
+        const std::int64_t left = wallet_.FirstTractionDone ? Curr_Coins - x : Curr_Coins - FreeReg_Coins - x;
         screen_.Text("Coin_Left").SetText(std::to_string(left));
         screen_.Text("Rs_FromCoins_txt").SetText("= Rs. " + RupeeLabel(x));
         Rupees = RupeesFor(x);
@@ -90,7 +94,7 @@ void PaytmCalculation::OnCashoutButtonPressed() {
         error.SetVisible(true);
         return;
     }
-    const int taken = x + (wallet_.FirstTractionDone ? 0 : FreeReg_Coins);
+    const std::int64_t taken = std::int64_t{x} + (wallet_.FirstTractionDone ? 0 : FreeReg_Coins);
     requesting_ = true;
     // The answer may come back after the panel's screen has gone.
     const Outcome asked =

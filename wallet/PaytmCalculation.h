@@ -11,6 +11,7 @@
 #include "platform/Outcome.h"
 #include "services/WalletStore.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,15 +60,15 @@ public:
     // x − x × 15 / 100 rupees, exactly, in hundredths.
     static wallet::Paise RupeesFor(int coins) { return static_cast<wallet::Paise>(coins) * 85; }
 
-    int Curr_Coins = 0;
+    std::int64_t Curr_Coins = 0;
     int FreeReg_Coins = 0;
-    int CalculatedCashout_coins = 0;
+    std::int64_t CalculatedCashout_coins = 0;
     wallet::Paise Rupees = 0;
 
 private:
     // The entry as a whole number; absent when it holds none.
     std::optional<int> Entry() const;
-    int Balance() const;
+    std::int64_t Balance() const;
 
     ElementSet& screen_;
     ClientWallet& wallet_;

@@ -415,6 +415,28 @@ TEST_P(WalletComponent, AnotherPlayersStoredChangesWaitForThatPlayer) {
     EXPECT_EQ(outbox.text, "");
 }
 
+TEST_P(WalletComponent, AChangeTheDatabaseRefusesIsDroppedAndHoldsNoLaterChangeBack) {
+    Register(100);
+    MemoryDurableText outbox;
+    const std::string me(kPlayer);
+    // Left by an earlier run: a change beyond what the database takes, then a proper one.
+    outbox.text = "change\thuge-1\t" + me + "\t5000000000\n" + "change\tok-1\t" + me + "\t25\n";
+    Device device(*db, clock, kPlayer, 100, &outbox);
+    clock.Advance(0.1);
+    EXPECT_EQ(DatabaseCoins(), 125);
+    EXPECT_EQ(device.Record(), 125);
+    EXPECT_EQ(outbox.text, "");
+    EXPECT_TRUE(device.log.Contains("Wallet change of 5000000000 coins refused by the wallet database and dropped"));
+    // Such a change is refused before the record shows it; the ones after it still go.
+    EXPECT_FALSE(device.handler.ChangeCoins(2000000000));
+    EXPECT_TRUE(device.log.Contains("Wallet change refused: more coins than one change may move"));
+    ASSERT_TRUE(device.handler.ChangeCoins(-5));
+    clock.Advance(0.1);
+    EXPECT_EQ(DatabaseCoins(), 120);
+    EXPECT_EQ(device.Record(), 120);
+    EXPECT_EQ(device.handler.PendingChanges(), 0u);
+}
+
 TEST_P(WalletComponent, AStoredOutboxThatCannotBeReadIsNeverWrittenOver) {
     Register(100);
     MemoryDurableText outbox;

@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         if (!sql::testing::DriverAvailable(GetParam())) GTEST_SKIP() << "no MariaDB server in this run";
     }
-    void Open(int balance, bool firstDone) {
+    void Open(std::int64_t balance, bool firstDone) {
         database.ApplySchema();
         database.RegisterNewUser({kPlayer, "Asha", "a@example.invalid", "9876543210"}, "d", balance);
         if (firstDone) database.CashoutRequest({kPlayer, "Asha", "a@example.invalid", "9876543210"}, 0, 0);
@@ -76,7 +76,7 @@ protected:
         const auto rows = database.PendingCashouts();
         return rows.empty() ? 0 : rows.front().amount;
     }
-    int Record() { return *session.myPlayerData.GetCoins(); }
+    std::int64_t Record() { return *session.myPlayerData.GetCoins(); }
 
     static constexpr const char* kPlayer = "A1B2C3D4E5F60718";
     sql::testing::ScratchDatabase db{sql::testing::DriverAvailable(GetParam()) ? GetParam() : "sqlite"};
@@ -128,6 +128,18 @@ TEST_P(CashoutPanel, AfterAnEarlierRequestNothingIsHeldBack) {
     screen.Button("Cashout_Btn").Click();
     EXPECT_EQ(Record(), 79);
     EXPECT_EQ(database.SumCoins(kPlayer), 79);
+    EXPECT_EQ(Pending(), 1785);
+}
+
+TEST_P(CashoutPanel, ABalanceBeyondThirtyTwoBitsIsShownAndCashedOutFromExactly) {
+    Open(3000000000LL, true);
+    EXPECT_EQ(Shown("CC_Text"), "3000000000");
+    Type("21");
+    EXPECT_EQ(Shown("Coin_Left"), "2999999979");
+    EXPECT_TRUE(Enabled());
+    screen.Button("Cashout_Btn").Click();
+    EXPECT_EQ(Record(), 2999999979LL);
+    EXPECT_EQ(database.SumCoins(kPlayer), 2999999979LL);
     EXPECT_EQ(Pending(), 1785);
 }
 
