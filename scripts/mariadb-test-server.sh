@@ -23,10 +23,12 @@ stop() {
 port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 start() {
-  mkdir -p "$dir/data"
+  # Each server keeps its temporary tables in its own folder: servers set up at the same
+  # time (the test command's and those a test starts itself) otherwise clash in /tmp.
+  mkdir -p "$dir/data" "$dir/tmp"
   local me
   me="$(id -un)"
-  mariadb-install-db --no-defaults --user="$me" --datadir="$dir/data" \
+  mariadb-install-db --no-defaults --user="$me" --datadir="$dir/data" --tmpdir="$dir/tmp" \
     --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1
   local port=""
   for _ in $(seq 1 50); do
@@ -34,7 +36,7 @@ start() {
     if port_is_free "$candidate"; then port="$candidate"; break; fi
   done
   [ -n "$port" ] || { echo "no free port for the test MariaDB server" >&2; exit 1; }
-  mariadbd --no-defaults --user="$me" --datadir="$dir/data" --socket="$dir/mariadb.sock" \
+  mariadbd --no-defaults --user="$me" --datadir="$dir/data" --tmpdir="$dir/tmp" --socket="$dir/mariadb.sock" \
     --pid-file="$dir/mariadbd.pid" --port="$port" --bind-address=127.0.0.1 \
     --innodb-buffer-pool-size=32M --innodb-log-file-size=16M --skip-name-resolve \
     --max-connections=200 ${tls:+--ssl-ca="$tls/ca.pem" --ssl-cert="$tls/server.pem" --ssl-key="$tls/server.key"} \
