@@ -18,19 +18,7 @@ namespace tavorin {
 namespace {
 
 constexpr Color kLightText{223, 234, 240, 255};
-const char* const kTextStyle = "color: #dfeaf0; background: transparent; border: none;";
 const char* const kNoticeStyle = "color: #ffd27a; background: transparent; border: none;";
-
-void PaintPage(QtScreen& screen) {
-    QWidget* page = screen.Page();
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, QColor(22, 58, 74));
-    palette.setColor(QPalette::WindowText, QColor(223, 234, 240));
-    page->setPalette(palette);
-    screen.PageLayout()->setContentsMargins(12, 12, 12, 12);
-    screen.PageLayout()->setSpacing(10);
-}
 
 QLabel* Label(QtScreen& screen, const std::string& name, QLayout* place, const char* style = kTextStyle) {
     auto& element = screen.Declare<TextElement>(name, place);

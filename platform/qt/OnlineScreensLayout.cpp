@@ -21,18 +21,6 @@ namespace {
 constexpr Color kLightText{223, 234, 240, 255};
 constexpr int kSeatSide = 72;
 
-const char* const kTextStyle = "color: #dfeaf0; background: transparent; border: none;";
-
-void PaintPage(QtScreen& screen) {
-    QWidget* page = screen.Page();
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, QColor(22, 58, 74));
-    palette.setColor(QPalette::WindowText, QColor(223, 234, 240));
-    page->setPalette(palette);
-    screen.PageLayout()->setContentsMargins(12, 12, 12, 12);
-    screen.PageLayout()->setSpacing(10);
-}
 
 TextElement& Text(QtScreen& screen, const std::string& name, QLayout* place, const char* text = "",
                   bool heading = false) {

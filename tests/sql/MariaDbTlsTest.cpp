@@ -4,6 +4,7 @@
 // address the test connects to, which tells VerifyCA (chain only) from VerifyFull.
 #include "platform/sql/ConnectionSettings.h"
 #include "platform/sql/MariaDbConnection.h"
+#include "tests/support/ShellCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,7 @@
 namespace tavorin::sql {
 namespace {
 
-std::string Run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
+std::string Run(const std::string& command) { return testing::RunShellCommand(command); }
 
 class TlsServer {
 public:

@@ -10,6 +10,7 @@
 #include "platform/WorkQueue.h"
 #include "platform/sim/SilentPlayerBackend.h"
 #include "platform/sql/MariaDbConnection.h"
+#include "tests/support/ShellCommand.h"
 #include "wallet/ClientWallet.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,7 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-std::string Run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
+std::string Run(const std::string& command) { return testing::RunShellCommand(command); }
 
 class OwnServer {
 public:
