@@ -37,6 +37,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -339,6 +340,7 @@ struct Figures {
 void ReadJournal(const std::string& dir, Figures& f) {
     std::ifstream in(dir + "/journal");
     std::string line;
+    std::optional<std::int64_t> record;  // the last flush's, which came after the other client's
     while (std::getline(in, line)) {
         std::vector<std::string> x;
         std::istringstream fields(line);
@@ -360,9 +362,10 @@ void ReadJournal(const std::string& dir, Figures& f) {
         } else if (x[0] == "credit" && num(1) > 0) {
             f.creditedTold += num(1);
         } else if (x[0] == "record") {
-            f.records.push_back(num(1));
+            record = num(1);
         }
     }
+    if (record) f.records.push_back(*record);
 }
 
 int Check(const std::string& setting, const std::string& player, std::int64_t start,

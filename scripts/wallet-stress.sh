@@ -62,5 +62,7 @@ cat "$work/a/out" "$work/b/out"
 
 "$program" flush "$setting" "$work/a" "$player" 2>>"$work/a/log"
 "$program" flush "$setting" "$work/b" "$player" 2>>"$work/b/log"
+# Once more, so that the first client's record has seen what the second one's flush applied.
+"$program" flush "$setting" "$work/a" "$player" 2>>"$work/a/log"
 echo "wallet log lines: $(cat "$work"/*/log | wc -l) (failures the clients logged while the server was away)"
 "$program" check "$setting" "$player" 1000 "$work/a" "$work/b"
