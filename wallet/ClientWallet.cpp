@@ -124,15 +124,19 @@ void ClientWallet::Frame() {
 
 void ClientWallet::Reconcile() {
     reconciling_ = true;
-    EqualizeCoins([this](bool equalized) {
+    // A cash-out that fails while this runs may have been recorded after the balance was
+    // read: then this reconciliation does not count, and the next frame's starts over.
+    const int failedCashouts = failedCashouts_;
+    EqualizeCoins([this, failedCashouts](bool equalized) {
         if (!equalized) {
             reconciling_ = false;
             retryPause_ = retryPause_ == 0 ? kFirstRetryPause : std::min(retryPause_ * 2, kLongestRetryPause);
             nextAttempt_ = ports_.scheduler.Now() + retryPause_;
             return;
         }
-        CheckFirstTransaction([this](bool checked) {
+        CheckFirstTransaction([this, failedCashouts](bool checked) {
             reconciling_ = false;
+            if (failedCashouts != failedCashouts_) return;
             if (!checked) {
                 retryPause_ = retryPause_ == 0 ? kFirstRetryPause : std::min(retryPause_ * 2, kLongestRetryPause);
                 nextAttempt_ = ports_.scheduler.Now() + retryPause_;
@@ -342,8 +346,12 @@ Outcome ClientWallet::CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupe
             if (ok) {
                 FirstTractionDone = true;
             } else {
-                // Nothing was recorded: give the record its coins back.
+                // Most often nothing was recorded: give the record its coins back. A failure
+                // can also be an answer lost after the commit, so the record is reconciled
+                // with the database again: it wins, and the first-cash-out flag is read anew.
                 WriteRecordBalance(RecordBalance() + coinsTaken);
+                CrossCheckedDB = false;
+                ++failedCashouts_;
             }
             if (done) done(ok);
         });

@@ -92,7 +92,8 @@ public:
                    const std::string& nickname);
     void UpdateDeviceId(const std::string& deviceId, const std::string& mobile);
     // Records a cash-out: the coins taken and the rupees, in one transaction. `done` gets true
-    // when it was recorded (then FirstTractionDone is true). Refused at once, with the text to
+    // when it was recorded (then FirstTractionDone is true). A failure gives the record its
+    // coins back and reconciles it again: the answer may have been lost after the commit. Refused at once, with the text to
     // show and without calling `done`, for a player without a mobile number: the rupees are
     // paid to that number's wallet.
     Outcome CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done = nullptr);
@@ -161,6 +162,8 @@ private:
     double retryPause_ = 0;
     double flushPause_ = 0;
     int jobsInFlight_ = 0;
+    // Cash-outs that failed so far: one of them may have been recorded with its answer lost.
+    int failedCashouts_ = 0;
 };
 
 }  // namespace tavorin

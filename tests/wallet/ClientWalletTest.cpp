@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <thread>
@@ -299,6 +300,79 @@ TEST_P(WalletComponent, AFailedCashOutGivesTheRecordItsCoinsBack) {
     EXPECT_EQ(device.Record(), 70);
     EXPECT_EQ(DatabaseCoins(), 70);
     EXPECT_TRUE(device.handler.FirstTractionDone);
+}
+
+TEST_P(WalletComponent, ACashOutRecordedWithItsAnswerLostIsShownOnceTheDatabaseIsReadAgain) {
+    Register(100);
+    Device device(*db, clock, kPlayer, 100);
+    clock.Advance(0.1);
+    ASSERT_TRUE(device.handler.CrossCheckedDB);
+    device.lostAnswers = 1;
+    bool recorded = true;
+    device.handler.CashoutRequest(30, 2550, [&](bool ok) { recorded = ok; });
+    EXPECT_FALSE(recorded);
+    // The database took the coins: the record, given them back for a failure, follows it.
+    EXPECT_EQ(DatabaseCoins(), 70);
+    clock.Advance(0.1);
+    EXPECT_TRUE(device.handler.CrossCheckedDB);
+    EXPECT_EQ(device.Record(), 70);
+    EXPECT_TRUE(device.handler.FirstTractionDone);
+}
+
+// Holds the jobs posted until the test runs them, each followed by its completion.
+class HeldQueue final : public WorkQueue {
+public:
+    void Post(Job job, Done done) override { held.emplace_back(std::move(job), std::move(done)); }
+    void RunAll() {
+        while (!held.empty()) {
+            auto [job, done] = std::move(held.front());
+            held.pop_front();
+            std::exception_ptr failure;
+            try {
+                job();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (done) done(failure);
+        }
+    }
+    std::deque<std::pair<Job, Done>> held;
+};
+
+TEST_P(WalletComponent, ACashOutLostWhileAReconciliationRunsLeavesNoCoinsInTheRecordThatTheDatabaseLacks) {
+    Register(100);
+    SystemRandom ids;
+    HeldQueue queue;
+    PlayerSession session;
+    SilentPlayerBackend backend;
+    MemoryLog log;
+    int lostAnswers = 0;
+    wallet::WalletStore database(
+        [&]() -> std::unique_ptr<sql::SqlConnection> {
+            if (lostAnswers > 0) return std::make_unique<LostAnswerConnection>(db->Connect(), lostAnswers);
+            return db->Connect();
+        },
+        ids);
+    PlayerDataService playerData(session, backend, log, [] { return std::int64_t{0}; });
+    ClientWallet wallet({database, queue, clock, session, playerData, log, ids});
+    session.myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", "100"}});
+    wallet.Player_Playfab_id = kPlayer;
+    wallet.Player_Mobile_number = "9876543210";
+    wallet.Start();
+    clock.Advance(0.02);  // the reconciliation reads the balance first, then the cash-out runs
+    ASSERT_FALSE(queue.held.empty());
+    lostAnswers = 1;
+    bool recorded = true;
+    wallet.CashoutRequest(30, 2550, [&](bool ok) { recorded = ok; });
+    queue.RunAll();
+    EXPECT_FALSE(recorded);
+    EXPECT_EQ(DatabaseCoins(), 70);
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(0.05);
+        queue.RunAll();
+    }
+    EXPECT_TRUE(wallet.CrossCheckedDB);
+    EXPECT_EQ(*session.myPlayerData.GetCoins(), 70);
 }
 
 // The client's data folder, for the stored outbox.
