@@ -2,13 +2,17 @@
 
 namespace tavorin {
 
-void InlineWorkQueue::Post(Job job, Done done) {
-    std::exception_ptr failure;
+std::exception_ptr WorkQueue::RunJob(const Job& job) {
     try {
         job();
     } catch (...) {
-        failure = std::current_exception();
+        return std::current_exception();
     }
+    return nullptr;
+}
+
+void InlineWorkQueue::Post(Job job, Done done) {
+    const std::exception_ptr failure = RunJob(job);
     if (done) done(failure);
 }
 
@@ -44,12 +48,7 @@ void ThreadWorkQueue::Work() {
             next = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        std::exception_ptr failure;
-        try {
-            next.first();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure = RunJob(next.first);
         std::lock_guard lock(mutex_);
         completed_.emplace_back(std::move(next.second), failure);
     }

@@ -23,6 +23,10 @@ public:
 
     virtual ~WorkQueue() = default;
     virtual void Post(Job job, Done done) = 0;
+
+    // Runs `job` here and hands back what it threw, or null: what every queue does with a job,
+    // on whatever thread it runs it.
+    static std::exception_ptr RunJob(const Job& job);
 };
 
 class InlineWorkQueue final : public WorkQueue {

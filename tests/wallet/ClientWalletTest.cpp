@@ -327,12 +327,7 @@ public:
         while (!held.empty()) {
             auto [job, done] = std::move(held.front());
             held.pop_front();
-            std::exception_ptr failure;
-            try {
-                job();
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            const std::exception_ptr failure = RunJob(job);
             if (done) done(failure);
         }
     }

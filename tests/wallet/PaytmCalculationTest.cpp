@@ -26,12 +26,7 @@ namespace {
 class HoldingQueue final : public WorkQueue {
 public:
     void Post(Job job, Done done) override {
-        std::exception_ptr failure;
-        try {
-            job();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure = RunJob(job);
         if (!hold) {
             done(failure);
             return;
