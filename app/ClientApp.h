@@ -23,6 +23,7 @@
 
 #include "app/Client.h"
 #include "config/GameTypes.h"
+#include "config/ScreenNames.h"
 #include "platform/Device.h"
 #include "platform/SceneLoader.h"
 #include "platform/Scheduler.h"
@@ -76,11 +77,11 @@ struct ClientAppPorts {
 
 class ClientApp final : public SceneLoader {
 public:
-    static constexpr std::string_view kStartScene = "StartScene";
-    static constexpr std::string_view kMenuScene = "MenuScene";
-    static constexpr std::string_view kGameScene = "GameScene";
-    static constexpr std::string_view kWebViewScene = "Webvieew";
-    static constexpr std::string_view kCashoutScene = "CashoutScene";
+    static constexpr std::string_view kStartScene = screen::kStart;
+    static constexpr std::string_view kMenuScene = screen::kMenu;
+    static constexpr std::string_view kGameScene = screen::kMatch;
+    static constexpr std::string_view kWebViewScene = screen::kWebView;
+    static constexpr std::string_view kCashoutScene = screen::kCashout;
     static constexpr std::string_view kSignInScene = "LoginSplash";
 
     // Registers the screens' components and takes the client online, with this object as

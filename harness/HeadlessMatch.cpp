@@ -1,5 +1,6 @@
 #include "harness/HeadlessMatch.h"
 
+#include "config/ScreenNames.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/LudoPawnController.h"
@@ -36,7 +37,7 @@ OfflineTable OfflineTableFor(const TableSetup& setup) {
 
 HeadlessMatch::HeadlessMatch(TableSetup setup, LocalScript* script, TableWatcher* watcher)
     : setup_(std::move(setup)), script_(setup_.localSeat >= 0 ? script : nullptr) {
-    screen_ = std::make_unique<Screen>("GameScene", clock_, ElementSet::Lookup::CreateOnFirstUse);
+    screen_ = std::make_unique<Screen>(screen::kMatch, clock_, ElementSet::Lookup::CreateOnFirstUse);
     game_ = std::make_unique<PracticeGame>(
         PracticeGamePorts{session_, clock_, *screen_, preferences_, log_, random_, {}, {}, {}}, OfflineTableFor(setup_));
     recorder_ = std::make_unique<MatchRecorder>(game_->Controller(),

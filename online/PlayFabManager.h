@@ -27,6 +27,7 @@
 // Named delayed calls: "StartGameWithBots" (the bot timer), "AddBots", "startGameScene".
 
 #include "config/GameTypes.h"
+#include "config/ScreenNames.h"
 #include "config/StaticStrings.h"
 #include "match/ReadyCounter.h"
 #include "platform/PlayerBackend.h"
@@ -104,9 +105,9 @@ struct OnlinePorts {
 class PlayFabManager final : public RoomListener {
 public:
     static constexpr std::string_view kGameVersion = "1.4";
-    static constexpr std::string_view kGameScene = "GameScene";
-    static constexpr std::string_view kMenuScene = "MenuScene";
-    static constexpr std::string_view kSignInScene = "StartScene";
+    static constexpr std::string_view kGameScene = screen::kMatch;
+    static constexpr std::string_view kMenuScene = screen::kMenu;
+    static constexpr std::string_view kSignInScene = screen::kStart;
     static constexpr double kPollSeconds = 0.05;
     static constexpr double kMenuPollSeconds = 0.1;
     static constexpr double kStartDelay = 3.0;    // StartGame → startGameScene

@@ -4,6 +4,7 @@
 // the player's mobile number, that amount and the player id in its address, and the main
 // menu is asked to check the payment table when the player comes back.
 
+#include "config/ScreenNames.h"
 #include "platform/Scheduler.h"
 
 #include <string>
@@ -23,7 +24,7 @@ std::string PercentEncode(std::string_view text);
 class AddingMoney {
 public:
     static constexpr const char* kUrlKey = "url12";
-    static constexpr const char* kWebViewScene = "Webvieew";
+    static constexpr const char* kWebViewScene = screen::kWebView;
     static constexpr const char* kPaymentPath = "/lib/index.php";
     static constexpr double kOpenDelay = 1.0;
     // The largest coin amount a button may carry: its price with tax still fits an int.

@@ -2,6 +2,8 @@
 // The web view screen's back button: back to sign-in when the web view was opened from
 // there (a policy page), otherwise to the main menu, asking it to check the payment table.
 
+#include "config/ScreenNames.h"
+
 namespace tavorin {
 
 class Preferences;
@@ -11,7 +13,7 @@ class BackToMenu {
 public:
     static constexpr const char* kFromSignInKey = "privecy";
     static constexpr const char* kSignInScene = "LoginSplash";
-    static constexpr const char* kMenuScene = "MenuScene";
+    static constexpr const char* kMenuScene = screen::kMenu;
 
     BackToMenu(Preferences& preferences, SceneLoader& scenes);
 

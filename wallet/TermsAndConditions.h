@@ -3,6 +3,8 @@
 // and remembers that the web view was opened from sign-in, so that its back button returns
 // there.
 
+#include "config/ScreenNames.h"
+
 #include <string>
 
 namespace tavorin {
@@ -14,7 +16,7 @@ class TermsAndConditions {
 public:
     static constexpr const char* kUrlKey = "url12";
     static constexpr const char* kFromSignInKey = "privecy";
-    static constexpr const char* kWebViewScene = "Webvieew";
+    static constexpr const char* kWebViewScene = screen::kWebView;
     static constexpr const char* kPrivacyPath = "/images/Sample_Privacy_Policy.html";
     static constexpr const char* kTermsPath = "/images/Sample_Terms_and_Conditions.html";
 

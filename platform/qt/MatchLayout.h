@@ -11,6 +11,7 @@
 //   the home-lock padlock in the middle of its base;
 //   the sounds of the dice and the pawns (registered; they make no noise yet).
 
+#include "config/ScreenNames.h"
 #include "platform/Geometry.h"
 
 #include <string>
@@ -24,7 +25,7 @@ class QtScreen;
 
 class MatchLayout {
 public:
-    static constexpr const char* kScreenName = "GameScene";
+    static constexpr const char* kScreenName = screen::kMatch;
     static constexpr const char* kBoardPicture = "board";
     static constexpr const char* kMarkerPicture = "square";
     static constexpr float kDiceScale = 0.8f;

@@ -1,7 +1,6 @@
 #include "platform/qt/QtScreenLayouts.h"
 
 #include "platform/qt/CashoutScreenLayout.h"
-#include "platform/qt/MatchLayout.h"
 #include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/OnlineScreensLayout.h"
 #include "platform/qt/QtScreen.h"
@@ -9,12 +8,9 @@
 #include <QLayout>
 #include <QWidget>
 
-#include <string_view>
 #include <utility>
 
 namespace tavorin {
-
-static_assert(std::string_view(QtScreenLayouts::kMatchScreen) == MatchLayout::kScreenName);
 
 ScreenRegistry::LayoutBuilder QtScreenLayouts::Layout(std::function<void(QtScreen&)> build) {
     return [build = std::move(build)](ScreenPage& page) {

@@ -5,6 +5,7 @@
 //   "CashoutScene"                         CashoutScreenLayout
 // A later screen adds its layout here, under its name, and its components where they live.
 
+#include "config/ScreenNames.h"
 #include "platform/Outcome.h"
 #include "platform/ScreenRegistry.h"
 
@@ -16,11 +17,11 @@ class QtScreen;
 
 class QtScreenLayouts {
 public:
-    static constexpr const char* kStartScreen = "StartScene";
-    static constexpr const char* kMenuScreen = "MenuScene";
-    static constexpr const char* kMatchScreen = "GameScene";
-    static constexpr const char* kWebViewScreen = "Webvieew";
-    static constexpr const char* kCashoutScreen = "CashoutScene";
+    static constexpr const char* kStartScreen = screen::kStart;
+    static constexpr const char* kMenuScreen = screen::kMenu;
+    static constexpr const char* kMatchScreen = screen::kMatch;
+    static constexpr const char* kWebViewScreen = screen::kWebView;
+    static constexpr const char* kCashoutScreen = screen::kCashout;
 
     // Registers the layout of every screen above; the first refusal is the answer.
     static Outcome RegisterAll(ScreenRegistry& registry);
