@@ -1,6 +1,7 @@
 #include "harness/OnlineTable.h"
 
 #include "menu/TemporaryMenu.h"
+#include "online/GameConfigurationController.h"
 #include "platform/sim/HeadlessWebView.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sql/SqliteConnection.h"
@@ -17,10 +18,6 @@
 namespace tavorin {
 
 namespace {
-
-// The table screen's rule-set toggles "Toggles0".."Toggles2", in the order the screen shows
-// them.
-constexpr std::array<MyGameMode, 3> kModeToggles{MyGameMode::Classic, MyGameMode::Quick, MyGameMode::Master};
 
 // The menu's button for each table type.
 const char* TableButton(MyGameType type) {
@@ -128,7 +125,9 @@ void OnlineTable::SetCoins(OnlineClient& c, int coins) {
 void OnlineTable::ChooseTable(OnlineClient& c, MyGameType type, MyGameMode mode, int fee, bool start) {
     Screen& menu = c.Menu();
     menu.Button(TableButton(type)).Click();
-    const auto toggle = std::find(kModeToggles.begin(), kModeToggles.end(), mode) - kModeToggles.begin();
+    // The table screen's rule-set toggles "Toggles0".."Toggles2" stand in the screen's order.
+    const auto& modes = GameConfigurationController::modes;
+    const auto toggle = std::find(modes.begin(), modes.end(), mode) - modes.begin();
     menu.Toggle("Toggles" + std::to_string(toggle)).UserSet(true);
     for (int i = 0; i < 6 && c.tableChoice.payoutCoins < fee; ++i) menu.Button("PlusButton").Click();
     if (start) menu.Button("startGameButton").Click();
