@@ -13,8 +13,9 @@ shift || true
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libmariadb-dev mariadb-server mariadb-client openssl
-  qt6-base-dev qt6-webengine-dev libgl-dev
+  libsqlite3-dev libmariadb-dev mariadb-server mariadb-client openssl libssl-dev
+  libboost1.81-dev libhiredis-dev redis-server
+  qt6-base-dev qt6-webengine-dev qt6-websockets-dev libgl-dev
   xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
 )
 

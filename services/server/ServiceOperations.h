@@ -1,0 +1,74 @@
+#pragma once
+// The table of operations a client may call on tavorin-services. Adding an operation is one
+// entry here: its name, its access check, its decoder and its handler; the WebSocket session
+// finds the entry by the request's name, checks access, decodes the arguments strictly and
+// runs the handler, which answers exactly once (at once or later, from a worker's result).
+//
+// Handlers run on the node's I/O thread: anything that touches a database goes through
+// Call::OffThread, whose job runs on a worker and whose completion runs back on the I/O
+// thread, so a stalled database never stalls another connection.
+
+#include "platform/Outcome.h"
+#include "protocol/ServiceWire.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tavorin::server {
+
+class ServiceSession;
+
+// Who may call an operation.
+enum class Access {
+    Anyone,    // no sign-in needed (sign-in itself, the room service's own authentication)
+    SignedIn,  // the request's "ticket" must be a valid session ticket; the call acts for its player
+};
+
+// One request being answered.
+class Call {
+public:
+    virtual ~Call() = default;
+
+    virtual const WireValue& Arguments() const = 0;
+    // The player the session ticket stands for (empty for Access::Anyone).
+    virtual const std::string& Player() const = 0;
+    // The ticket the player signed in with (empty for Access::Anyone).
+    virtual const std::string& Ticket() const = 0;
+    // The connection the request came on; null once it has gone.
+    virtual ServiceSession* Session() = 0;
+
+    // Answers: exactly one of these, once. Later calls are ignored.
+    virtual void Reply(WireValue result) = 0;
+    virtual void Fail(std::string_view code, std::string_view message) = 0;
+
+    // Runs `job` on a worker thread, then `then` back on the I/O thread with what the job
+    // threw (null when it finished). `then` does not run when the node stops first.
+    virtual void OffThread(std::function<void()> job, std::function<void(std::exception_ptr)> then) = 0;
+};
+
+struct Operation {
+    std::string name;
+    Access access = Access::SignedIn;
+    // Checks the arguments before the handler runs; a refusal is answered with
+    // wire_error::kBadArguments and the handler does not run.
+    std::function<Outcome(const WireValue& arguments)> decode;
+    std::function<void(std::shared_ptr<Call> call)> handle;
+};
+
+class OperationTable {
+public:
+    // Adds `operation`; a name given twice is a programming error (it throws).
+    void Add(Operation operation);
+    const Operation* Find(std::string_view name) const;
+    // The names, for the services' help and the protocol's documentation test.
+    std::vector<std::string> Names() const;
+
+private:
+    std::map<std::string, Operation, std::less<>> operations_;
+};
+
+}  // namespace tavorin::server
