@@ -290,6 +290,7 @@ RoomRequest RoomHub::CreateRoom(SessionId id, const std::optional<std::string>& 
     room.options = options;
     std::erase_if(room.options.customProperties,
                   [](const auto& entry) { return std::holds_alternative<std::monostate>(entry.second); });
+    if (observer_) observer_->OnRoomCreated(session->version, roomName, room.options);
     Enter(id, *session, room, true);
     return RoomRequest::Accepted();
 }
@@ -338,6 +339,7 @@ void RoomHub::Enter(SessionId id, Session& session, Room& room, bool created) {
     entered.room = snapshot;
     entered.player = member.player;
     SendToMembers(room, entered, id);
+    if (observer_) observer_->OnMemberEntered(session.version, room.name, member.player);
     PublishRoomList(session.version);
 }
 
@@ -354,10 +356,12 @@ void RoomHub::Withdraw(SessionId id, Session& session) {
     const bool wasMaster = it == room->members.begin();
     const RoomPlayer leaver = it->player;
     room->members.erase(it);
+    if (observer_) observer_->OnMemberLeft(session.version, room->name, leaver);
 
     if (room->members.empty()) {
         const std::string name = room->name;  // the key must outlive the erase
         RoomsOf(session.version).erase(name);
+        if (observer_) observer_->OnRoomRemoved(session.version, name);
     } else {
         const RoomSnapshot snapshot = Snapshot(*room);
         RoomMessage left = Message(RoomMessage::Kind::PlayerLeft);
@@ -420,6 +424,7 @@ RoomRequest RoomHub::RaiseEvent(SessionId id, std::uint8_t code, const RoomPrope
         if (member.session == id) event.player = member.player;
     }
     SendToMembers(*room, event, id);
+    if (observer_) observer_->OnEvent(session->version, room->name, event.player, code, content);
     return RoomRequest::Accepted();
 }
 

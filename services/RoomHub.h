@@ -24,6 +24,22 @@
 
 namespace tavorin {
 
+// What passes through the hub's rooms, for the services that follow matches (the wallet's
+// check of entry fees and prizes). Called inside the hub's requests, after the room's state
+// changed and before the request returns; an observer must not call back into the hub.
+class RoomObserver {
+public:
+    virtual ~RoomObserver() = default;
+    virtual void OnRoomCreated(const std::string& gameVersion, const std::string& room, const RoomOptions& options) {}
+    virtual void OnMemberEntered(const std::string& gameVersion, const std::string& room, const RoomPlayer& player) {}
+    virtual void OnMemberLeft(const std::string& gameVersion, const std::string& room, const RoomPlayer& player) {}
+    // An event relayed to the room's other members; `sender` is the hub's own record of who sent it.
+    virtual void OnEvent(const std::string& gameVersion, const std::string& room, const RoomPlayer& sender,
+                         std::uint8_t code, const RoomProperty& content) {}
+    // The room's last member left: the room is gone.
+    virtual void OnRoomRemoved(const std::string& gameVersion, const std::string& room) {}
+};
+
 class RoomHub {
 public:
     using SessionId = std::uint64_t;  // 0 is never a session
@@ -61,6 +77,9 @@ public:
     RoomRequest SetKeepAlive(SessionId session, double seconds);
     // A session that stays in the background longer than its keep-alive time is dropped.
     void SetInBackground(SessionId session, bool inBackground);
+
+    // One observer at most; null removes it. It must outlive the hub or be removed first.
+    void SetObserver(RoomObserver* observer) { observer_ = observer; }
 
     // For tests and the service's status: the rooms of one version, listed or not.
     std::vector<std::string> RoomNames(const std::string& gameVersion) const;
@@ -125,6 +144,7 @@ private:
 
     Scheduler& scheduler_;
     TokenCheck tokenCheck_;
+    RoomObserver* observer_ = nullptr;
     SessionId nextSession_ = 1;
     std::uint64_t nextRoomSequence_ = 1;
     std::uint64_t nextAssignedName_ = 1;

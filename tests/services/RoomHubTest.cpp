@@ -624,5 +624,49 @@ TEST(RoomHub, NicknameDefaultsToThePlayerIdAndChangesReachTheRoom) {
     }
 }
 
+// Records what the hub tells its observer, one line per call.
+struct Journal : RoomObserver {
+    std::vector<std::string> lines;
+    void OnRoomCreated(const std::string& version, const std::string& room, const RoomOptions& options) override {
+        lines.push_back("created " + version + " " + room + " max " + std::to_string(options.maxPlayers));
+    }
+    void OnMemberEntered(const std::string&, const std::string& room, const RoomPlayer& player) override {
+        lines.push_back("entered " + room + " " + player.userId + " #" + std::to_string(player.actorNumber));
+    }
+    void OnMemberLeft(const std::string&, const std::string& room, const RoomPlayer& player) override {
+        lines.push_back("left " + room + " " + player.userId);
+    }
+    void OnEvent(const std::string&, const std::string& room, const RoomPlayer& sender, std::uint8_t code,
+                 const RoomProperty& content) override {
+        lines.push_back("event " + room + " " + sender.userId + " " + std::to_string(code) + " " +
+                        std::get<std::string>(content));
+    }
+    void OnRoomRemoved(const std::string&, const std::string& room) override { lines.push_back("removed " + room); }
+};
+
+TEST(RoomHub, ObserverFollowsRoomsMembersAndEventsWithTheHubsOwnSender) {
+    World world;
+    Journal journal;
+    world.hub.SetObserver(&journal);
+    Probe& ana = world.Host("ana", "table", PublicTable("ClassicTwoPlayer50", 2));
+    Probe& ben = world.Guest("ben", "table");
+    ASSERT_TRUE(world.hub.RaiseEvent(ben.id, 7, std::string("3;1")));
+    EXPECT_FALSE(world.hub.RaiseEvent(world.Online("cara").id, 7, std::string("outside")));
+    world.hub.LeaveRoom(ana.id);
+    world.hub.CloseSession(ben.id);
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{
+                                 "created 1.4 table max 2",
+                                 "entered table ana #1",
+                                 "entered table ben #2",
+                                 "event table ben 7 3;1",
+                                 "left table ana",
+                                 "left table ben",
+                                 "removed table",
+                             }));
+    world.hub.SetObserver(nullptr);
+    world.Host("dan", "other", PublicTable("m", 2));
+    EXPECT_EQ(journal.lines.size(), 7u);
+}
+
 }  // namespace
 }  // namespace tavorin
