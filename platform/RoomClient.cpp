@@ -19,6 +19,7 @@ const char* DisconnectCauseText(DisconnectCause cause) {
         case DisconnectCause::ClientDisconnect: return "Disconnected by the client";
         case DisconnectCause::AuthenticationRefused: return "Authentication refused: invalid token for this player";
         case DisconnectCause::BackgroundTimeout: return "Dropped after the background keep-alive time";
+        case DisconnectCause::ConnectionLost: return "The connection to the room service was lost";
     }
     return "Disconnected";
 }

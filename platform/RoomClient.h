@@ -84,6 +84,7 @@ enum class DisconnectCause {
     ClientDisconnect,       // the client asked to disconnect
     AuthenticationRefused,  // the token does not check out for the player id
     BackgroundTimeout,      // the app stayed in the background longer than its keep-alive time
+    ConnectionLost,         // the connection to the service broke, went silent, or its node went down
 };
 const char* DisconnectCauseText(DisconnectCause cause);
 

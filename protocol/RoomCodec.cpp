@@ -8,8 +8,8 @@ namespace {
 
 using Kind = RoomMessage::Kind;
 
-constexpr std::uint8_t kLastKind = static_cast<std::uint8_t>(Kind::Event);
-constexpr std::uint8_t kLastCause = static_cast<std::uint8_t>(DisconnectCause::BackgroundTimeout);
+constexpr std::uint8_t kLastKind = static_cast<std::uint8_t>(Kind::RoomElsewhere);
+constexpr std::uint8_t kLastCause = static_cast<std::uint8_t>(DisconnectCause::ConnectionLost);
 
 enum class PropertyTag : std::uint8_t { None = 0, Integer = 1, Text = 2 };
 
@@ -41,6 +41,7 @@ std::optional<Layout> LayoutOf(Kind kind) {
         case Kind::RoomUpdated: return Layout{.room = true};
         case Kind::Disconnected: return Layout{.cause = true};
         case Kind::Event: return Layout{.player = true, .event = true};
+        case Kind::RoomElsewhere: return Layout{.text = true, .room = true};
     }
     return std::nullopt;
 }

@@ -30,6 +30,10 @@ struct RoomMessage {
         LeftRoom,
         Disconnected,        // cause
         Event,               // code, content; player = the sender
+        // The room the session asked to join (room.name) is held by another node of the
+        // service, whose address is `text`: the session's adapter connects there and joins it
+        // by name. Carries no state of its own: the mirror neither keeps nor reports it.
+        RoomElsewhere,       // text, room (only its name)
     };
 
     Kind kind = Kind::ConnectedToMaster;

@@ -65,7 +65,8 @@ void RoomMirror::Update(const RoomMessage& message) {
         case Kind::JoinRandomFailed:
         case Kind::CreateRoomFailed:
         case Kind::JoinRoomFailed:
-        case Kind::Event: break;
+        case Kind::Event:
+        case Kind::RoomElsewhere: break;
     }
 }
 
@@ -88,6 +89,7 @@ void RoomMirror::Notify(RoomListener& listener, const RoomMessage& message) {
         case Kind::LeftRoom: listener.OnLeftRoom(); break;
         case Kind::Disconnected: listener.OnDisconnected(message.cause); break;
         case Kind::Event: listener.OnEvent(message.code, message.content, message.player.actorNumber); break;
+        case Kind::RoomElsewhere: break;  // the adapter's business, never the game's
     }
 }
 

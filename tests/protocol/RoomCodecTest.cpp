@@ -65,7 +65,7 @@ std::vector<RoomMessage> EveryKind() {
     updated.room = FourSeatRoom();
     all.push_back(updated);
     for (DisconnectCause cause : {DisconnectCause::ClientDisconnect, DisconnectCause::AuthenticationRefused,
-                                  DisconnectCause::BackgroundTimeout}) {
+                                  DisconnectCause::BackgroundTimeout, DisconnectCause::ConnectionLost}) {
         RoomMessage gone = Message(Kind::Disconnected);
         gone.cause = cause;
         all.push_back(gone);
@@ -78,6 +78,10 @@ std::vector<RoomMessage> EveryKind() {
         event.player = {3, "Ben", "B3"};
         all.push_back(event);
     }
+    RoomMessage elsewhere = Message(Kind::RoomElsewhere);
+    elsewhere.text = "ws://10.0.0.2:7350";
+    elsewhere.room.name = "48213377";
+    all.push_back(elsewhere);
     return all;
 }
 
@@ -178,9 +182,9 @@ TEST(RoomCodec, MalformedFramesAreRefusedWithTheReason) {
         {"empty", "", "the frame ends too early"},
         {"format only", Bytes().U8(kRoomFrameFormat).data, "the frame ends too early"},
         {"unknown format", Bytes().U8(2).U8(0).data, "unknown frame format 2"},
-        {"unknown kind", Bytes().U8(kRoomFrameFormat).U8(16).data, "unknown message kind 16"},
-        {"unknown cause", Bytes().U8(kRoomFrameFormat).U8(static_cast<std::uint8_t>(Kind::Disconnected)).U8(3).data,
-         "unknown disconnect cause 3"},
+        {"unknown kind", Bytes().U8(kRoomFrameFormat).U8(17).data, "unknown message kind 17"},
+        {"unknown cause", Bytes().U8(kRoomFrameFormat).U8(static_cast<std::uint8_t>(Kind::Disconnected)).U8(4).data,
+         "unknown disconnect cause 4"},
         {"text longer than the frame",
          Bytes().U8(kRoomFrameFormat).U8(static_cast<std::uint8_t>(Kind::JoinRoomFailed)).U32(10).data + "short",
          "the frame ends too early"},
