@@ -9,7 +9,7 @@
 namespace tavorin::server {
 namespace {
 
-using testing::ConfirmToken;
+using testing::ConfirmBody;
 using testing::PaymentRow;
 using testing::ScratchWallet;
 
@@ -50,7 +50,7 @@ TEST_P(PaymentServer, AGetShowsThePaymentPageAndAPostedConfirmWritesTheRow) {
     ASSERT_EQ(StatusOf(page), 200) << page.value_or("(no answer)");
     EXPECT_NE(page->find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos);
     EXPECT_NE(page->find("<b id=\"coins\">100</b>"), std::string::npos);
-    const std::string form = "token=" + ConfirmToken(BodyOf(*page));
+    const std::string form = ConfirmBody(BodyOf(*page));
 
     const std::string post = "POST /lib/index.php HTTP/1.1\r\nHost: " + host +
                              "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
