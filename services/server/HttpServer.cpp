@@ -285,6 +285,11 @@ HttpResponse HttpServer::Call(const HttpRequest& request) const {
     }
 }
 
+std::size_t HttpServer::QueuedJobs() const {
+    std::lock_guard lock(jobsMutex_);
+    return jobs_.size();
+}
+
 bool HttpServer::Enqueue(Job job) {
     {
         std::lock_guard lock(jobsMutex_);

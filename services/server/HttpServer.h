@@ -84,8 +84,10 @@ public:
     std::uint16_t Port() const { return port_; }
     // "http://127.0.0.1:<port>" on loopback; the bound address and port otherwise.
     std::string BaseAddress() const;
-    // Connections open now (for tests and benchmarks).
+    // Connections open now, and slow-lane requests waiting for a worker (for tests and
+    // benchmarks).
     int OpenConnections() const { return open_.load(); }
+    std::size_t QueuedJobs() const;
 
 private:
     class Session;
@@ -110,7 +112,7 @@ private:
     std::unique_ptr<Network> network_;
     std::thread thread_;
 
-    std::mutex jobsMutex_;
+    mutable std::mutex jobsMutex_;
     std::condition_variable jobsReady_;
     std::deque<Job> jobs_;
     bool workersStopping_ = false;
