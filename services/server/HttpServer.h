@@ -62,7 +62,7 @@ public:
         int writeTimeoutMs = 10'000;  // to write the answer, and then to see the client close
         int maxConnections = 10'000;  // open at once; further ones are closed on arrival
         int workerThreads = 4;
-        std::size_t maxQueuedJobs = 256;  // slow-lane requests waiting for a worker
+        std::size_t maxQueuedJobs = 1024;  // slow-lane requests waiting for a worker
         // Null: every request goes to the workers.
         Lane onWorkers;
     };
