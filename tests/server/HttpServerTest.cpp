@@ -212,6 +212,21 @@ TEST_F(BusyServer, ManyIdleConnectionsDoNotBlockAPage) {
     EXPECT_EQ(StatusOf(Fetch("/lib/index.php?amount=118&game_id=P1")), 200) << "the worker lane too";
 }
 
+TEST_F(BusyServer, ConnectionsBeyondTheCapAreClosedOnArrivalUntilOneCloses) {
+    HttpServer::Options options;
+    options.maxConnections = 2;
+    Start(options);
+    auto first = std::make_unique<LoopbackConnection>(server->Port());
+    LoopbackConnection second(server->Port());
+    ASSERT_TRUE(first->Connected() && second.Connected());
+    while (server->OpenConnections() < 2) std::this_thread::yield();
+    // Closed on arrival: the request meets a closed (or reset) connection and no answer.
+    EXPECT_EQ(StatusOf(Fetch(kPrivacy)), -1);
+    first.reset();
+    while (server->OpenConnections() > 1) std::this_thread::yield();
+    EXPECT_EQ(StatusOf(Fetch(kPrivacy)), 200);
+}
+
 // Wallet connections that wait until released, counting the callers that wait.
 class StalledWallet {
 public:
