@@ -185,11 +185,7 @@ HttpServer::HttpServer(Handler handler, Options options) : handler_(std::move(ha
 
 HttpServer::~HttpServer() { Stop(); }
 
-std::string HttpServer::BaseAddress() const {
-    if (loopback_) return "http://127.0.0.1:" + std::to_string(port_);
-    const bool v6 = options_.bindAddress.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + options_.bindAddress + "]" : options_.bindAddress) + ":" + std::to_string(port_);
-}
+std::string HttpServer::BaseAddress() const { return "http://" + boundHost_ + ":" + std::to_string(port_); }
 
 bool HttpServer::Start(std::uint16_t port, std::string& error) {
     if (Running()) {
@@ -205,6 +201,7 @@ bool HttpServer::Start(std::uint16_t port, std::string& error) {
         return false;
     }
     loopback_ = address.is_loopback();
+    boundHost_ = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
     auto network = std::make_unique<Network>();
     const tcp::endpoint endpoint(address, port);
     const std::string where = host + ":" + std::to_string(port);
@@ -270,7 +267,7 @@ bool HttpServer::AddressedToUs(const HttpRequest& request) const {
     const std::optional<std::string> host = request.Header("host");
     if (!host) return request.version == "HTTP/1.0";
     const std::string port = ":" + std::to_string(port_);
-    if (loopback_) return *host == "127.0.0.1" + port || *host == "localhost" + port;
+    if (loopback_) return *host == boundHost_ + port || *host == "localhost" + port;
     if (options_.publicHost.empty()) return true;
     const std::string given = Lower(*host);
     const std::string expected = Lower(options_.publicHost);

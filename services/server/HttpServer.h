@@ -17,7 +17,8 @@
 //     I/O thread straight away, so a stalled database never holds up a static page.
 //
 // Host check: a server bound to a loopback address serves only requests addressed to the
-// loopback host (Host: 127.0.0.1:<port> or localhost:<port>), so a page on the open web that
+// loopback host (Host: <the bound address>:<port>, such as 127.0.0.1:<port>, or
+// localhost:<port>), so a page on the open web that
 // resolves its own name to 127.0.0.1 cannot reach the payment page through the player's
 // browser. A server bound for the network checks Host against Options::publicHost (the name,
 // with or without the port) when one is configured, and does not check it when none is (it
@@ -82,7 +83,7 @@ public:
 
     bool Running() const { return thread_.joinable(); }
     std::uint16_t Port() const { return port_; }
-    // "http://127.0.0.1:<port>" on loopback; the bound address and port otherwise.
+    // "http://<the bound address>:<port>": "http://127.0.0.1:<port>" by default.
     std::string BaseAddress() const;
     // Connections open now, and slow-lane requests waiting for a worker (for tests and
     // benchmarks).
@@ -107,6 +108,7 @@ private:
     Handler handler_;
     Options options_;
     bool loopback_ = true;
+    std::string boundHost_ = "127.0.0.1";  // the bound address as a URL writes it
     std::uint16_t port_ = 0;
     std::atomic<int> open_{0};
     std::unique_ptr<Network> network_;

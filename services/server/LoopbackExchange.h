@@ -11,10 +11,11 @@
 
 namespace tavorin::server {
 
-// One open connection to 127.0.0.1:<port>, closed when the object goes.
+// One open connection to 127.0.0.1:<port> (or another IPv4 loopback address), closed when the
+// object goes.
 class LoopbackConnection {
 public:
-    explicit LoopbackConnection(std::uint16_t port);
+    explicit LoopbackConnection(std::uint16_t port, const char* address = "127.0.0.1");
     ~LoopbackConnection();
     LoopbackConnection(const LoopbackConnection&) = delete;
     LoopbackConnection& operator=(const LoopbackConnection&) = delete;

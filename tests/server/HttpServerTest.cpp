@@ -359,10 +359,25 @@ TEST(NetworkBoundServer, ChecksTheHostAgainstItsPublicNameOrNotAtAll) {
         const auto answer = ExchangeWithLoopback(server.Port(), "GET / HTTP/1.1\r\nHost: " + hostHeader + "\r\n\r\n");
         EXPECT_EQ(StatusOf(answer), c.status) << c.publicHost << " / " << hostHeader;
     }
+    // A loopback address other than the default serves its own name, and localhost.
+    HttpServer::Options other;
+    other.bindAddress = "127.0.0.2";
+    HttpServer second(ok, other);
+    std::string error;
+    ASSERT_TRUE(second.Start(0, error)) << error;
+    EXPECT_EQ(second.BaseAddress(), "http://127.0.0.2:" + std::to_string(second.Port()));
+    const std::string port = std::to_string(second.Port());
+    for (const auto& [hostHeader, status] : {std::pair{"127.0.0.2:" + port, 200}, {"localhost:" + port, 200},
+                                             {"127.0.0.1:" + port, 400}, {"evil.example:" + port, 400}}) {
+        LoopbackConnection connection(second.Port(), "127.0.0.2");
+        ASSERT_TRUE(connection.Send("GET / HTTP/1.1\r\nHost: " + hostHeader + "\r\n\r\n"));
+        EXPECT_EQ(StatusOf(connection.ReadToEnd(5000)), status) << hostHeader;
+    }
+
     HttpServer::Options unusable;
     unusable.bindAddress = "not-an-address";
     HttpServer nowhere(ok, unusable);
-    std::string error;
+    error.clear();
     EXPECT_FALSE(nowhere.Start(0, error));
     EXPECT_NE(error.find("not-an-address"), std::string::npos) << error;
 }
