@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sim/ManualClock.h"
+#include "services/RoomHub.h"
+
 #include <algorithm>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +53,15 @@ TEST(InMemoryLobby, RoomNamesStayUniqueOverNodes) {
 TEST(InMemoryLobby, ADeadNodeTakesOnlyItsOwnRoomsOutOfEveryLobby) {
     InMemoryNodes nodes;
     testing::ADeadNodeTakesOnlyItsRoomsAlong(nodes);
+}
+
+using Kind = RoomMessage::Kind;
+
+RoomOptions PrivateRoom() {
+    RoomOptions options;
+    options.maxPlayers = 2;
+    options.isVisible = false;
+    return options;
 }
 
 LobbyRoom Room(const std::string& name, std::uint64_t created) {
@@ -131,6 +145,116 @@ TEST(InMemoryLobby, ANodeSeesTheOthersRoomsFromWhenItJoinsUntilTheyLeave) {
     std::vector<std::string> afterLeaving(heard.versions.begin() + 1, heard.versions.end());
     std::sort(afterLeaving.begin(), afterLeaving.end());
     EXPECT_EQ(afterLeaving, (std::vector<std::string>{"1.3", "1.4"}));
+}
+
+// A node of an in-process lobby whose claims are answered only when the test says so, as a
+// directory on a network answers them.
+class LateClaims final : public LobbyDirectory {
+public:
+    LateClaims(InMemoryLobby& lobby, const std::string& id) : node_(lobby.AddNode(id, "addr-" + id)) {}
+
+    const std::string& NodeId() const override { return node_->NodeId(); }
+    void SetListener(Listener* listener) override { node_->SetListener(listener); }
+    const Rooms& Elsewhere(const std::string& version) const override { return node_->Elsewhere(version); }
+    std::string AddressOf(const std::string& node) const override { return node_->AddressOf(node); }
+    std::uint64_t NextCreationStamp() override { return node_->NextCreationStamp(); }
+    void Publish(const std::string& version, LobbyRoom room) override { node_->Publish(version, std::move(room)); }
+    void Remove(const std::string& version, const std::string& name) override { node_->Remove(version, name); }
+    void Release(const std::string& version, const std::string& name) override { node_->Release(version, name); }
+    std::optional<NameClaim> Claim(const std::string& version, const std::string& name, ClaimAnswer later) override {
+        asked_.push_back({version, name, std::move(later)});
+        return std::nullopt;
+    }
+
+    std::size_t Waiting() const { return asked_.size(); }
+    // Answers the oldest claim: what the lobby itself says, or `forced`.
+    void Answer(std::optional<NameClaim> forced = std::nullopt) {
+        Asked asked = std::move(asked_.front());
+        asked_.pop_front();
+        const NameClaim claim = forced ? *forced : *node_->Claim(asked.version, asked.name, nullptr);
+        if (forced == NameClaim::Granted) node_->Claim(asked.version, asked.name, nullptr);
+        asked.later(claim);
+    }
+
+private:
+    struct Asked {
+        std::string version, name;
+        ClaimAnswer later;
+    };
+    std::unique_ptr<LobbyDirectory> node_;
+    std::deque<Asked> asked_;
+};
+
+TEST(RoomHub, ANamedCreateWaitsForItsClaimAndHoldsTheSessionMeanwhile) {
+    InMemoryLobby lobby;
+    LateClaims late(lobby, "a");
+    const auto other = lobby.AddNode("b", "addr-b");
+    ManualClock clock;
+    RoomHub hub(clock, [](const std::string& player, const std::string& token) { return token == "t-" + player; }, late);
+    std::map<std::string, std::vector<RoomMessage>> inbox;
+    const auto open = [&](const std::string& player) {
+        const RoomHub::SessionId id = hub.OpenSession([&inbox, player](RoomMessage m) { inbox[player].push_back(std::move(m)); });
+        EXPECT_TRUE(hub.Connect(id, {player, player, "t-" + player}, "1.4", player));
+        inbox[player].clear();
+        return id;
+    };
+    const auto kinds = [&](const std::string& player) {
+        std::vector<Kind> out;
+        for (const RoomMessage& m : inbox[player]) out.push_back(m.kind);
+        inbox[player].clear();
+        return out;
+    };
+
+    // Accepted at once, answered when the claim is.
+    const RoomHub::SessionId ana = open("ana");
+    ASSERT_TRUE(hub.CreateRoom(ana, std::string("11111111"), PrivateRoom()));
+    EXPECT_TRUE(inbox["ana"].empty());
+    EXPECT_EQ(hub.JoinRoom(ana, "x").refusal, "A room is being created");
+    EXPECT_EQ(hub.CreateRoom(ana, std::string("22222222"), PrivateRoom()).refusal, "A room is being created");
+    EXPECT_EQ(kinds("ana"), (std::vector<Kind>{Kind::JoinRoomFailed, Kind::CreateRoomFailed}));
+    ASSERT_EQ(late.Waiting(), 1u);
+    late.Answer();
+    EXPECT_EQ(kinds("ana"), (std::vector<Kind>{Kind::CreatedRoom, Kind::JoinedRoom}));
+    EXPECT_EQ(other->Elsewhere("1.4").count("11111111"), 1u);
+
+    // Refused by the lobby: taken by another node, or the lobby out of reach.
+    ASSERT_EQ(other->Claim("1.4", "33333333", nullptr), NameClaim::Granted);
+    const RoomHub::SessionId ben = open("ben");
+    ASSERT_TRUE(hub.CreateRoom(ben, std::string("33333333"), PrivateRoom()));
+    late.Answer();
+    ASSERT_EQ(inbox["ben"].size(), 1u);
+    EXPECT_EQ(inbox["ben"][0].kind, Kind::CreateRoomFailed);
+    EXPECT_EQ(inbox["ben"][0].text, "A game with the specified id already exist.");
+    inbox["ben"].clear();
+    ASSERT_TRUE(hub.CreateRoom(ben, std::string("44444444"), PrivateRoom()));
+    late.Answer(NameClaim::Unavailable);
+    ASSERT_EQ(inbox["ben"].size(), 1u);
+    EXPECT_EQ(inbox["ben"][0].text, "The room name cannot be reserved now");
+    EXPECT_EQ(hub.RoomNames("1.4"), (std::vector<std::string>{"11111111"}));
+
+    // A session that goes (or signs out) before the answer leaves the name free again.
+    const RoomHub::SessionId cara = open("cara");
+    ASSERT_TRUE(hub.CreateRoom(cara, std::string("55555555"), PrivateRoom()));
+    hub.CloseSession(cara);
+    late.Answer(NameClaim::Granted);
+    const RoomHub::SessionId dan = open("dan");
+    ASSERT_TRUE(hub.CreateRoom(dan, std::string("66666666"), PrivateRoom()));
+    ASSERT_TRUE(hub.Disconnect(dan));
+    late.Answer(NameClaim::Granted);
+    EXPECT_EQ(hub.RoomNames("1.4"), (std::vector<std::string>{"11111111"}));
+    EXPECT_EQ(other->Claim("1.4", "55555555", nullptr), NameClaim::Granted);
+    EXPECT_EQ(other->Claim("1.4", "66666666", nullptr), NameClaim::Granted);
+    EXPECT_TRUE(inbox["cara"].empty());
+    EXPECT_EQ(kinds("dan"), (std::vector<Kind>{Kind::Disconnected}));
+
+    // An answer after the hub is gone reaches nothing.
+    {
+        RoomHub brief(clock, [](const std::string&, const std::string&) { return true; }, late);
+        const RoomHub::SessionId eve = brief.OpenSession([](RoomMessage) {});
+        ASSERT_TRUE(brief.Connect(eve, {"eve", "eve", "t"}, "1.4", "eve"));
+        ASSERT_TRUE(brief.CreateRoom(eve, std::string("77777777"), PrivateRoom()));
+    }
+    late.Answer(NameClaim::Granted);
 }
 
 TEST(LobbyRoom, MatchesOnlyOpenVisibleRoomsWithASeatAndEveryListedValue) {
