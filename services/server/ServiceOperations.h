@@ -9,6 +9,7 @@
 // thread, so a stalled database never stalls another connection.
 
 #include "platform/Outcome.h"
+#include "protocol/ServiceCalls.h"
 #include "protocol/ServiceWire.h"
 
 #include <cstdint>
@@ -81,6 +82,16 @@ Operation TypedOperation(std::string name, Access access, Outcome (*decode)(cons
         handle(std::move(call), std::move(arguments));
     };
     return operation;
+}
+
+// The entry of one of the shared operations (protocol/ServiceCalls.h): its name, its access
+// and its decoder are the ones its argument struct's Signature names.
+template <typename Arguments>
+Operation TypedOperation(std::function<void(std::shared_ptr<Call>, Arguments)> handle) {
+    using Shared = calls::Signature<Arguments>;
+    Outcome (*decode)(const WireValue&, Arguments&) = &calls::FromWire;
+    return TypedOperation<Arguments>(std::string(Shared::kName), Shared::kSignedIn ? Access::SignedIn : Access::Anyone,
+                                     decode, std::move(handle));
 }
 
 class OperationTable {
