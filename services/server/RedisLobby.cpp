@@ -1,5 +1,7 @@
 #include "services/server/RedisLobby.h"
 
+#include "platform/TextEscape.h"
+
 #include <hiredis/hiredis.h>
 #include <poll.h>
 
@@ -337,7 +339,8 @@ void RedisLobby::Post(Inbound item) {
 void RedisLobby::PostLog(std::string line) {
     Inbound item;
     item.type = Inbound::Type::LogLine;
-    item.text = "Shared lobby: " + std::move(line);
+    // Names in the line (rooms, nodes) come from outside.
+    item.text = EscapeForTerminal("Shared lobby: " + line);
     Post(std::move(item));
 }
 
