@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <cstdio>
 #include <random>
 
 namespace tavorin::server {
@@ -74,6 +75,14 @@ public:
         }
     }
 
+    RedisLobby& Lobby(int node) { return *directories_[node]; }
+    bool Logged(const std::string& part) const {
+        for (const std::string& line : log.Lines()) {
+            if (line.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+
     MemoryLog log;
 
 protected:
@@ -110,6 +119,83 @@ TEST(RedisLobby, RoomNamesStayUniqueOverNodes) {
 TEST(RedisLobby, ADeadNodeTakesOnlyItsOwnRoomsOutOfEveryLobby) {
     REDIS_NODES(nodes);
     testing::ADeadNodeTakesOnlyItsRoomsAlong(nodes);
+}
+
+// A Redis server of the test's own, which it can crash and start again.
+class OwnServer {
+public:
+    OwnServer() {
+        char folder[] = "/tmp/tavorin-redis-own-XXXXXX";
+        if (!mkdtemp(folder)) return;
+        dir_ = folder;
+        address_ = Run("start");
+    }
+    ~OwnServer() {
+        if (!dir_.empty()) Run("stop");
+    }
+    const std::string& address() const { return address_; }
+    void Crash() { Run("crash"); }
+    void Revive() { Run("revive"); }
+
+private:
+    std::string Run(const std::string& action) {
+        const std::string command = std::string(TAVORIN_SOURCE_DIR) + "/scripts/redis-test-server.sh " + action + " " + dir_;
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+            pclose(pipe);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+    std::string dir_;
+    std::string address_;
+};
+
+TEST(RedisLobby, ANodeKeepsServingItsRoomsWhileRedisIsDownAndPublishesThemAgainAfter) {
+    // The test command's server says Redis is there to test with; this test needs one to crash.
+    if (!TestServer()) GTEST_SKIP() << "TAVORIN_TEST_REDIS is not set";
+    OwnServer server;
+    ASSERT_FALSE(server.address().empty());
+    RedisNodes nodes(server.address());
+    using Kind = RoomMessage::Kind;
+    testing::NodeProbe& watcher = nodes.InLobby(1, "eve");
+    testing::NodeProbe& ana = nodes.Online(0, "ana");
+    const std::string before = nodes.Host(0, ana, std::nullopt, testing::LobbyTable("ClassicTwoPlayer50", 2));
+    ASSERT_TRUE(nodes.Until([&] { return watcher.Listed() == std::vector<std::string>{before}; }));
+
+    server.Crash();
+    ASSERT_TRUE(nodes.Until([&] { return !nodes.Lobby(0).Connected() && nodes.Logged("lost the connection to Redis"); }));
+    // Node A goes on with its own rooms; only a named create waits for the lobby.
+    testing::NodeProbe& ben = nodes.Online(0, "ben");
+    ASSERT_TRUE(nodes.Hub(0).JoinRoom(ben.id, before));
+    EXPECT_NE(ana.Last(Kind::PlayerEntered), nullptr);
+    testing::NodeProbe& cara = nodes.Online(0, "cara");
+    const std::string during = nodes.Host(0, cara, std::nullopt, testing::LobbyTable("ClassicTwoPlayer50", 2));
+    ASSERT_FALSE(during.empty());
+    testing::NodeProbe& dan = nodes.Online(0, "dan");
+    EXPECT_FALSE(nodes.Hub(0).CreateRoom(dan.id, std::string("12345678"), testing::PrivateTable()));
+    EXPECT_EQ(dan.Last(Kind::CreateRoomFailed)->text, "The room name cannot be reserved now");
+
+    // The server comes back empty: node A publishes its rooms again, as they are now.
+    server.Revive();
+    ASSERT_TRUE(nodes.Until([&] {
+        const RoomMessage* list = watcher.Last(Kind::RoomListUpdate);
+        return watcher.Listed() == std::vector<std::string>{before, during} && list->rooms[0].playerCount == 2;
+    }));
+    EXPECT_TRUE(nodes.Logged("Redis reached again"));
+    dan.inbox.clear();
+    ASSERT_TRUE(nodes.Until([&] {
+        dan.inbox.clear();
+        return nodes.Host(0, dan, std::string("12345678"), testing::PrivateTable()) == "12345678";
+    }));
+    testing::NodeProbe& fay = nodes.Online(1, "fay");
+    ASSERT_TRUE(nodes.Until([&] {
+        fay.inbox.clear();
+        nodes.Hub(1).JoinRoom(fay.id, "12345678");
+        return fay.Got(Kind::RoomElsewhere);
+    }));
 }
 
 TEST(RedisLobbySettings, ServerIsHostColonPort) {
