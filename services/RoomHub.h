@@ -64,8 +64,8 @@ public:
     // The only node of a lobby of its own.
     RoomHub(Scheduler& scheduler, TokenCheck tokenCheck);
     // One node of the lobby `directory` shares; the directory must outlive the hub. Rooms the
-    // hub still holds when it is destroyed are left to the directory: the other nodes drop
-    // them as a dead node's.
+    // hub still holds when it is destroyed are not withdrawn: the other nodes keep them until
+    // the node leaves the lobby or is found dead.
     RoomHub(Scheduler& scheduler, TokenCheck tokenCheck, LobbyDirectory& directory);
     ~RoomHub() override;
     RoomHub(const RoomHub&) = delete;
