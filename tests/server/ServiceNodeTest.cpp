@@ -515,5 +515,80 @@ TEST_F(NodeFixture, StoppingClosesEveryConnectionAndFreesThePort) {
     EXPECT_FALSE(late.Connect(node->Port(), {}, 1));
 }
 
+// --- TLS ------------------------------------------------------------------------------------
+
+// A self-signed certificate for 127.0.0.1 and its key, made by the openssl program.
+class SelfSignedCertificate {
+public:
+    SelfSignedCertificate() {
+        char pattern[] = "/tmp/tavorin_node_tls_XXXXXX";
+        folder_ = mkdtemp(pattern);
+        made_ = Make("node") && Make("stranger");
+    }
+    ~SelfSignedCertificate() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    bool Made() const { return made_; }
+    std::string Certificate(const std::string& name = "node") const { return folder_ + "/" + name + ".pem"; }
+    std::string Key(const std::string& name = "node") const { return folder_ + "/" + name + ".key"; }
+
+private:
+    bool Make(const std::string& name) {
+        const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                                    "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                                    Key(name) + " -out " + Certificate(name) + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    std::string folder_;
+    bool made_ = false;
+};
+
+class ServiceNodeTls : public NodeFixture {
+protected:
+    void SetUp() override {
+        if (!certificate.Made()) GTEST_SKIP() << "no openssl program to make a test certificate";
+    }
+    SelfSignedCertificate certificate;
+};
+
+TEST_F(ServiceNodeTls, WithACertificateTheEndpointIsWssAndServesTheWire) {
+    StartNode(QuickLimits(), {}, certificate.Certificate(), certificate.Key());
+    EXPECT_EQ(node->Address(), "wss://127.0.0.1:" + std::to_string(node->Port()));
+
+    WireTestClient secure;
+    ASSERT_TRUE(secure.Connect(node->Port(), certificate.Certificate())) << secure.Error();
+    const Player player = SignIn(secure, "device-1");
+    EXPECT_FALSE(player.token.empty());
+    EXPECT_TRUE(ConnectRoom(secure, player).value_or(RoomRequest::Refused("")));
+
+    WireTestClient plain;
+    EXPECT_FALSE(plain.Connect(node->Port(), {}, 2)) << "a plain WebSocket to a wss endpoint";
+    WireTestClient distrustful;
+    EXPECT_FALSE(distrustful.Connect(node->Port(), certificate.Certificate("stranger"), 2))
+        << "a client that trusts another certificate";
+    EXPECT_TRUE(secure.Call(calls::RoomJoinLobby{}).value_or(RoomRequest::Refused(""))) << "the first client stays";
+}
+
+TEST_F(ServiceNodeTls, AKeyThatCannotBeReadStopsTheStart) {
+    char pattern[] = "/tmp/tavorin_node_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    NodeOptions options;
+    options.tlsCertificateFile = certificate.Certificate();
+    options.tlsKeyFile = certificate.Key("missing");
+    options.log = std::make_shared<NullLog>();
+    ServiceNode refused(options, EmbeddedStorage(folder));
+    std::string error;
+    EXPECT_FALSE(refused.Start(error));
+    EXPECT_NE(error.find(certificate.Key("missing")), std::string::npos) << error;
+    EXPECT_FALSE(refused.Running());
+
+    options.tlsKeyFile.clear();
+    ServiceNode halfConfigured(options, EmbeddedStorage(folder));
+    EXPECT_FALSE(halfConfigured.Start(error));
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace tavorin::server
