@@ -6,6 +6,7 @@
 #include "services/server/NodeStorage.h"
 #include "services/server/RoomOperations.h"
 #include "services/server/ServiceOperations.h"
+#include "tests/support/SqlTestSupport.h"
 #include "tests/support/WireTestClient.h"
 
 #include <boost/asio/connect.hpp>
@@ -588,6 +589,65 @@ TEST_F(ServiceNodeTls, AKeyThatCannotBeReadStopsTheStart) {
     ServiceNode halfConfigured(options, EmbeddedStorage(folder));
     EXPECT_FALSE(halfConfigured.Start(error));
     std::filesystem::remove_all(folder);
+}
+
+// --- storage --------------------------------------------------------------------------------
+
+class ServiceNodeStorage : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ServiceNodeStorage, PlayersAndTheirDataOutliveARestartOfTheNode) {
+    if (!sql::testing::DriverAvailable(GetParam())) GTEST_SKIP() << "no MariaDB server in this run (TAVORIN_TEST_MARIADB)";
+    sql::testing::ScratchDatabase database(GetParam());
+    char pattern[] = "/tmp/tavorin_node_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    std::optional<NodeStorage> storage;
+    if (GetParam() == "sqlite") {
+        storage = EmbeddedStorage(folder + "/data");
+    } else {
+        std::string error;
+        storage = ServerStorage(database.Location(), error);
+        ASSERT_TRUE(storage) << error;
+    }
+    NodeOptions options;
+    options.log = std::make_shared<NullLog>();
+
+    std::string playerId;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "after the restart");
+        ServiceNode node(options, *storage);
+        std::string error;
+        ASSERT_TRUE(node.Start(error)) << error;
+        WireTestClient client;
+        ASSERT_TRUE(client.Connect(node.Port())) << client.Error();
+        const auto login = client.Call(calls::PlayerLoginWithCustomId{"device-1", true});
+        ASSERT_TRUE(login);
+        EXPECT_EQ(login->NewlyCreated, run == 0);
+        if (run == 0) {
+            playerId = login->PlayFabId;
+            ASSERT_TRUE(client.Call(calls::PlayerUpdateUserData{login->SessionTicket, {{"Coins", "12"}}, UserDataPermission::Private}));
+        } else {
+            EXPECT_EQ(login->PlayFabId, playerId);
+            const auto data = client.Call(calls::PlayerGetUserData{login->SessionTicket, ""});
+            ASSERT_TRUE(data);
+            ASSERT_EQ(data->count("Coins"), 1u);
+            EXPECT_EQ(data->at("Coins").Value, "12");
+        }
+        const auto token = client.Call(calls::PlayerGetRealtimeToken{login->SessionTicket, "app"});
+        ASSERT_TRUE(token);
+        EXPECT_TRUE(client.Call(calls::RoomConnect{playerId, playerId, token->token, "1.0", ""}).value_or(RoomRequest::Refused("")));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ServiceNodeStorage, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
+                         [](const auto& info) { return info.param; });
+
+TEST(ServiceNodeSettings, AMalformedServerSettingIsRefusedWithoutItsValue) {
+    std::string error;
+    EXPECT_FALSE(ServerStorage("SERVER=db;PASSWORD=hunter2;Bogus=1", error));
+    EXPECT_NE(error.find("connString"), std::string::npos) << error;
+    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
 }
 
 }  // namespace
