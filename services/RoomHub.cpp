@@ -324,6 +324,11 @@ RoomRequest RoomHub::CreateRoom(SessionId id, const std::optional<std::string>& 
         return RoomRequest::Accepted();
     }
     if (NameInUse(session->version, *name)) return fail(kNameInUse);
+    // A claim is the node's, not the session's: a second create of a name still being
+    // claimed here would share it.
+    for (const auto& [pending, create] : pendingCreates_) {
+        if (create.version == session->version && create.name == *name) return fail(kNameInUse);
+    }
 
     const std::uint64_t pending = nextPendingCreate_++;
     const auto answer = directory_.Claim(

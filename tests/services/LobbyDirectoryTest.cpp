@@ -232,9 +232,14 @@ TEST(RoomHub, ANamedCreateWaitsForItsClaimAndHoldsTheSessionMeanwhile) {
     EXPECT_EQ(inbox["ben"][0].text, "The room name cannot be reserved now");
     EXPECT_EQ(hub.RoomNames("1.4"), (std::vector<std::string>{"11111111"}));
 
-    // A session that goes (or signs out) before the answer leaves the name free again.
+    // A session that goes (or signs out) before the answer leaves the name free again; while
+    // the claim is out, no other session of the node asks for the same name.
     const RoomHub::SessionId cara = open("cara");
     ASSERT_TRUE(hub.CreateRoom(cara, std::string("55555555"), PrivateRoom()));
+    const RoomHub::SessionId gus = open("gus");
+    EXPECT_EQ(hub.CreateRoom(gus, std::string("55555555"), PrivateRoom()).refusal,
+              "A game with the specified id already exist.");
+    EXPECT_EQ(late.Waiting(), 1u);
     hub.CloseSession(cara);
     late.Answer(NameClaim::Granted);
     const RoomHub::SessionId dan = open("dan");
