@@ -812,6 +812,8 @@ void RedisLobby::RunSubscription() {
                 lastHeard = Clock::now();
             }
         }
+        // The rooms of other nodes are loaded again once subscribed anew.
+        if (confirmed == 2 && !Stopping()) PostLog("lost the subscription to the lobby's changes; subscribing again");
     }
 }
 
