@@ -1,9 +1,15 @@
 #pragma once
-// Compares the boards of the clients of one match after every move: once every client still
-// playing has made the same number of moves and none has a pawn in flight, their boards, in
-// the terms every client shares (SharedBoardText), must be equal. The first difference is
-// kept with the move it followed and both boards.
+// Compares the boards of the clients of one match after every move, in the terms every
+// client shares (SharedBoardText), two ways:
+//   - once every client still playing has made the same number of moves and none has a pawn
+//     in flight, their boards now must be equal;
+//   - each client keeps its board as each move of the match started (the board after the
+//     move before), and the k-th of every client must be equal, however far apart in time the
+//     clients played move k: a client that receives the moves late, in bursts, is compared
+//     move by move all the same.
+// The first difference is kept with the move it followed and both boards.
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -11,11 +17,20 @@ namespace tavorin {
 
 class GameGUIController;
 
+// A client's board as move `move` (counted from 1 in its match) started.
+struct BoardAtMove {
+    int move = 0;
+    std::string board;
+};
+
 class BoardComparer {
 public:
     struct Board {
         GameGUIController* gui = nullptr;
         int moves = 0;  // moves this client has seen start
+        // The client's boards at the starts of its latest moves, oldest first, not compared
+        // yet; the comparer takes the ones it has compared. None: compared now only.
+        std::deque<BoardAtMove>* history = nullptr;
     };
 
     // Compares the boards of the clients still playing, when they are comparable and a move
@@ -30,6 +45,9 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
+    void CompareHistories(const std::vector<Board>& playing);
+    void Differ(int move, const std::string& reference, const std::string& other, const char* when);
+
     int lastCompared_ = 0;
     int divergedAt_ = 0;
     std::string error_;

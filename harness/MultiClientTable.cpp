@@ -208,7 +208,7 @@ void MultiClientTable::Leave(int h) {
 void MultiClientTable::Compare() {
     std::vector<BoardComparer::Board> playing;
     for (auto& h : humans_) {
-        if (Live(*h) && !h->Match()->FinishWindowActive) playing.push_back({h->Match(), h->moves});
+        if (Live(*h) && !h->Match()->FinishWindowActive) playing.push_back({h->Match(), h->moves, &h->boardsAtMoves});
     }
     boards_.Compare(playing);
 }

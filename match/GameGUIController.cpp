@@ -646,8 +646,11 @@ bool GameGUIController::ReadyFor(const ReceivedMatchEvent& event) const {
     if (!departure && !MovesTheBoard(event.code)) return true;
     // The ready wait counts on departures; nothing else can be played before the first turn.
     if (!AllPlayersReady) return departure;
-    const PlayerObject* current = state_.CurrentPlayer();
-    return game_->Settled() && !(current && current->isBot);
+    // A bot that has finished may stay current when the match has no next turn to give.
+    const int current = state_.currentPlayerIndex;
+    const PlayerObject* seat = state_.Seat(current);
+    const bool botTurn = seat && seat->isBot && panels_[current].Active;
+    return game_->Settled() && !botTurn;
 }
 
 void GameGUIController::Apply(const ReceivedMatchEvent& event) {
