@@ -10,7 +10,9 @@ MatchEventQueue::MatchEventQueue(Scheduler& scheduler, ReadyCheck ready, Apply a
 MatchEventQueue::~MatchEventQueue() { scheduler_.Cancel(retry_); }
 
 void MatchEventQueue::Push(ReceivedMatchEvent event) {
-    queue_.push_back({std::move(event), false});
+    // Behind another event it waits at least for that one.
+    const bool behind = !queue_.empty();
+    queue_.push_back({std::move(event), behind});
     Pump();
 }
 
