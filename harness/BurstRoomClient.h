@@ -35,6 +35,12 @@ public:
     int Bursts() const { return bursts_; }
     int LargestBurst() const { return largestBurst_; }
 
+    // The connection breaks, as a network adapter sees it: the hub closes the session (the
+    // others in the room see the player leave), what was held is lost, and this client is
+    // told, on a later step, that it is disconnected with ConnectionLost. Every request after
+    // that is refused.
+    void LoseConnection();
+
     void AddListener(RoomListener& listener) override { mirror_.AddListener(listener); }
     void RemoveListener(RoomListener& listener) override { mirror_.RemoveListener(listener); }
 
@@ -71,6 +77,7 @@ public:
 private:
     // Called by the hub while it handles a request: only queues.
     void Receive(RoomMessage message);
+    void Schedule();
     void DeliverBurst();
 
     RoomHub& hub_;
