@@ -312,6 +312,11 @@ MatchOutcome MultiClientTable::Play(std::optional<double> maxSeconds) {
         }
         if (clock_.Now() > end) return hung("the match did not end within the time limit");
     }
+    std::vector<BoardComparer::Board> over;
+    for (auto& h : humans_) {
+        if (Live(*h)) over.push_back({h->Match(), h->moves, &h->boardsAtMoves});
+    }
+    boards_.CompareFinal(over);
     return boards_.Diverged() ? MatchOutcome::Diverged : MatchOutcome::Ended;
 }
 

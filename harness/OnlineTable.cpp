@@ -204,6 +204,13 @@ bool OnlineTable::PlayToEnd(double maxSeconds) {
         },
         maxSeconds);
     if (!over && error_.empty()) error_ = "the match did not end";
+    if (over) {
+        std::vector<BoardComparer::Board> ended;
+        for (auto& c : clients_) {
+            if (c->Live()) ended.push_back({c->Match(), c->moves, &c->boardsAtMoves});
+        }
+        boards_.CompareFinal(ended);
+    }
     return over && !boards_.Diverged();
 }
 
