@@ -646,7 +646,9 @@ bool GameGUIController::ReadyFor(const ReceivedMatchEvent& event) const {
     if (!departure && !MovesTheBoard(event.code)) return true;
     // The ready wait counts on departures; nothing else can be played before the first turn.
     if (!AllPlayersReady) return departure;
-    // A bot that has finished may stay current when the match has no next turn to give.
+    // A bot's turn is played here from the shared lists, without events: what arrives during
+    // one was sent after its sender had played it through. A bot that has finished may stay
+    // current when the match has no next turn to give; it plays nothing more.
     const int current = state_.currentPlayerIndex;
     const PlayerObject* seat = state_.Seat(current);
     const bool botTurn = seat && seat->isBot && panels_[current].Active;
