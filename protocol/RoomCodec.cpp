@@ -1,5 +1,7 @@
 #include "protocol/RoomCodec.h"
 
+#include "protocol/FrameBytes.h"
+
 #include <optional>
 #include <utility>
 
@@ -48,11 +50,10 @@ std::optional<Layout> LayoutOf(Kind kind) {
 
 // --- writing ----------------------------------------------------------------------------
 
-class Writer {
+class Writer : public FrameWriter {
 public:
-    explicit Writer(std::string& out) : out_(out) { out_.clear(); }
+    using FrameWriter::FrameWriter;
 
-    void Byte(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
     void Flag(bool value) { Byte(value ? 1 : 0); }
     void Int(std::int32_t value) { Word(static_cast<std::uint32_t>(value)); }
     void Count(std::size_t count, const char* what) {
@@ -61,8 +62,7 @@ public:
     }
     void Text(const std::string& text) {
         if (text.size() > kMaxRoomTextBytes) Refuse("a text is longer than the limit");
-        Word(static_cast<std::uint32_t>(text.size()));
-        out_.append(text);
+        FrameWriter::Text(text);
     }
     void Property(const RoomProperty& value) {
         if (const auto* number = std::get_if<std::int32_t>(&value)) {
@@ -107,41 +107,14 @@ public:
         Flag(room.isOpen);
         Flag(room.isVisible);
     }
-
-    void Refuse(std::string why) {
-        if (!refusal_) refusal_ = std::move(why);
-    }
-    Outcome Result() {
-        if (!refusal_ && out_.size() > kMaxRoomFrameBytes) refusal_ = "the frame is larger than the limit";
-        if (refusal_) {
-            out_.clear();
-            return Outcome::Failed(*refusal_);
-        }
-        return Outcome::Ok();
-    }
-
-private:
-    void Word(std::uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8) Byte(static_cast<std::uint8_t>(value >> shift));
-    }
-
-    std::string& out_;
-    std::optional<std::string> refusal_;
 };
 
 // --- reading ----------------------------------------------------------------------------
 
-// Every read checks what is left first; after the first refusal every read fails, so the
-// decoder only needs to look at the outcome once, at the end, and never reads past the frame.
-class Reader {
+class Reader : public FrameReader {
 public:
-    explicit Reader(std::string_view in) : in_(in) {}
+    using FrameReader::FrameReader;
 
-    bool Byte(std::uint8_t& value) {
-        if (!Need(1)) return false;
-        value = static_cast<std::uint8_t>(in_[pos_++]);
-        return true;
-    }
     bool Flag(bool& value) {
         std::uint8_t byte = 0;
         if (!Byte(byte)) return false;
@@ -162,15 +135,7 @@ public:
         count = word;
         return true;
     }
-    bool Text(std::string& text) {
-        std::uint32_t length = 0;
-        if (!Word(length)) return false;
-        if (length > kMaxRoomTextBytes) return Refuse("a text is longer than the limit");
-        if (!Need(length)) return false;
-        text.assign(in_.substr(pos_, length));
-        pos_ += length;
-        return true;
-    }
+    bool Text(std::string& text) { return FrameReader::Text(text, kMaxRoomTextBytes, "a text is longer than the limit"); }
     bool Property(RoomProperty& value) {
         std::uint8_t tag = 0;
         if (!Byte(tag)) return false;
@@ -243,30 +208,6 @@ public:
         if (room.playerCount < 0) return Refuse("negative player count");
         return true;
     }
-
-    bool AtEnd() const { return pos_ == in_.size(); }
-    bool Refuse(std::string why) {
-        if (!refusal_) refusal_ = std::move(why);
-        return false;
-    }
-    Outcome Result() const { return refusal_ ? Outcome::Failed(*refusal_) : Outcome::Ok(); }
-
-private:
-    bool Need(std::size_t bytes) {
-        if (refusal_) return false;
-        if (in_.size() - pos_ < bytes) return Refuse("the frame ends too early");
-        return true;
-    }
-    bool Word(std::uint32_t& value) {
-        if (!Need(4)) return false;
-        value = 0;
-        for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(in_[pos_++])) << (8 * i);
-        return true;
-    }
-
-    std::string_view in_;
-    std::size_t pos_ = 0;
-    std::optional<std::string> refusal_;
 };
 
 }  // namespace
@@ -276,7 +217,7 @@ Outcome EncodeRoomMessage(const RoomMessage& message, std::string& frame) {
     const std::optional<Layout> layout = LayoutOf(message.kind);
     if (!layout) {
         out.Refuse("unknown message kind");
-        return out.Result();
+        return out.Result(kMaxRoomFrameBytes);
     }
     out.Byte(kRoomFrameFormat);
     out.Byte(static_cast<std::uint8_t>(message.kind));
@@ -296,7 +237,7 @@ Outcome EncodeRoomMessage(const RoomMessage& message, std::string& frame) {
         out.Byte(message.code);
         out.Property(message.content);
     }
-    return out.Result();
+    return out.Result(kMaxRoomFrameBytes);
 }
 
 Outcome DecodeRoomMessage(std::string_view frame, RoomMessage& message) {

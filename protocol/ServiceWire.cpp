@@ -1,5 +1,7 @@
 #include "protocol/ServiceWire.h"
 
+#include "protocol/FrameBytes.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -17,23 +19,10 @@ std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\
 
 // --- writing ----------------------------------------------------------------------------
 
-class Writer {
+class Writer : public FrameWriter {
 public:
-    explicit Writer(std::string& out) : out_(out) { out_.clear(); }
+    using FrameWriter::FrameWriter;
 
-    void Byte(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
-    void Word(std::uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8) Byte(static_cast<std::uint8_t>(value >> shift));
-    }
-    void Long(std::int64_t value) {
-        const auto bits = static_cast<std::uint64_t>(value);
-        for (int shift = 0; shift < 64; shift += 8) Byte(static_cast<std::uint8_t>(bits >> shift));
-    }
-    void Text(std::string_view text) {
-        if (text.size() > UINT32_MAX) return Refuse("a text is longer than a frame can hold");
-        Word(static_cast<std::uint32_t>(text.size()));
-        out_.append(text);
-    }
     void Name(std::string_view name, const char* what) {
         if (name.size() > kMaxWireNameBytes) return Refuse(std::string(what) + " is longer than the limit");
         Text(name);
@@ -44,7 +33,7 @@ public:
     }
     // Writes only what the value's type uses, so every value has one encoding.
     void Value(const WireValue& value, int depth) {
-        if (refusal_) return;
+        if (Refused()) return;
         const auto type = static_cast<std::uint8_t>(value.type);
         if (type > kLastType) return Refuse("unknown value type " + std::to_string(type));
         Byte(type);
@@ -71,57 +60,14 @@ public:
                 return;
         }
     }
-
-    void Refuse(std::string why) {
-        if (!refusal_) refusal_ = std::move(why);
-    }
-    Outcome Result(std::size_t maxBytes) {
-        if (!refusal_ && out_.size() > maxBytes) refusal_ = "the frame is larger than the limit";
-        if (refusal_) {
-            out_.clear();
-            return Outcome::Failed(*refusal_);
-        }
-        return Outcome::Ok();
-    }
-
-private:
-    std::string& out_;
-    std::optional<std::string> refusal_;
 };
 
 // --- reading ----------------------------------------------------------------------------
 
-// Every read checks what is left first; after the first refusal every read fails, so the
-// decoder never reads past the frame and reports the first thing that was wrong.
-class Reader {
+class Reader : public FrameReader {
 public:
-    explicit Reader(std::string_view in) : in_(in) {}
+    using FrameReader::FrameReader;
 
-    bool Byte(std::uint8_t& value) {
-        if (!Need(1)) return false;
-        value = static_cast<std::uint8_t>(in_[pos_++]);
-        return true;
-    }
-    bool Word(std::uint32_t& value) {
-        if (!Need(4)) return false;
-        value = 0;
-        for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(Next()) << (8 * i);
-        return true;
-    }
-    bool Long(std::int64_t& value) {
-        if (!Need(8)) return false;
-        std::uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(Next()) << (8 * i);
-        value = static_cast<std::int64_t>(bits);
-        return true;
-    }
-    bool Text(std::string& text) {
-        std::uint32_t length = 0;
-        if (!Word(length) || !Need(length)) return false;
-        text.assign(in_.substr(pos_, length));
-        pos_ += length;
-        return true;
-    }
     bool Name(std::string& name, const char* what) {
         if (!Text(name)) return false;
         if (name.size() > kMaxWireNameBytes) return Refuse(std::string(what) + " is longer than the limit");
@@ -170,26 +116,6 @@ public:
         }
         return false;
     }
-
-    bool AtEnd() const { return pos_ == in_.size(); }
-    bool Refuse(std::string why) {
-        if (!refusal_) refusal_ = std::move(why);
-        return false;
-    }
-    Outcome Result() const { return refusal_ ? Outcome::Failed(*refusal_) : Outcome::Ok(); }
-
-private:
-    std::size_t Left() const { return in_.size() - pos_; }
-    std::uint8_t Next() { return static_cast<std::uint8_t>(in_[pos_++]); }
-    bool Need(std::size_t bytes) {
-        if (refusal_) return false;
-        if (Left() < bytes) return Refuse("the frame ends too early");
-        return true;
-    }
-
-    std::string_view in_;
-    std::size_t pos_ = 0;
-    std::optional<std::string> refusal_;
 };
 
 // The field `name` of `fields`, or a refusal naming it.
