@@ -204,6 +204,30 @@ TEST_F(ServiceNodeRooms, AMemberSilentPastTheKeepAliveIsClosedAndItsPartnerSeesI
     EXPECT_TRUE(creator.IsOpen()) << "a client that answers pings stays";
 }
 
+TEST_F(ServiceNodeRooms, AMemberThatReadsNothingWhileItsFramesPileUpIsClosedAndLeavesTheRoom) {
+    NodeLimits limits = QuickLimits();
+    limits.keepAliveSeconds = 30;  // the queue, not the keep-alive, is what closes it here
+    limits.framesPerSecond = 100000;
+    limits.frameBurst = 100000;
+    limits.maxQueuedBytes = 256 * 1024;
+    StartNode(limits);
+    WireTestClient& sender = NewClient();
+    WireTestClient& deaf = NewClient();
+    SeatTwo(sender, deaf);
+
+    const RoomProperty bulk{std::string(60000, 'e')};
+    auto partnerLeft = [&sender] {
+        const auto& seen = sender.RoomMessages();
+        return std::any_of(seen.begin(), seen.end(), [](const RoomMessage& m) { return m.kind == Kind::PlayerLeft; });
+    };
+    // The kernel's socket buffers take some megabytes before the node's queue grows at all.
+    for (int i = 0; i < 2000 && !partnerLeft(); ++i) {
+        ASSERT_TRUE(sender.Call(calls::RoomRaiseEvent{3, bulk})) << i;
+    }
+    ASSERT_TRUE(sender.WaitRoomMessage(Kind::PlayerLeft, 5));
+    EXPECT_TRUE(sender.IsOpen());
+}
+
 TEST_F(ServiceNodeRooms, ARoomTokenIsCheckedAgainstThePlayerStore) {
     StartNode();
     WireTestClient& client = NewClient();
