@@ -30,13 +30,22 @@ namespace {
 using testing::WireTestClient;
 using Kind = RoomMessage::Kind;
 
-// Limits that let the tests see every timeout in a fraction of a second.
+// The limits of most tests: a burst the rate tests can pass quickly, and timeouts long enough
+// that a client the test attends to a little later is not taken for a silent one on a busy machine.
 NodeLimits QuickLimits() {
     NodeLimits limits;
-    limits.keepAliveSeconds = 0.4;
-    limits.handshakeSeconds = 0.3;
+    limits.keepAliveSeconds = 10;
+    limits.handshakeSeconds = 2;
     limits.framesPerSecond = 100;
     limits.frameBurst = 50;
+    return limits;
+}
+
+// For the tests of the timeouts themselves: each is seen in a fraction of a second.
+NodeLimits ShortTimeouts() {
+    NodeLimits limits = QuickLimits();
+    limits.keepAliveSeconds = 0.4;
+    limits.handshakeSeconds = 0.3;
     return limits;
 }
 
@@ -191,7 +200,7 @@ TEST_F(ServiceNodeRooms, AConnectionThatEndsIsItsPlayersDepartureFromTheRoom) {
 }
 
 TEST_F(ServiceNodeRooms, AMemberSilentPastTheKeepAliveIsClosedAndItsPartnerSeesItLeave) {
-    StartNode();
+    StartNode(ShortTimeouts());
     WireTestClient& creator = NewClient();
     WireTestClient& silent = NewClient();
     SeatTwo(creator, silent);
@@ -487,7 +496,7 @@ const HostileCase kHostileCases[] = {
 class ServiceNodeHostile : public NodeFixture, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(ServiceNodeHostile, IsAnsweredOrDroppedAndTheNodeServesTheNextClient) {
-    NodeLimits limits = QuickLimits();
+    NodeLimits limits = ShortTimeouts();
     limits.maxFrameBytes = 4096;
     StartNode(limits);
     WireTestClient& hostile = NewClient();
@@ -499,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, ServiceNodeHostile, ::testing::ValuesIn(kHostil
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NodeFixture, AHandshakeThatNeverComesIsDropped) {
-    StartNode();
+    StartNode(ShortTimeouts());
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket(io);
     socket.connect({boost::asio::ip::make_address("127.0.0.1"), node->Port()});
