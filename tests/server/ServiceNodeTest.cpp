@@ -545,6 +545,26 @@ TEST_F(NodeFixture, AFailingHandlerIsAnsweredUnavailableAndTheNodeGoesOn) {
     ExpectServesAnotherClient("device-next");
 }
 
+TEST_F(NodeFixture, ConnectionsPastTheCapAreClosedAsTheyComeUntilOneGoes) {
+    NodeLimits limits = QuickLimits();
+    limits.maxConnections = 2;
+    StartNode(limits);
+    auto first = std::make_unique<WireTestClient>();
+    ASSERT_TRUE(first->Connect(node->Port()));
+    WireTestClient& second = NewClient();
+    WireTestClient refused;
+    EXPECT_FALSE(refused.Connect(node->Port(), {}, 2));
+
+    first.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (node->Connections() > 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    WireTestClient& later = NewClient();
+    EXPECT_TRUE(later.Call(calls::PlayerLoginWithCustomId{"device-1", true}));
+    EXPECT_TRUE(second.Call(calls::PlayerLoginWithCustomId{"device-2", true}));
+}
+
 TEST_F(NodeFixture, StoppingClosesEveryConnectionAndFreesThePort) {
     StartNode();
     WireTestClient& first = LobbyClient("device-1");
