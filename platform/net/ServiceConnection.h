@@ -19,6 +19,7 @@
 
 #include "platform/Outcome.h"
 #include "platform/Scheduler.h"
+#include "protocol/ServiceCalls.h"
 #include "protocol/ServiceWire.h"
 
 #include <QObject>
@@ -78,12 +79,23 @@ public:
     // The address last opened.
     const std::string& Address() const { return address_; }
 
+    // Opens `address` unless a connection is open or opening.
+    Outcome EnsureOpen(const std::string& address) { return IsOpen() ? Outcome::Ok() : Open(address); }
+
     // Sends a request; `onReply` gets its reply (or its failure) exactly once, later.
     void Request(std::string operation, WireValue arguments, ReplyCallback onReply);
+    // A typed request of protocol/ServiceCalls: `done` gets the decoded result, or `failed` the
+    // failure (a result that does not decode fails as wire_error::kBadFrame).
+    template <class Arguments>
+    void Call(const Arguments& arguments, std::function<void(const typename calls::Signature<Arguments>::Result&)> done,
+              std::function<void(const ServiceReply& failure)> failed);
     // The handler of notices of `topic` (replacing the one before); notices of a topic
     // without a handler are dropped.
     void OnNotice(std::string topic, NoticeHandler handler);
     void OnLost(LostCallback callback) { onLost_ = std::move(callback); }
+    // Runs `task` on a later step, after everything this connection has yet to deliver: an
+    // answer its owner gives without asking the node keeps its place among the others.
+    void Post(std::function<void()> task) { Deliver(std::move(task)); }
 
     // How many requests wait for their reply (including those not sent yet).
     std::size_t PendingRequests() const { return pending_.size(); }
@@ -120,5 +132,25 @@ private:
     std::deque<std::function<void()>> inbox_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
+
+template <class Arguments>
+void ServiceConnection::Call(const Arguments& arguments,
+                             std::function<void(const typename calls::Signature<Arguments>::Result&)> done,
+                             std::function<void(const ServiceReply& failure)> failed) {
+    using Result = typename calls::Signature<Arguments>::Result;
+    Request(std::string(calls::Signature<Arguments>::kName), calls::ToWire(arguments),
+            [done = std::move(done), failed = std::move(failed)](const ServiceReply& reply) {
+                if (!reply) {
+                    if (failed) failed(reply);
+                    return;
+                }
+                Result result;
+                if (const Outcome decoded = calls::FromWire(reply.result, result); !decoded) {
+                    if (failed) failed(ServiceReply{std::string(wire_error::kBadFrame), decoded.error, {}});
+                    return;
+                }
+                if (done) done(result);
+            });
+}
 
 }  // namespace tavorin
