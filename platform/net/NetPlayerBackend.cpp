@@ -45,6 +45,7 @@ void NetPlayerBackend::LoginWithCustomID(const std::string& customId, bool creat
          [this, onSuccess = std::move(onSuccess)](const LoginResult& result) {
              // Delivered by this object's own connection, so this object is still there.
              ticket_ = result.SessionTicket;
+             playerId_ = result.PlayFabId;
              if (onSuccess) onSuccess(result);
          },
          std::move(onError));

@@ -34,8 +34,9 @@ public:
     void GetPhotonAuthenticationToken(const std::string& photonApplicationId, TokenCallback onSuccess,
                                       ErrorCallback onError) override;
 
-    // The ticket of the last sign-in; empty before one.
+    // The ticket of the last sign-in and its player; empty before one.
     const std::string& Ticket() const { return ticket_; }
+    const std::string& PlayerId() const { return playerId_; }
     // The connection the requests go on, opened when it is not (the wallet adapter shares it).
     ServiceConnection& Connection();
 
@@ -50,6 +51,7 @@ private:
     const std::string address_;
     ServiceConnection connection_;
     std::string ticket_;
+    std::string playerId_;
 };
 
 // The message of a failed reply, for people.
