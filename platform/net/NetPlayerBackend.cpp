@@ -1,5 +1,7 @@
 #include "platform/net/NetPlayerBackend.h"
 
+#include "platform/Log.h"
+
 #include <utility>
 
 namespace tavorin {
@@ -10,8 +12,8 @@ std::string FailureText(const ServiceReply& failure) {
     return "The player data service refused the request (" + failure.error + ")";
 }
 
-NetPlayerBackend::NetPlayerBackend(Scheduler& scheduler, std::string address, ServiceTiming timing)
-    : scheduler_(scheduler), address_(std::move(address)), connection_(scheduler, timing) {}
+NetPlayerBackend::NetPlayerBackend(Scheduler& scheduler, std::string address, ServiceTiming timing, Log* log)
+    : scheduler_(scheduler), address_(std::move(address)), connection_(scheduler, timing), log_(log) {}
 
 NetPlayerBackend::~NetPlayerBackend() = default;
 
@@ -46,6 +48,7 @@ void NetPlayerBackend::LoginWithCustomID(const std::string& customId, bool creat
              // Delivered by this object's own connection, so this object is still there.
              ticket_ = result.SessionTicket;
              playerId_ = result.PlayFabId;
+             if (log_) log_->Write("Signed in through the services at " + address_);
              if (onSuccess) onSuccess(result);
          },
          std::move(onError));

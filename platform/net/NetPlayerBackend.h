@@ -16,9 +16,12 @@
 
 namespace tavorin {
 
+class Log;
+
 class NetPlayerBackend final : public PlayerBackend {
 public:
-    NetPlayerBackend(Scheduler& scheduler, std::string address, ServiceTiming timing = {});
+    // `log` (optional) gets a line per sign-in naming the node, never the ticket.
+    NetPlayerBackend(Scheduler& scheduler, std::string address, ServiceTiming timing = {}, Log* log = nullptr);
     // Answers not yet delivered are dropped with the connection: their callbacks never run.
     ~NetPlayerBackend() override;
     NetPlayerBackend(const NetPlayerBackend&) = delete;
@@ -50,6 +53,7 @@ private:
     Scheduler& scheduler_;
     const std::string address_;
     ServiceConnection connection_;
+    Log* log_ = nullptr;
     std::string ticket_;
     std::string playerId_;
 };
