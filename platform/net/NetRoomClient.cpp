@@ -59,19 +59,33 @@ RoomRequest NetRoomClient::Authenticate(const std::string& node) {
     }
     node_ = node;
     session_ = true;
-    connection_->Call(calls::RoomConnect{auth_->userId, auth_->username, auth_->token, gameVersion_, nickname_},
-                      nullptr, nullptr);
-    if (keepAlive_) connection_->Call(calls::RoomSetKeepAlive{*keepAlive_}, nullptr, nullptr);
-    if (inBackground_) connection_->Call(calls::RoomSetBackground{true}, nullptr, nullptr);
+    connectAnswered_ = false;
+    // The node checks the token before the session exists and may take later requests first:
+    // the kept settings go once the connect has been answered (delivered by this connection,
+    // so this object is still there).
+    const std::string sentNickname = nickname_;
+    connection_->Call(
+        calls::RoomConnect{auth_->userId, auth_->username, auth_->token, gameVersion_, sentNickname},
+        [this, sentNickname](const RoomRequest&) { SendKept(sentNickname); },
+        [this, sentNickname](const ServiceReply&) { SendKept(sentNickname); });
     return RoomRequest::Accepted();
 }
+
+void NetRoomClient::SendKept(const std::string& sentNickname) {
+    connectAnswered_ = true;
+    if (nickname_ != sentNickname) Send(calls::RoomSetNickname{nickname_});
+    if (keepAlive_) Send(calls::RoomSetKeepAlive{*keepAlive_});
+    if (inBackground_) Send(calls::RoomSetBackground{true});
+}
+
+bool NetRoomClient::Settled() const { return connection_ && connection_->IsOpen() && connectAnswered_; }
 
 RoomRequest NetRoomClient::Disconnect() { return Send(calls::RoomDisconnect{}); }
 
 void NetRoomClient::SetNickname(const std::string& nickname) {
     nickname_ = nickname;
-    // Before connecting the name travels with the connect.
-    if (connection_ && connection_->IsOpen()) Send(calls::RoomSetNickname{nickname});
+    // Before the connect is answered the name travels with it, or right after it.
+    if (Settled()) Send(calls::RoomSetNickname{nickname});
 }
 
 RoomRequest NetRoomClient::JoinLobby() { return Send(calls::RoomJoinLobby{}); }
@@ -93,13 +107,13 @@ RoomRequest NetRoomClient::RaiseEvent(std::uint8_t code, const RoomProperty& con
 RoomRequest NetRoomClient::SetKeepAliveInBackground(double seconds) {
     if (std::isnan(seconds) || seconds < 0) return RoomRequest::Refused("Keep-alive time must be 0 or more seconds");
     keepAlive_ = seconds;
-    if (connection_ && connection_->IsOpen()) Send(calls::RoomSetKeepAlive{seconds});
+    if (Settled()) Send(calls::RoomSetKeepAlive{seconds});
     return RoomRequest::Accepted();
 }
 
 void NetRoomClient::SetInBackground(bool inBackground) {
     inBackground_ = inBackground;
-    if (connection_ && connection_->IsOpen()) Send(calls::RoomSetBackground{inBackground});
+    if (Settled()) Send(calls::RoomSetBackground{inBackground});
 }
 
 void NetRoomClient::Notice(const WireValue& content) {

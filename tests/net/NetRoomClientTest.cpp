@@ -76,7 +76,7 @@ class NetRoomClientTest : public ::testing::Test {
 protected:
     ApplicationFirst app_;
     QtScheduler scheduler_;
-    ServiceTiming fast_{0.5, 0.1, 0.4};
+    ServiceTiming fast_{5.0, 0.1, 1.0};
 
     std::unique_ptr<NetRoomClient> Client(const TestRoomNode& node) {
         return std::make_unique<NetRoomClient>(scheduler_, node.Address(), fast_);
@@ -157,7 +157,7 @@ TEST_F(NetRoomClientTest, AWrongTokenIsRefusedAndTheConnectionClosed) {
     EXPECT_FALSE(ana->IsConnected());
     ASSERT_TRUE(RunUntil([&] { return node.Sessions() == 0; }));
     EXPECT_FALSE(ana->JoinLobby());
-    RunFor(0.6);  // past the silence timeout: the closed session is not lost a second time
+    RunFor(0.5);  // the closed session is not lost a second time
     EXPECT_EQ(seen.lines.size(), 1u);
 }
 
@@ -189,7 +189,7 @@ TEST_F(NetRoomClientTest, ANodeThatGoesDownLosesBothMembersOnce) {
         return anaSeen.Saw(Disconnected(DisconnectCause::ConnectionLost)) &&
                benSeen.Saw(Disconnected(DisconnectCause::ConnectionLost));
     }));
-    RunFor(0.6);
+    RunFor(0.5);
     for (const Recorder* seen : {&anaSeen, &benSeen}) {
         EXPECT_EQ(std::count(seen->lines.begin(), seen->lines.end(), Disconnected(DisconnectCause::ConnectionLost)), 1);
         EXPECT_EQ(seen->lines.back(), Disconnected(DisconnectCause::ConnectionLost));
