@@ -178,7 +178,7 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildGame(Screen& screen) {
             {client_.scheduler(), screen, *parts->tweener, client_.preferences(), client_.log(), client_.random()},
             {ports_.room, &manager.readyCounter(), manager.PlayFabId},
             {session, seatData_.get()},
-            {&client_.playerData(), matchWallet_.get()},
+            {&client_.playerData(), matchWallet_.get(), &ports_.room},
             {nullptr, nullptr, share, client_.settings().webAddress},
             {[&table] { table.ForgetRoom(); }, [this] { LeaveMatch(); }, [&manager] { manager.SwitchUser(); }}};
         parts->gui = std::make_unique<GameGUIController>(std::move(ports), table.ForMatch());

@@ -6,6 +6,7 @@
 #include "services/server/NodeStorage.h"
 #include "services/server/RoomOperations.h"
 #include "services/server/ServiceOperations.h"
+#include "tests/support/SqlTestSupport.h"
 #include "tests/support/WireTestClient.h"
 
 #include <boost/asio/connect.hpp>
@@ -513,6 +514,140 @@ TEST_F(NodeFixture, StoppingClosesEveryConnectionAndFreesThePort) {
     EXPECT_FALSE(node->Running());
     WireTestClient late;
     EXPECT_FALSE(late.Connect(node->Port(), {}, 1));
+}
+
+// --- TLS ------------------------------------------------------------------------------------
+
+// A self-signed certificate for 127.0.0.1 and its key, made by the openssl program.
+class SelfSignedCertificate {
+public:
+    SelfSignedCertificate() {
+        char pattern[] = "/tmp/tavorin_node_tls_XXXXXX";
+        folder_ = mkdtemp(pattern);
+        made_ = Make("node") && Make("stranger");
+    }
+    ~SelfSignedCertificate() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    bool Made() const { return made_; }
+    std::string Certificate(const std::string& name = "node") const { return folder_ + "/" + name + ".pem"; }
+    std::string Key(const std::string& name = "node") const { return folder_ + "/" + name + ".key"; }
+
+private:
+    bool Make(const std::string& name) {
+        const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                                    "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                                    Key(name) + " -out " + Certificate(name) + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    std::string folder_;
+    bool made_ = false;
+};
+
+class ServiceNodeTls : public NodeFixture {
+protected:
+    void SetUp() override {
+        if (!certificate.Made()) GTEST_SKIP() << "no openssl program to make a test certificate";
+    }
+    SelfSignedCertificate certificate;
+};
+
+TEST_F(ServiceNodeTls, WithACertificateTheEndpointIsWssAndServesTheWire) {
+    StartNode(QuickLimits(), {}, certificate.Certificate(), certificate.Key());
+    EXPECT_EQ(node->Address(), "wss://127.0.0.1:" + std::to_string(node->Port()));
+
+    WireTestClient secure;
+    ASSERT_TRUE(secure.Connect(node->Port(), certificate.Certificate())) << secure.Error();
+    const Player player = SignIn(secure, "device-1");
+    EXPECT_FALSE(player.token.empty());
+    EXPECT_TRUE(ConnectRoom(secure, player).value_or(RoomRequest::Refused("")));
+
+    WireTestClient plain;
+    EXPECT_FALSE(plain.Connect(node->Port(), {}, 2)) << "a plain WebSocket to a wss endpoint";
+    WireTestClient distrustful;
+    EXPECT_FALSE(distrustful.Connect(node->Port(), certificate.Certificate("stranger"), 2))
+        << "a client that trusts another certificate";
+    EXPECT_TRUE(secure.Call(calls::RoomJoinLobby{}).value_or(RoomRequest::Refused(""))) << "the first client stays";
+}
+
+TEST_F(ServiceNodeTls, AKeyThatCannotBeReadStopsTheStart) {
+    char pattern[] = "/tmp/tavorin_node_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    NodeOptions options;
+    options.tlsCertificateFile = certificate.Certificate();
+    options.tlsKeyFile = certificate.Key("missing");
+    options.log = std::make_shared<NullLog>();
+    ServiceNode refused(options, EmbeddedStorage(folder));
+    std::string error;
+    EXPECT_FALSE(refused.Start(error));
+    EXPECT_NE(error.find(certificate.Key("missing")), std::string::npos) << error;
+    EXPECT_FALSE(refused.Running());
+
+    options.tlsKeyFile.clear();
+    ServiceNode halfConfigured(options, EmbeddedStorage(folder));
+    EXPECT_FALSE(halfConfigured.Start(error));
+    std::filesystem::remove_all(folder);
+}
+
+// --- storage --------------------------------------------------------------------------------
+
+class ServiceNodeStorage : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ServiceNodeStorage, PlayersAndTheirDataOutliveARestartOfTheNode) {
+    if (!sql::testing::DriverAvailable(GetParam())) GTEST_SKIP() << "no MariaDB server in this run (TAVORIN_TEST_MARIADB)";
+    sql::testing::ScratchDatabase database(GetParam());
+    char pattern[] = "/tmp/tavorin_node_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    std::optional<NodeStorage> storage;
+    if (GetParam() == "sqlite") {
+        storage = EmbeddedStorage(folder + "/data");
+    } else {
+        std::string error;
+        storage = ServerStorage(database.Location(), error);
+        ASSERT_TRUE(storage) << error;
+    }
+    NodeOptions options;
+    options.log = std::make_shared<NullLog>();
+
+    std::string playerId;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "after the restart");
+        ServiceNode node(options, *storage);
+        std::string error;
+        ASSERT_TRUE(node.Start(error)) << error;
+        WireTestClient client;
+        ASSERT_TRUE(client.Connect(node.Port())) << client.Error();
+        const auto login = client.Call(calls::PlayerLoginWithCustomId{"device-1", true});
+        ASSERT_TRUE(login);
+        EXPECT_EQ(login->NewlyCreated, run == 0);
+        if (run == 0) {
+            playerId = login->PlayFabId;
+            ASSERT_TRUE(client.Call(calls::PlayerUpdateUserData{login->SessionTicket, {{"Coins", "12"}}, UserDataPermission::Private}));
+        } else {
+            EXPECT_EQ(login->PlayFabId, playerId);
+            const auto data = client.Call(calls::PlayerGetUserData{login->SessionTicket, ""});
+            ASSERT_TRUE(data);
+            ASSERT_EQ(data->count("Coins"), 1u);
+            EXPECT_EQ(data->at("Coins").Value, "12");
+        }
+        const auto token = client.Call(calls::PlayerGetRealtimeToken{login->SessionTicket, "app"});
+        ASSERT_TRUE(token);
+        EXPECT_TRUE(client.Call(calls::RoomConnect{playerId, playerId, token->token, "1.0", ""}).value_or(RoomRequest::Refused("")));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ServiceNodeStorage, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
+                         [](const auto& info) { return info.param; });
+
+TEST(ServiceNodeSettings, AMalformedServerSettingIsRefusedWithoutItsValue) {
+    std::string error;
+    EXPECT_FALSE(ServerStorage("SERVER=db;PASSWORD=hunter2;Bogus=1", error));
+    EXPECT_NE(error.find("connString"), std::string::npos) << error;
+    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
 }
 
 }  // namespace
