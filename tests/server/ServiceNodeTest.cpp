@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "protocol/ServiceCalls.h"
+#include "services/RoomHub.h"
 #include "services/server/NodeContext.h"
 #include "services/server/NodeStorage.h"
 #include "services/server/RoomOperations.h"
@@ -273,20 +274,23 @@ TEST_F(ServiceNodeRooms, AnInvisibleRoomNeverAppearsInANoticeToTheLobby) {
     ASSERT_TRUE(host.Call(calls::RoomCreate{std::string("open"), RoomOptions{}}).value_or(RoomRequest::Refused("")));
     ASSERT_TRUE(host.WaitRoomMessage(Kind::JoinedRoom));
     ASSERT_TRUE(host.Call(calls::RoomSetVisible{false}).value_or(RoomRequest::Refused("")));
-    ASSERT_TRUE(host.Call(calls::RoomLeave{}).value_or(RoomRequest::Refused("")));
-    ASSERT_TRUE(host.Call(calls::RoomJoinLobby{}).value_or(RoomRequest::Refused("")));
-    ASSERT_TRUE(host.WaitRoomMessage(Kind::JoinedLobby));
-    ASSERT_TRUE(hider.Call(calls::RoomLeave{}).value_or(RoomRequest::Refused("")));
-    ASSERT_TRUE(hider.Call(calls::RoomCreate{std::string("last"), RoomOptions{}}).value_or(RoomRequest::Refused("")));
+    WireTestClient& late = NewClient();
+    const Player last = SignIn(late, "device-late");
+    ASSERT_TRUE(ConnectRoom(late, last).value_or(RoomRequest::Refused("")));
+    ASSERT_TRUE(late.Call(calls::RoomCreate{std::string("last"), RoomOptions{}}).value_or(RoomRequest::Refused("")));
 
     // "last" is the watcher's sign that every change before it has reached the lobby.
-    bool sawLast = false;
-    for (int i = 0; i < 20 && !sawLast; ++i) {
-        const auto update = watcher.WaitRoomMessage(Kind::RoomListUpdate, 2);
+    std::optional<RoomMessage> update;
+    auto listsLast = [&update] {
+        return update && std::any_of(update->rooms.begin(), update->rooms.end(),
+                                     [](const RoomInfo& room) { return room.name == "last"; });
+    };
+    for (int i = 0; i < 20 && !listsLast(); ++i) {
+        update = watcher.WaitRoomMessage(Kind::RoomListUpdate, 2);
         ASSERT_TRUE(update);
-        for (const RoomInfo& room : update->rooms) sawLast = sawLast || room.name == "last";
     }
-    EXPECT_TRUE(sawLast);
+    ASSERT_TRUE(listsLast());
+    for (const RoomInfo& room : update->rooms) EXPECT_NE(room.name, "open") << "hidden again";
     bool sawOpen = false;
     for (const RoomMessage& message : watcher.RoomMessages()) {
         for (const RoomInfo& room : message.rooms) {
@@ -297,6 +301,11 @@ TEST_F(ServiceNodeRooms, AnInvisibleRoomNeverAppearsInANoticeToTheLobby) {
         EXPECT_NE(message.room.name, "secret");
     }
     EXPECT_TRUE(sawOpen) << "the room was listed while it was visible";
+    std::vector<std::string> held;
+    node->WithHub([&held](RoomHub& hub) { held = hub.RoomNames("1.0"); });
+    for (const char* name : {"secret", "open"}) {
+        EXPECT_NE(std::find(held.begin(), held.end(), name), held.end()) << name << " is there, unlisted";
+    }
 }
 
 TEST_F(ServiceNodeRooms, TheHubsTimersRunOnTheNodesClock) {
