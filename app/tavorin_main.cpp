@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
     WalletConnectionFactory connect;
     std::unique_ptr<server::LocalWebServices> webServices;
     if (onServices) {
-        // Until the wallet component reaches the services, its statements find no database
-        // here: its changes wait in the outbox. The pages are the services' own.
+        // The wallet is the services' (NetWalletService): this client opens no wallet database,
+        // and a statement that would reach for one here is refused. The pages are the services' own.
         connect = []() -> std::unique_ptr<sql::SqlConnection> {
             throw sql::SqlError("this client reaches the wallet only through the services");
         };
@@ -253,7 +253,8 @@ int main(int argc, char** argv) {
         [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); },
         WebPageScreen::Folders{UserDataDirectory() + "/assets", UserDataDirectory() + "/pages"},
         options.mode,
-        &device});
+        &device,
+        net ? &net->wallet() : nullptr});
 
     window.show();
     if (options.opening == Opening::Practice) {
