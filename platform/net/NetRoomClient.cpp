@@ -50,13 +50,12 @@ RoomRequest NetRoomClient::Connect(const RoomAuthentication& auth, const std::st
 
 RoomRequest NetRoomClient::Authenticate(const std::string& node) {
     // A fresh connection per node: what the old one still had to deliver is dropped with it.
-    connection_ = std::make_unique<ServiceConnection>(scheduler_, timing_);
-    connection_->OnNotice(std::string(calls::kRoomTopic), [this](const WireValue& content) { Notice(content); });
-    connection_->OnLost([this](const std::string&) { Lost(); });
-    if (const Outcome opened = connection_->Open(node); !opened) {
-        connection_.reset();
-        return RoomRequest::Refused(opened.error);
-    }
+    // The old one stays when the new address does not open.
+    auto connection = std::make_unique<ServiceConnection>(scheduler_, timing_);
+    connection->OnNotice(std::string(calls::kRoomTopic), [this](const WireValue& content) { Notice(content); });
+    connection->OnLost([this](const std::string&) { Lost(); });
+    if (const Outcome opened = connection->Open(node); !opened) return RoomRequest::Refused(opened.error);
+    connection_ = std::move(connection);
     node_ = node;
     session_ = true;
     connectAnswered_ = false;
@@ -91,12 +90,16 @@ void NetRoomClient::SetNickname(const std::string& nickname) {
 RoomRequest NetRoomClient::JoinLobby() { return Send(calls::RoomJoinLobby{}); }
 RoomRequest NetRoomClient::LeaveLobby() { return Send(calls::RoomLeaveLobby{}); }
 RoomRequest NetRoomClient::JoinRandomRoom(const RoomProperties& expected) {
+    lastJoinRandom_ = true;
     return Send(calls::RoomJoinRandom{expected});
 }
 RoomRequest NetRoomClient::CreateRoom(const std::optional<std::string>& name, const RoomOptions& options) {
     return Send(calls::RoomCreate{name, options});
 }
-RoomRequest NetRoomClient::JoinRoom(const std::string& name) { return Send(calls::RoomJoin{name}); }
+RoomRequest NetRoomClient::JoinRoom(const std::string& name) {
+    lastJoinRandom_ = false;
+    return Send(calls::RoomJoin{name});
+}
 RoomRequest NetRoomClient::LeaveRoom() { return Send(calls::RoomLeave{}); }
 RoomRequest NetRoomClient::SetRoomOpen(bool open) { return Send(calls::RoomSetOpen{open}); }
 RoomRequest NetRoomClient::SetRoomVisible(bool visible) { return Send(calls::RoomSetVisible{visible}); }
@@ -142,9 +145,13 @@ void NetRoomClient::Notice(const WireValue& content) {
 void NetRoomClient::MoveTo(const std::string& node, const std::string& room) {
     if (!auth_) return;  // never authenticated here: nothing to carry over
     movingTo_ = room;
-    if (!Authenticate(node)) {
+    if (const RoomRequest moved = Authenticate(node); !moved) {
+        // Still on this node: the join the game asked for failed.
         movingTo_.reset();
-        Apply(Disconnection(DisconnectCause::ConnectionLost));
+        RoomMessage failed;
+        failed.kind = lastJoinRandom_ ? RoomMessage::Kind::JoinRandomFailed : RoomMessage::Kind::JoinRoomFailed;
+        failed.text = "The room's node cannot be reached";
+        Apply(failed);
     }
 }
 

@@ -21,7 +21,8 @@
 //
 // A room held by another node (RoomElsewhere) is reached without the game noticing: the client
 // connects to that node with the same authentication, version and nickname and joins the room
-// by name there; the game sees the join (or its failure) as if the first node had answered.
+// by name there; the game sees the join (or its failure) as if the first node had answered. An
+// address that does not open leaves the client where it was, told the join failed.
 
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
@@ -106,6 +107,8 @@ private:
     std::string gameVersion_;
     // While moving to another node: the room to join once connected there.
     std::optional<std::string> movingTo_;
+    // Which join a room elsewhere answers, for its failure when that node cannot be opened.
+    bool lastJoinRandom_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

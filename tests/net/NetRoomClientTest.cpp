@@ -224,5 +224,19 @@ TEST_F(NetRoomClientTest, ARoomHeldByAnotherNodeIsJoinedThereWithoutTheGameNotic
     EXPECT_TRUE(caraSeen.Saw("entered 2 ana"));
 }
 
+TEST_F(NetRoomClientTest, ARoomElsewhereThatCannotBeReachedFailsTheJoinAndKeepsTheSession) {
+    TestRoomNode node(scheduler_);
+    node.HoldElsewhere("lost", "ws://no-port");
+    auto ana = Client(node);
+    Recorder seen(*ana);
+    ConnectAndWait(*ana, seen, "ana");
+    ASSERT_TRUE(ana->JoinRoom("lost"));
+    ASSERT_TRUE(RunUntil([&] { return seen.lines.size() == 2; }));
+    EXPECT_EQ(seen.lines.back(), "joinFailed The room's node cannot be reached");
+    EXPECT_EQ(ana->NodeAddress(), node.Address());
+    ASSERT_TRUE(ana->CreateRoom(std::string("here"), TwoSeats()));
+    ASSERT_TRUE(RunUntil([&] { return seen.Saw("joined here as 1 count=1"); }));
+}
+
 }  // namespace
 }  // namespace tavorin
