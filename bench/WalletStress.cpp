@@ -108,7 +108,8 @@ private:
         std::string line;
         while (std::getline(lines, line)) {
             const auto fields = SplitEscaped(line, '\t');
-            if (fields.size() != 4 || fields[0] != "change") continue;
+            // "change", id, player, amount, then the reason and the room (none in older files).
+            if ((fields.size() != 4 && fields.size() != 6) || fields[0] != "change") continue;
             if (!seen_.insert(fields[1]).second || !journal) continue;
             journal_.Line("change\t" + fields[1] + "\t" + fields[3]);
         }
