@@ -12,7 +12,10 @@ trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 if "$services" --port 70000 2>/dev/null; then echo "a port out of range accepted"; exit 1; fi
 if "$services" --tls-cert only.pem 2>/dev/null; then echo "a certificate without its key accepted"; exit 1; fi
 
-"$services" --port 0 --http-port 0 --data "$work/data" >"$work/out" 2>"$work/err" &
+if timeout 5 "$services" --port 0 --http-port 0 --data "$work/data" 2>"$work/err"; then echo "ran the stand-in payments unasked"; exit 1; fi
+grep -q -- "--allow-payment-stand-in" "$work/err" || { echo "no word of the stand-in: $(cat "$work/err")"; exit 1; }
+
+"$services" --port 0 --http-port 0 --data "$work/data" --allow-payment-stand-in >"$work/out" 2>"$work/err" &
 pid=$!
 for _ in $(seq 100); do [[ -s "$work/out" ]] && break; sleep 0.05; done
 line="$(head -n1 "$work/out")"

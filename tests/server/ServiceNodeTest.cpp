@@ -30,13 +30,22 @@ namespace {
 using testing::WireTestClient;
 using Kind = RoomMessage::Kind;
 
-// Limits that let the tests see every timeout in a fraction of a second.
+// The limits of most tests: a burst the rate tests can pass quickly, and timeouts long enough
+// that a client the test attends to a little later is not taken for a silent one on a busy machine.
 NodeLimits QuickLimits() {
     NodeLimits limits;
-    limits.keepAliveSeconds = 0.4;
-    limits.handshakeSeconds = 0.3;
+    limits.keepAliveSeconds = 10;
+    limits.handshakeSeconds = 2;
     limits.framesPerSecond = 100;
     limits.frameBurst = 50;
+    return limits;
+}
+
+// For the tests of the timeouts themselves: each is seen in a fraction of a second.
+NodeLimits ShortTimeouts() {
+    NodeLimits limits = QuickLimits();
+    limits.keepAliveSeconds = 0.4;
+    limits.handshakeSeconds = 0.3;
     return limits;
 }
 
@@ -191,7 +200,7 @@ TEST_F(ServiceNodeRooms, AConnectionThatEndsIsItsPlayersDepartureFromTheRoom) {
 }
 
 TEST_F(ServiceNodeRooms, AMemberSilentPastTheKeepAliveIsClosedAndItsPartnerSeesItLeave) {
-    StartNode();
+    StartNode(ShortTimeouts());
     WireTestClient& creator = NewClient();
     WireTestClient& silent = NewClient();
     SeatTwo(creator, silent);
@@ -202,6 +211,30 @@ TEST_F(ServiceNodeRooms, AMemberSilentPastTheKeepAliveIsClosedAndItsPartnerSeesI
     EXPECT_EQ(left->player.actorNumber, 2);
     EXPECT_TRUE(silent.WaitClosed(2));
     EXPECT_TRUE(creator.IsOpen()) << "a client that answers pings stays";
+}
+
+TEST_F(ServiceNodeRooms, AMemberThatReadsNothingWhileItsFramesPileUpIsClosedAndLeavesTheRoom) {
+    NodeLimits limits = QuickLimits();
+    limits.keepAliveSeconds = 30;  // the queue, not the keep-alive, is what closes it here
+    limits.framesPerSecond = 100000;
+    limits.frameBurst = 100000;
+    limits.maxQueuedBytes = 256 * 1024;
+    StartNode(limits);
+    WireTestClient& sender = NewClient();
+    WireTestClient& deaf = NewClient();
+    SeatTwo(sender, deaf);
+
+    const RoomProperty bulk{std::string(60000, 'e')};
+    auto partnerLeft = [&sender] {
+        const auto& seen = sender.RoomMessages();
+        return std::any_of(seen.begin(), seen.end(), [](const RoomMessage& m) { return m.kind == Kind::PlayerLeft; });
+    };
+    // The kernel's socket buffers take some megabytes before the node's queue grows at all.
+    for (int i = 0; i < 2000 && !partnerLeft(); ++i) {
+        ASSERT_TRUE(sender.Call(calls::RoomRaiseEvent{3, bulk})) << i;
+    }
+    ASSERT_TRUE(sender.WaitRoomMessage(Kind::PlayerLeft, 5));
+    EXPECT_TRUE(sender.IsOpen());
 }
 
 TEST_F(ServiceNodeRooms, ARoomTokenIsCheckedAgainstThePlayerStore) {
@@ -463,7 +496,7 @@ const HostileCase kHostileCases[] = {
 class ServiceNodeHostile : public NodeFixture, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(ServiceNodeHostile, IsAnsweredOrDroppedAndTheNodeServesTheNextClient) {
-    NodeLimits limits = QuickLimits();
+    NodeLimits limits = ShortTimeouts();
     limits.maxFrameBytes = 4096;
     StartNode(limits);
     WireTestClient& hostile = NewClient();
@@ -475,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, ServiceNodeHostile, ::testing::ValuesIn(kHostil
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NodeFixture, AHandshakeThatNeverComesIsDropped) {
-    StartNode();
+    StartNode(ShortTimeouts());
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket(io);
     socket.connect({boost::asio::ip::make_address("127.0.0.1"), node->Port()});
