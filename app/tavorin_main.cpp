@@ -35,6 +35,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QObject>
 #include <QPixmap>
 
 #include <cstdio>
@@ -211,7 +212,9 @@ int main(int argc, char** argv) {
     RoomClient* const room = net ? static_cast<RoomClient*>(&net->room()) : ownRoom.get();
     HttpClient* const http = net ? &net->http() : nullptr;
     // The room service keeps a session of an app in the background only for its keep-alive time.
-    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &application,
+    // The connection ends with `roomFollowsState`, before the room client goes.
+    QObject roomFollowsState;
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &roomFollowsState,
                      [room](Qt::ApplicationState state) { room->SetInBackground(state != Qt::ApplicationActive); });
     // Coin changes the wallet database has not confirmed survive a quit here and are sent on
     // the next start.
