@@ -29,7 +29,7 @@ Client::~Client() {
     manager_.reset();
     walletBinding_.reset();
     wallet_.reset();
-    walletService_.reset();
+    ownWalletService_.reset();
     playerData_.reset();
 }
 
@@ -37,7 +37,12 @@ void Client::StartOnline(OnlineServices services) {
     if (manager_) throw std::logic_error("the client is online already");
     PlayerSession& session = playerSession_;
     playerData_ = std::make_unique<PlayerDataService>(session, services.backend, log(), TicksNow);
-    walletService_ = std::make_unique<DirectWalletService>(services.walletDatabase, services.walletQueue, scheduler());
+    walletService_ = services.walletService;
+    if (!walletService_) {
+        ownWalletService_ =
+            std::make_unique<DirectWalletService>(services.walletDatabase, services.walletQueue, scheduler());
+        walletService_ = ownWalletService_.get();
+    }
     wallet_ = std::make_unique<ClientWallet>(ClientWallet::Ports{*walletService_, scheduler(), session, *playerData_,
                                                                  log(), systemRandom(), ports_.walletOutbox});
     ClientWallet* wallet = wallet_.get();

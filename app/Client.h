@@ -54,6 +54,8 @@ struct OnlineServices {
     wallet::WalletStore& walletDatabase;
     HttpClient* http = nullptr;        // opponents' own pictures; none: avatar 0
     std::function<void()> showNoConnection;
+    // The wallet as tavorin-services offers it; none: the database above, in this process.
+    WalletService* walletService = nullptr;
 };
 
 class Client {
@@ -88,7 +90,8 @@ private:
     TableChoice tableChoice_;
     // Declared after the session and the table choice, so they go first.
     std::unique_ptr<PlayerDataService> playerData_;
-    std::unique_ptr<WalletService> walletService_;
+    std::unique_ptr<WalletService> ownWalletService_;  // the in-process one, when the client makes it
+    WalletService* walletService_ = nullptr;
     std::unique_ptr<ClientWallet> wallet_;
     std::unique_ptr<GuestWalletBinding> walletBinding_;
     std::unique_ptr<PlayFabManager> manager_;

@@ -58,7 +58,8 @@ struct CashoutParts final : ScreenComponents {
 }  // namespace
 
 ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(ports_.client) {
-    OnlineServices services{ports_.backend, ports_.room, *this, ports_.walletQueue, ports_.walletDatabase, ports_.http, {}};
+    OnlineServices services{ports_.backend, ports_.room, *this, ports_.walletQueue, ports_.walletDatabase, ports_.http, {},
+                            ports_.walletService};
     services.showNoConnection = [this] {
         Screen* screen = CurrentScreen();
         if (screen != nullptr && SceneName() == kStartScene) {

@@ -1,8 +1,10 @@
-// tavorin: the desktop client. One client with the hosted services inside the process (the
-// player store on an SQLite file in the user's data folder, the room hub, the payment and
-// policy pages on a loopback port) and the wallet of the deployment's wallet setting. The
-// window opens on the start screen; --screenshot and --practice-mode open the offline
-// practice game directly, as before the menu existed.
+// tavorin: the desktop client. By default one client with the hosted services inside the
+// process (the player store on an SQLite file in the user's data folder, the room hub, the
+// payment and policy pages on a loopback port) and the wallet of the deployment's wallet
+// setting; with the servicesAddress setting a client of tavorin-services instead, holding no
+// database and serving no pages of its own. The window opens on the start screen;
+// --screenshot and --practice-mode open the offline practice game directly, as before the
+// menu existed.
 #include "app/Client.h"
 #include "app/ClientApp.h"
 #include "app/InProcessServices.h"
@@ -18,6 +20,7 @@
 #include "platform/ScreenRegistry.h"
 #include "platform/SettingsFile.h"
 #include "platform/WorkQueue.h"
+#include "platform/net/NetServices.h"
 #include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtScheduler.h"
@@ -26,11 +29,13 @@
 #include "platform/qt/web/QtWebView.h"
 #include "services/WalletStore.h"
 #include "services/server/LocalWebServices.h"
+#include "platform/sql/SqlConnection.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QObject>
 #include <QPixmap>
 
 #include <cstdio>
@@ -143,16 +148,35 @@ int main(int argc, char** argv) {
 
     DeploymentSettings settings = command.settings;
     std::string error;
-    const WalletConnectionFactory connect = WalletConnections(command, error);
-    if (!connect) {
-        std::fprintf(stderr, "tavorin: %s\n", error.c_str());
+    const bool onServices = NetServices::Wanted(settings);
+    if (const std::string wrong = NetServices::CheckSettings(settings); !wrong.empty()) {
+        std::fprintf(stderr, "tavorin: %s\n", wrong.c_str());
         return 2;
     }
-    // The payment and policy pages, when the settings ask for the in-process ones; without
-    // them the client still plays, the payment page is then unreachable.
-    const std::unique_ptr<server::LocalWebServices> webServices =
-        server::StartInProcessWebServices(settings, connect, error);
-    if (!error.empty()) std::fprintf(stderr, "tavorin: the web pages are not available: %s\n", error.c_str());
+    WalletConnectionFactory connect;
+    std::unique_ptr<server::LocalWebServices> webServices;
+    if (onServices) {
+        // The wallet is the services' (NetWalletService): this client opens no wallet database,
+        // and a statement that would reach for one here is refused. The pages are the services' own.
+        connect = []() -> std::unique_ptr<sql::SqlConnection> {
+            throw sql::SqlError("this client reaches the wallet only through the services");
+        };
+        if (server::WantsInProcessWebServices(settings)) {
+            std::fprintf(stderr,
+                         "tavorin: paymentHost and webServiceHost are not set to the services' http address: "
+                         "the payment and policy pages are not available\n");
+        }
+    } else {
+        connect = WalletConnections(command, error);
+        if (!connect) {
+            std::fprintf(stderr, "tavorin: %s\n", error.c_str());
+            return 2;
+        }
+        // The payment and policy pages, when the settings ask for the in-process ones; without
+        // them the client still plays, the payment page is then unreachable.
+        webServices = server::StartInProcessWebServices(settings, connect, error);
+        if (!error.empty()) std::fprintf(stderr, "tavorin: the web pages are not available: %s\n", error.c_str());
+    }
 
     // After the command line, so --help and --version work without a display.
     PrepareWebEngine();
@@ -167,25 +191,43 @@ int main(int argc, char** argv) {
     SystemRandom walletKeys;
     wallet::WalletStore walletDatabase(connect, walletKeys);
     std::unique_ptr<InProcessServices> services;
-    try {
-        services = std::make_unique<InProcessServices>(scheduler, InProcessServices::DefaultPlayersPath(),
-                                                       InProcessServices::StoreThread::Worker);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tavorin: the player store cannot be opened: %s\n", e.what());
-        return 1;
+    std::unique_ptr<NetServices> net;
+    std::unique_ptr<PlayerBackend> ownBackend;
+    std::unique_ptr<RoomClient> ownRoom;
+    if (onServices) {
+        net = std::make_unique<NetServices>(scheduler, settings, log);
+        log.Write("Using the services at " + settings.servicesAddress);
+    } else {
+        try {
+            services = std::make_unique<InProcessServices>(scheduler, InProcessServices::DefaultPlayersPath(),
+                                                           InProcessServices::StoreThread::Worker);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tavorin: the player store cannot be opened: %s\n", e.what());
+            return 1;
+        }
+        ownBackend = services->NewBackend();
+        ownRoom = services->NewRoomClient();
     }
-    const std::unique_ptr<PlayerBackend> backend = services->NewBackend();
-    const std::unique_ptr<RoomClient> room = services->NewRoomClient();
+    PlayerBackend* const backend = net ? &net->backend() : ownBackend.get();
+    RoomClient* const room = net ? static_cast<RoomClient*>(&net->room()) : ownRoom.get();
+    HttpClient* const http = net ? &net->http() : nullptr;
+    // The room service keeps a session of an app in the background only for its keep-alive time.
+    // The connection ends with `roomFollowsState`, before the room client goes.
+    QObject roomFollowsState;
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &roomFollowsState,
+                     [room](Qt::ApplicationState state) { room->SetInBackground(state != Qt::ApplicationActive); });
     // Coin changes the wallet database has not confirmed survive a quit here and are sent on
     // the next start.
     FileDurableText walletOutbox(UserDataDirectory() + "/wallet-outbox");
     Client client(ClientPorts{scheduler, preferences, log, random, systemRandom, &walletOutbox}, settings);
     ThreadWorkQueue walletQueue(scheduler);
     // The schema first: the queue runs jobs in order, so every later statement finds it.
-    walletQueue.Post([&walletDatabase] { walletDatabase.ApplySchema(); },
-                     [&log](std::exception_ptr failure) {
-                         if (failure) log.Write("The wallet schema could not be applied");
-                     });
+    if (!onServices) {
+        walletQueue.Post([&walletDatabase] { walletDatabase.ApplySchema(); },
+                         [&log](std::exception_ptr failure) {
+                             if (failure) log.Write("The wallet schema could not be applied");
+                         });
+    }
 
     QtDevice device;
     QMainWindow window;
@@ -203,7 +245,7 @@ int main(int argc, char** argv) {
         client,
         *backend,
         *room,
-        nullptr,
+        http,
         walletQueue,
         walletDatabase,
         screens,
@@ -214,7 +256,8 @@ int main(int argc, char** argv) {
         [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); },
         WebPageScreen::Folders{UserDataDirectory() + "/assets", UserDataDirectory() + "/pages"},
         options.mode,
-        &device});
+        &device,
+        net ? &net->wallet() : nullptr});
 
     window.show();
     if (options.opening == Opening::Practice) {

@@ -23,10 +23,10 @@ const char* ToString(MyGameMode mode) {
     return "?";
 }
 
-const std::array<std::string_view, 10>& DeploymentSettings::Keys() {
-    static constexpr std::array<std::string_view, 10> keys{
-        "PlayFabTitleID", "PhotonAppID", "PhotonChatID", "webServiceHost", "paymentHost",
-        "connString",     "storeAddress", "webAddress",  "addCoinsHackString",
+const std::array<std::string_view, 11>& DeploymentSettings::Keys() {
+    static constexpr std::array<std::string_view, 11> keys{
+        "PlayFabTitleID", "PhotonAppID",     "PhotonChatID", "webServiceHost", "paymentHost",
+        "connString",     "servicesAddress", "storeAddress", "webAddress",     "addCoinsHackString",
         "paymentProviderSecret"};
     return keys;
 }
@@ -45,6 +45,7 @@ auto* Field(Self& self, std::string_view key) {
     if (key == "webServiceHost") return &self.webServiceHost;
     if (key == "paymentHost") return &self.paymentHost;
     if (key == "connString") return &self.connString;
+    if (key == "servicesAddress") return &self.servicesAddress;
     if (key == "storeAddress") return &self.storeAddress;
     if (key == "webAddress") return &self.webAddress;
     if (key == "addCoinsHackString") return &self.addCoinsHackString;

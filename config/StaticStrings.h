@@ -83,6 +83,10 @@ struct DeploymentSettings {
     // The wallet database connection, as key=value; pairs. Empty: an SQLite file in the
     // user's data folder.
     std::string connString;
+    // The WebSocket address of tavorin-services ("ws://host:port" or "wss://host:port"), which
+    // then provides the player data, the rooms and the wallet. Empty: the services run inside
+    // the client, over the wallet of connString.
+    std::string servicesAddress;
     std::string storeAddress = "https://tavorin.example/download";
     std::string webAddress = "https://tavorin.example";
     // The display name that grants coins instead of renaming the player. Secret-like: empty
@@ -93,7 +97,7 @@ struct DeploymentSettings {
     std::string paymentProviderSecret;
 
     // The setting names, in the order the help text lists them.
-    static const std::array<std::string_view, 10>& Keys();
+    static const std::array<std::string_view, 11>& Keys();
     // Whether the value of `key` must never be logged or shown.
     static bool IsSecret(std::string_view key);
 
