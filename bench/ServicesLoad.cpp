@@ -1,0 +1,808 @@
+// Load of the room service on the network, with Redis publish/subscribe as the reference in
+// the same run.
+//
+// N clients sit in rooms of N/R members each and send room events at a match's pace: every
+// client rolls a die and moves a pawn about every 1-2 s (two events; --rate sets the events
+// per second per client). Each event carries the sender's number, its own sequence number and
+// the moment it was sent, so every receipt gives one fan-out latency (send -> that receipt),
+// and a gap or reordering in a sender's sequence counts as an error.
+//
+// The same pattern then runs through a throwaway redis-server: one channel per room, each
+// client a subscriber of its room's channel and a publisher of its events. Redis speaks RESP2
+// here (hiredis 0.14), where a subscribed connection may not publish, so each client has two
+// connections there, and Redis hands every message back to its own sender's subscription as
+// well; those echoes are dropped, not counted.
+//
+// The server under load (the node's I/O, or redis-server) runs on one core of its own; the
+// load clients run on a few threads on the other cores, many asynchronous sockets each.
+//
+//   bench_ServicesLoad [--clients N] [--rooms R] [--seconds S] [--rate E] [--threads T]
+//                      [--only node|redis]
+#include <boost/asio.hpp>
+
+#include <hiredis/hiredis.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using boost::system::error_code;
+
+struct Options {
+    int clients = 2000;
+    int rooms = 0;  // 0: one room of four per four clients
+    double seconds = 20;
+    double rate = 4.0 / 3.0;  // events per second per client: a roll and a move every 1.5 s on average
+    int threads = 4;
+    double drainSeconds = 2;  // after sending stops, how long receipts are still awaited
+    bool runNode = true;
+    bool runRedis = true;
+};
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void Die(const std::string& what) {
+    std::fprintf(stderr, "bench_ServicesLoad: %s\n", what.c_str());
+    std::exit(2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cores: the server gets the last core this process may use, the load threads the others.
+
+struct Cores {
+    int server = -1;
+    std::vector<int> load;
+    int online = 0;
+};
+
+Cores PickCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) Die("sched_getaffinity failed");
+    Cores cores;
+    cores.online = static_cast<int>(std::thread::hardware_concurrency());
+    std::vector<int> all;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) all.push_back(cpu);
+    if (all.size() < 2) Die("needs at least two cores: one for the server, one for the load");
+    cores.server = all.back();
+    all.pop_back();
+    cores.load = all;
+    return cores;
+}
+
+cpu_set_t CpuSet(const std::vector<int>& cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus) CPU_SET(cpu, &set);
+    return set;
+}
+
+// Pins the calling thread; threads it starts afterwards inherit the set.
+void PinThisThread(const std::vector<int>& cpus) {
+    cpu_set_t set = CpuSet(cpus);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) Die("sched_setaffinity failed");
+}
+
+std::string CoreList(const std::vector<int>& cpus) {
+    // Ranges, e.g. "0-13".
+    std::string out;
+    for (std::size_t i = 0; i < cpus.size();) {
+        std::size_t j = i;
+        while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
+        if (!out.empty()) out += ',';
+        out += std::to_string(cpus[i]);
+        if (j > i) out += '-' + std::to_string(cpus[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The figures of one load thread; only that thread touches them while the run goes on.
+
+struct Tally {
+    std::uint64_t sent = 0;
+    std::uint64_t delivered = 0;
+    std::uint64_t errors = 0;
+    std::uint64_t timeouts = 0;
+    std::vector<std::int64_t> latencies;  // nanoseconds, one per receipt
+};
+
+// An event's content: "<move>|<sender>|<sequence>|<sent ns>". The move is what a match sends
+// ("5" for a roll, "3,1" for a pawn and its steps); the rest is the measurement's.
+std::string EventText(std::string_view move, int sender, std::uint64_t sequence, std::int64_t sentNs) {
+    std::string text(move);
+    text += '|';
+    text += std::to_string(sender);
+    text += '|';
+    text += std::to_string(sequence);
+    text += '|';
+    text += std::to_string(sentNs);
+    return text;
+}
+
+bool ParseEvent(std::string_view text, int& sender, std::uint64_t& sequence, std::int64_t& sentNs) {
+    std::size_t bar = text.find('|');
+    if (bar == std::string_view::npos) return false;
+    const char* p = text.data() + bar + 1;
+    const char* end = text.data() + text.size();
+    int senderValue = 0;
+    std::uint64_t sequenceValue = 0;
+    std::int64_t sentValue = 0;
+    auto [a, e1] = std::from_chars(p, end, senderValue);
+    if (e1 != std::errc() || a == end || *a != '|') return false;
+    auto [b, e2] = std::from_chars(a + 1, end, sequenceValue);
+    if (e2 != std::errc() || b == end || *b != '|') return false;
+    auto [c, e3] = std::from_chars(b + 1, end, sentValue);
+    if (e3 != std::errc() || c != end) return false;
+    sender = senderValue;
+    sequence = sequenceValue;
+    sentNs = sentValue;
+    return true;
+}
+
+// Shared by every client of one run.
+struct RunState {
+    const Options* options = nullptr;
+    int roomSize = 4;
+    std::atomic<bool> sending{false};
+    std::atomic<int> ready{0};    // clients (or links) set up
+    std::atomic<int> failed{0};   // set-ups that failed
+};
+
+// What one client keeps of its room-mates' sequences, to see gaps and reordering.
+class SequenceCheck {
+public:
+    explicit SequenceCheck(int roomSize) : next_(static_cast<std::size_t>(roomSize), 0) {}
+    // Whether `sequence` is the next one expected of the member in `seat`.
+    bool Accept(int seat, std::uint64_t sequence) {
+        if (seat < 0 || static_cast<std::size_t>(seat) >= next_.size()) return false;
+        bool inOrder = sequence == next_[static_cast<std::size_t>(seat)];
+        next_[static_cast<std::size_t>(seat)] = sequence + 1;
+        return inOrder;
+    }
+    std::uint64_t Received(int seat) const { return next_[static_cast<std::size_t>(seat)]; }
+
+private:
+    std::vector<std::uint64_t> next_;
+};
+
+// The pace of one client: a roll, then a move a little later, then a pause; the whole cycle
+// takes 2/rate seconds on average, spread evenly between 2/3 and 4/3 of that.
+class Pacer {
+public:
+    Pacer(double rate, std::uint32_t seed) : cycle_(2.0 / rate), random_(seed) {}
+    // Delay before the first roll: anywhere in one cycle, so the clients do not start together.
+    double FirstDelay() { return std::uniform_real_distribution<double>(0, cycle_)(random_); }
+    // Delay from a roll to its move.
+    double MoveDelay() { return std::uniform_real_distribution<double>(0.1, 0.3)(random_) * cycle_; }
+    // Delay from a move to the next roll, so that roll to roll is 2/3..4/3 of a cycle.
+    double NextRollDelay(double moveDelay) {
+        return std::uniform_real_distribution<double>(cycle_ * 2 / 3, cycle_ * 4 / 3)(random_) - moveDelay;
+    }
+    std::string Roll() { return std::to_string(std::uniform_int_distribution<int>(1, 6)(random_)); }
+    std::string Move() {
+        return std::to_string(std::uniform_int_distribution<int>(0, 3)(random_)) + ',' +
+               std::to_string(std::uniform_int_distribution<int>(1, 6)(random_));
+    }
+
+private:
+    double cycle_;
+    std::mt19937 random_;
+};
+
+asio::steady_timer::duration Seconds(double s) {
+    return std::chrono::duration_cast<asio::steady_timer::duration>(std::chrono::duration<double>(s));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load threads: one io_context each, run by one thread on the load cores.
+
+class LoadThreads {
+public:
+    LoadThreads(int count, const std::vector<int>& cores) : cores_(cores) {
+        for (int i = 0; i < count; ++i) {
+            contexts_.push_back(std::make_unique<asio::io_context>(1));
+            guards_.push_back(std::make_unique<Guard>(contexts_.back()->get_executor()));
+            tallies_.push_back(std::make_unique<Tally>());
+        }
+    }
+    ~LoadThreads() { Stop(); }
+
+    void Start() {
+        for (auto& context : contexts_) {
+            asio::io_context* c = context.get();
+            threads_.emplace_back([this, c] {
+                cpu_set_t set = CpuSet(cores_);
+                pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+                c->run();
+            });
+        }
+    }
+    void Stop() {
+        guards_.clear();
+        for (auto& context : contexts_) context->stop();
+        for (auto& thread : threads_) thread.join();
+        threads_.clear();
+    }
+    int Count() const { return static_cast<int>(contexts_.size()); }
+    asio::io_context& Context(int client) { return *contexts_[static_cast<std::size_t>(client % Count())]; }
+    Tally& TallyOf(int client) { return *tallies_[static_cast<std::size_t>(client % Count())]; }
+    // Runs `job` on every load thread and waits until all have run it.
+    void OnEveryThread(const std::function<void(int thread)>& job) {
+        std::atomic<int> left{Count()};
+        for (int i = 0; i < Count(); ++i)
+            asio::post(*contexts_[static_cast<std::size_t>(i)], [&, i] {
+                job(i);
+                left.fetch_sub(1);
+            });
+        while (left.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Tally Merged() const {
+        Tally all;
+        for (const auto& t : tallies_) {
+            all.sent += t->sent;
+            all.delivered += t->delivered;
+            all.errors += t->errors;
+            all.timeouts += t->timeouts;
+            all.latencies.insert(all.latencies.end(), t->latencies.begin(), t->latencies.end());
+        }
+        return all;
+    }
+
+private:
+    using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
+    std::vector<int> cores_;
+    std::vector<std::unique_ptr<asio::io_context>> contexts_;
+    std::vector<std::unique_ptr<Guard>> guards_;
+    std::vector<std::unique_ptr<Tally>> tallies_;
+    std::vector<std::thread> threads_;
+};
+
+// Waits until `count` set-ups are done (or one failed, or `limit` passed); says whether all were.
+bool AwaitReady(RunState& state, int count, double limit, const char* what) {
+    auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+    while (state.ready.load() + state.failed.load() < count && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (state.ready.load() == count) return true;
+    std::fprintf(stderr, "bench_ServicesLoad: %s: %d of %d ready, %d failed\n", what, state.ready.load(), count,
+                 state.failed.load());
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing.
+
+struct Figures {
+    const char* name = "";
+    bool ran = false;
+    std::string note;  // why it did not run
+    int clients = 0;
+    int rooms = 0;
+    double seconds = 0;
+    Tally tally;
+    std::uint64_t expected = 0;  // receipts the sent events should have made
+};
+
+double Percentile(const std::vector<std::int64_t>& sorted, double p) {
+    if (sorted.empty()) return 0;
+    std::size_t rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size())));
+    if (rank == 0) rank = 1;
+    return static_cast<double>(sorted[rank - 1]) / 1e6;
+}
+
+void Print(Figures& f, int roomSize) {
+    if (!f.ran) {
+        std::printf("[%s] not run: %s\n", f.name, f.note.c_str());
+        return;
+    }
+    std::sort(f.tally.latencies.begin(), f.tally.latencies.end());
+    const Tally& t = f.tally;
+    std::printf("[%s] clients %d  rooms %d  duration %.2f s\n", f.name, f.clients, f.rooms, f.seconds);
+    std::printf("[%s] events sent %llu (%.1f/s)  delivered %llu of %llu (%.1f/s, fan-out %d)\n", f.name,
+                static_cast<unsigned long long>(t.sent), static_cast<double>(t.sent) / f.seconds,
+                static_cast<unsigned long long>(t.delivered), static_cast<unsigned long long>(f.expected),
+                static_cast<double>(t.delivered) / f.seconds, roomSize - 1);
+    std::printf("[%s] fan-out latency p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", f.name,
+                Percentile(t.latencies, 0.50), Percentile(t.latencies, 0.99),
+                t.latencies.empty() ? 0.0 : static_cast<double>(t.latencies.back()) / 1e6);
+    std::printf("[%s] errors %llu  timeouts %llu\n", f.name, static_cast<unsigned long long>(t.errors),
+                static_cast<unsigned long long>(t.timeouts));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Redis: a throwaway server on a free loopback port, no persistence, pinned to the server core.
+
+int FreeLoopbackPort() {
+    asio::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    return acceptor.local_endpoint().port();
+}
+
+class RedisServer {
+public:
+    RedisServer(int core, int maxClients) {
+        char folder[] = "/tmp/tavorin-load-redis-XXXXXX";
+        if (!mkdtemp(folder)) Die("mkdtemp failed");
+        folder_ = folder;
+        port_ = FreeLoopbackPort();
+        std::string port = std::to_string(port_);
+        std::string clients = std::to_string(maxClients);
+        pid_ = fork();
+        if (pid_ < 0) Die("fork failed");
+        if (pid_ == 0) {
+            // Goes when this program goes, however it ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            std::vector<int> only{core};
+            cpu_set_t set = CpuSet(only);
+            sched_setaffinity(0, sizeof set, &set);
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, STDOUT_FILENO);
+            execlp("redis-server", "redis-server", "--bind", "127.0.0.1", "--port", port.c_str(), "--save", "",
+                   "--appendonly", "no", "--dir", folder_.c_str(), "--maxclients", clients.c_str(),
+                   "--protected-mode", "no", "--loglevel", "warning", static_cast<char*>(nullptr));
+            std::perror("redis-server");
+            _exit(127);
+        }
+    }
+    ~RedisServer() { Stop(); }
+
+    int Port() const { return port_; }
+
+    // Waits until the server answers PING.
+    bool AwaitUp(double limit) {
+        auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+        while (Clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            timeval timeout{0, 200000};
+            redisContext* c = redisConnectWithTimeout("127.0.0.1", port_, timeout);
+            if (c && !c->err) {
+                const char* argv[] = {"PING"};
+                auto* reply = static_cast<redisReply*>(redisCommandArgv(c, 1, argv, nullptr));
+                bool up = reply && reply->type == REDIS_REPLY_STATUS;
+                if (reply) freeReplyObject(reply);
+                redisFree(c);
+                if (up) return true;
+            } else if (c) {
+                redisFree(c);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+        if (!folder_.empty()) {
+            std::string cleanup = folder_ + "/dump.rdb";
+            unlink(cleanup.c_str());
+            rmdir(folder_.c_str());
+            folder_.clear();
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string folder_;
+};
+
+// One connection to Redis: commands formatted by hiredis from their argv, replies read by
+// hiredis's reader, the bytes moved by Asio. Commands written while a write is under way are
+// gathered and go out together with the next write.
+class RedisLink {
+public:
+    using ReplyHandler = std::function<void(redisReply*)>;
+    using ErrorHandler = std::function<void(const std::string&)>;
+
+    explicit RedisLink(asio::io_context& io) : socket_(io), reader_(redisReaderCreate()) {}
+    ~RedisLink() { redisReaderFree(reader_); }
+    RedisLink(const RedisLink&) = delete;
+    RedisLink& operator=(const RedisLink&) = delete;
+
+    void Connect(int port, std::function<void()> connected, ReplyHandler onReply, ErrorHandler onError) {
+        onReply_ = std::move(onReply);
+        onError_ = std::move(onError);
+        tcp::endpoint server(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+        socket_.async_connect(server, [this, connected = std::move(connected)](error_code ec) {
+            if (ec) return Fail("connect: " + ec.message());
+            socket_.set_option(tcp::no_delay(true));
+            connected_ = true;
+            Read();
+            if (!pending_.empty()) Write();
+            connected();
+        });
+    }
+
+    void Command(std::initializer_list<std::string_view> args) {
+        std::array<const char*, 4> argv{};
+        std::array<std::size_t, 4> lengths{};
+        int argc = 0;
+        for (std::string_view arg : args) {
+            argv[static_cast<std::size_t>(argc)] = arg.data();
+            lengths[static_cast<std::size_t>(argc)] = arg.size();
+            ++argc;
+        }
+        char* command = nullptr;
+        int length = redisFormatCommandArgv(&command, argc, argv.data(), lengths.data());
+        if (length < 0) return Fail("cannot format a command");
+        pending_.append(command, static_cast<std::size_t>(length));
+        redisFreeCommand(command);
+        if (connected_ && !writing_) Write();
+    }
+
+    void Close() {
+        error_code ignored;
+        socket_.close(ignored);
+        closed_ = true;
+    }
+
+private:
+    void Write() {
+        writing_ = true;
+        inFlight_.swap(pending_);
+        pending_.clear();
+        asio::async_write(socket_, asio::buffer(inFlight_), [this](error_code ec, std::size_t) {
+            writing_ = false;
+            if (ec) return Fail("write: " + ec.message());
+            if (!pending_.empty()) Write();
+        });
+    }
+
+    void Read() {
+        socket_.async_read_some(asio::buffer(input_), [this](error_code ec, std::size_t bytes) {
+            if (ec) return Fail("read: " + ec.message());
+            if (redisReaderFeed(reader_, input_.data(), bytes) != REDIS_OK) return Fail("bad reply bytes");
+            for (;;) {
+                void* reply = nullptr;
+                if (redisReaderGetReply(reader_, &reply) != REDIS_OK) return Fail("bad reply");
+                if (!reply) break;
+                onReply_(static_cast<redisReply*>(reply));
+                freeReplyObject(reply);
+            }
+            Read();
+        });
+    }
+
+    void Fail(const std::string& what) {
+        if (closed_) return;
+        closed_ = true;
+        error_code ignored;
+        socket_.close(ignored);
+        onError_(what);
+    }
+
+    tcp::socket socket_;
+    redisReader* reader_;
+    std::array<char, 16384> input_{};
+    std::string pending_;
+    std::string inFlight_;
+    bool connected_ = false;
+    bool writing_ = false;
+    bool closed_ = false;
+    ReplyHandler onReply_;
+    ErrorHandler onError_;
+};
+
+// One load client on Redis: a subscriber of its room's channel and a publisher of its events.
+class RedisClient {
+public:
+    RedisClient(asio::io_context& io, Tally& tally, RunState& state, int index)
+        : tally_(tally),
+          state_(state),
+          index_(index),
+          seat_(index % state.roomSize),
+          channel_("room:" + std::to_string(index / state.roomSize)),
+          subscriber_(io),
+          publisher_(io),
+          timer_(io),
+          sequences_(state.roomSize),
+          pacer_(state.options->rate, static_cast<std::uint32_t>(index) * 2654435761u + 1) {}
+
+    void Start(int port) {
+        subscriber_.Connect(
+            port, [this] { subscriber_.Command({"SUBSCRIBE", channel_}); },
+            [this](redisReply* reply) { OnSubscriberReply(reply); },
+            [this](const std::string& what) { OnError("subscriber " + what); });
+        publisher_.Connect(
+            port, [this] { state_.ready.fetch_add(1); },
+            [this](redisReply* reply) {
+                if (reply->type == REDIS_REPLY_ERROR) ++tally_.errors;
+            },
+            [this](const std::string& what) { OnError("publisher " + what); });
+    }
+
+    void StartSending() {
+        timer_.expires_after(Seconds(pacer_.FirstDelay()));
+        timer_.async_wait([this](error_code ec) {
+            if (!ec) Roll();
+        });
+    }
+
+    void StopSending() { timer_.cancel(); }
+
+    // Receipts that never came, once sending has stopped and the drain is over.
+    std::uint64_t Expected() const { return sent_ * static_cast<std::uint64_t>(state_.roomSize - 1); }
+    std::uint64_t Sent() const { return sent_; }
+
+    void Close() {
+        timer_.cancel();
+        subscriber_.Close();
+        publisher_.Close();
+    }
+
+private:
+    void Roll() {
+        if (!state_.sending.load(std::memory_order_relaxed)) return;
+        Send(pacer_.Roll());
+        double moveDelay = pacer_.MoveDelay();
+        timer_.expires_after(Seconds(moveDelay));
+        timer_.async_wait([this, moveDelay](error_code ec) {
+            if (!ec) Move(moveDelay);
+        });
+    }
+
+    void Move(double moveDelay) {
+        if (!state_.sending.load(std::memory_order_relaxed)) return;
+        Send(pacer_.Move());
+        timer_.expires_after(Seconds(pacer_.NextRollDelay(moveDelay)));
+        timer_.async_wait([this](error_code ec) {
+            if (!ec) Roll();
+        });
+    }
+
+    void Send(const std::string& move) {
+        std::string text = EventText(move, seat_, sent_, NowNs());
+        ++sent_;
+        ++tally_.sent;
+        publisher_.Command({"PUBLISH", channel_, text});
+    }
+
+    void OnSubscriberReply(redisReply* reply) {
+        std::int64_t now = NowNs();
+        if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3 || reply->element[0]->type != REDIS_REPLY_STRING) {
+            ++tally_.errors;
+            return;
+        }
+        std::string_view kind(reply->element[0]->str, reply->element[0]->len);
+        if (kind == "subscribe") {
+            state_.ready.fetch_add(1);
+            return;
+        }
+        if (kind != "message" || reply->element[2]->type != REDIS_REPLY_STRING) {
+            ++tally_.errors;
+            return;
+        }
+        int sender = 0;
+        std::uint64_t sequence = 0;
+        std::int64_t sentNs = 0;
+        if (!ParseEvent(std::string_view(reply->element[2]->str, reply->element[2]->len), sender, sequence, sentNs)) {
+            ++tally_.errors;
+            return;
+        }
+        if (sender == seat_) return;  // Redis's echo of this client's own event
+        if (!sequences_.Accept(sender, sequence)) ++tally_.errors;
+        ++tally_.delivered;
+        tally_.latencies.push_back(now - sentNs);
+    }
+
+    void OnError(const std::string& what) {
+        ++tally_.errors;
+        if (!reported_) {
+            reported_ = true;
+            if (!state_.sending.load()) state_.failed.fetch_add(1);
+            if (state_.failed.load() <= 5) std::fprintf(stderr, "redis client %d: %s\n", index_, what.c_str());
+        }
+    }
+
+    Tally& tally_;
+    RunState& state_;
+    int index_;
+    int seat_;
+    std::string channel_;
+    RedisLink subscriber_;
+    RedisLink publisher_;
+    asio::steady_timer timer_;
+    SequenceCheck sequences_;
+    Pacer pacer_;
+    std::uint64_t sent_ = 0;
+    bool reported_ = false;
+};
+
+// Runs the sending phase on clients already set up: starts them, waits `seconds`, stops them,
+// waits the drain. Returns the measured sending time.
+template <class Client>
+double RunSending(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients, RunState& state) {
+    state.sending.store(true);
+    auto start = Clock::now();
+    threads.OnEveryThread([&](int thread) {
+        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
+            clients[i]->StartSending();
+    });
+    std::this_thread::sleep_for(std::chrono::duration<double>(state.options->seconds));
+    state.sending.store(false);
+    auto end = Clock::now();
+    threads.OnEveryThread([&](int thread) {
+        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
+            clients[i]->StopSending();
+    });
+    std::this_thread::sleep_for(std::chrono::duration<double>(state.options->drainSeconds));
+    return std::chrono::duration<double>(end - start).count();
+}
+
+template <class Client>
+void CloseAll(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients) {
+    threads.OnEveryThread([&](int thread) {
+        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
+            clients[i]->Close();
+    });
+}
+
+template <class Client>
+void Settle(Figures& figures, LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients, int roomSize) {
+    figures.tally = threads.Merged();
+    std::uint64_t expected = 0;
+    for (const auto& client : clients) expected += client->Expected();
+    figures.expected = expected;
+    // A receipt that did not come within the drain is a timeout.
+    if (figures.tally.delivered < expected) figures.tally.timeouts += expected - figures.tally.delivered;
+    (void)roomSize;
+}
+
+Figures RunRedis(const Options& options, const Cores& cores) {
+    Figures figures;
+    figures.name = "redis";
+    figures.clients = options.clients;
+    figures.rooms = options.rooms;
+    RedisServer server(cores.server, 2 * options.clients + 64);
+    if (!server.AwaitUp(10)) {
+        figures.note = "redis-server did not start";
+        return figures;
+    }
+    RunState state;
+    state.options = &options;
+    state.roomSize = options.clients / options.rooms;
+    LoadThreads threads(options.threads, cores.load);
+    std::vector<std::unique_ptr<RedisClient>> clients;
+    for (int i = 0; i < options.clients; ++i)
+        clients.push_back(std::make_unique<RedisClient>(threads.Context(i), threads.TallyOf(i), state, i));
+    threads.Start();
+    threads.OnEveryThread([&](int thread) {
+        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
+            clients[i]->Start(server.Port());
+    });
+    // Each client counts twice: its subscription confirmed and its publisher connected.
+    if (!AwaitReady(state, 2 * options.clients, 60, "redis set-up")) {
+        CloseAll(threads, clients);
+        threads.Stop();
+        figures.note = "set-up failed";
+        return figures;
+    }
+    figures.seconds = RunSending(threads, clients, state);
+    CloseAll(threads, clients);
+    threads.Stop();
+    Settle(figures, threads, clients, state.roomSize);
+    figures.ran = true;
+    server.Stop();
+    return figures;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) Die(std::string(arg) + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--clients") {
+            options.clients = std::atoi(value().c_str());
+        } else if (arg == "--rooms") {
+            options.rooms = std::atoi(value().c_str());
+        } else if (arg == "--seconds") {
+            options.seconds = std::atof(value().c_str());
+        } else if (arg == "--rate") {
+            options.rate = std::atof(value().c_str());
+        } else if (arg == "--threads") {
+            options.threads = std::atoi(value().c_str());
+        } else if (arg == "--only") {
+            std::string which = value();
+            options.runNode = which == "node";
+            options.runRedis = which == "redis";
+            if (!options.runNode && !options.runRedis) Die("--only takes node or redis");
+        } else if (arg == "--help") {
+            std::printf(
+                "bench_ServicesLoad [--clients N] [--rooms R] [--seconds S] [--rate E] [--threads T] [--only node|redis]\n"
+                "  N clients (2000) in R rooms (N/4) send E room events per second each (1.33: a roll and a\n"
+                "  move every 1-2 s) for S seconds (20), against one tavorin-services node and then through\n"
+                "  Redis publish/subscribe; T load threads (4).\n");
+            std::exit(0);
+        } else {
+            Die("unknown option " + std::string(arg) + " (see --help)");
+        }
+    }
+    if (options.rooms == 0) options.rooms = options.clients / 4;
+    if (options.clients < 2 || options.rooms < 1 || options.clients % options.rooms != 0)
+        Die("--clients must be a multiple of --rooms");
+    int roomSize = options.clients / options.rooms;
+    if (roomSize < 2 || roomSize > 16) Die("a room holds 2 to 16 clients");
+    if (options.seconds <= 0 || options.rate <= 0 || options.threads < 1) Die("--seconds, --rate and --threads must be positive");
+    return options;
+}
+
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = ParseOptions(argc, argv);
+    RaiseOpenFileLimit();
+    signal(SIGPIPE, SIG_IGN);
+    Cores cores = PickCores();
+    PinThisThread(cores.load);
+    int roomSize = options.clients / options.rooms;
+    std::printf("cores %d online; server on core %d, %d load threads on cores %s\n", cores.online, cores.server,
+                options.threads, CoreList(cores.load).c_str());
+    std::printf("%d clients in %d rooms of %d, %.2f events/s per client, %.0f s each\n", options.clients,
+                options.rooms, roomSize, options.rate, options.seconds);
+    std::fflush(stdout);
+
+    Figures node;
+    node.name = "node";
+    node.note = "the node is not wired in yet";
+    Figures redis;
+    redis.name = "redis";
+    redis.note = "skipped (--only node)";
+    if (options.runRedis) redis = RunRedis(options, cores);
+    Print(node, roomSize);
+    Print(redis, roomSize);
+    return node.ran || redis.ran ? 0 : 1;
+}
