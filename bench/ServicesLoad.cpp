@@ -18,7 +18,13 @@
 //
 //   bench_ServicesLoad [--clients N] [--rooms R] [--seconds S] [--rate E] [--threads T]
 //                      [--only node|redis]
+#include "protocol/RoomMessage.h"
+#include "protocol/ServiceCalls.h"
+#include "protocol/ServiceWire.h"
+
 #include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <hiredis/hiredis.h>
 
@@ -40,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,11 +54,15 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace {
 
 namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using boost::system::error_code;
@@ -179,6 +190,7 @@ struct RunState {
     std::atomic<bool> sending{false};
     std::atomic<int> ready{0};    // clients (or links) set up
     std::atomic<int> failed{0};   // set-ups that failed
+    std::atomic<int> reports{0};  // problems printed, to print only the first few
 };
 
 // What one client keeps of its room-mates' sequences, to see gaps and reordering.
@@ -726,6 +738,315 @@ Figures RunRedis(const Options& options, const Cores& cores) {
     server.Stop();
     return figures;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The node: each load client is one WebSocket connection, one player, one hub session.
+
+// What every node client of a run shares besides the run state.
+struct NodeTarget {
+    int port = 0;
+    std::string path = "/";
+    std::string applicationId;  // the room service's application id, for the realtime token
+    std::string runTag;         // makes this run's custom ids its own
+};
+
+class NodeClient {
+public:
+    NodeClient(asio::io_context& io, Tally& tally, RunState& state, const NodeTarget& target, int index)
+        : tally_(tally),
+          state_(state),
+          target_(target),
+          index_(index),
+          seat_(index % state.roomSize),
+          room_("load-" + target.runTag + "-" + std::to_string(index / state.roomSize)),
+          ws_(io),
+          timer_(io),
+          sequences_(state.roomSize),
+          pacer_(state.options->rate, static_cast<std::uint32_t>(index) * 2654435761u + 1) {}
+
+    // Set-up, step one: connects, signs in (custom id, then a realtime token) and connects to
+    // the room service. Counts as ready once the hub says it is connected.
+    void SignIn() {
+        tcp::endpoint node(asio::ip::address_v4::loopback(), static_cast<unsigned short>(target_.port));
+        ws_.next_layer().async_connect(node, [this](error_code ec) {
+            if (ec) return SetUpFailed("connect: " + ec.message());
+            ws_.next_layer().set_option(tcp::no_delay(true));
+            ws_.binary(true);
+            ws_.async_handshake("127.0.0.1:" + std::to_string(target_.port), target_.path, [this](error_code ec) {
+                if (ec) return SetUpFailed("handshake: " + ec.message());
+                Read();
+                Login();
+            });
+        });
+    }
+
+    bool Creator() const { return seat_ == 0; }
+
+    // Set-up, step two (the room's first member) or three (the others): ready once the room
+    // holds all its members.
+    void EnterRoom() {
+        tavorin::calls::RoomCreate create;
+        create.name = room_;
+        create.options.maxPlayers = state_.roomSize;
+        create.options.isVisible = false;
+        tavorin::calls::RoomJoin join{room_};
+        auto entered = [this](const tavorin::ServiceFrame& reply) {
+            tavorin::RoomRequest answer;
+            std::string code;
+            if (!tavorin::calls::ReadReply(reply, answer, code) || !answer.accepted)
+                SetUpFailed("entering the room refused: " + answer.refusal + code);
+        };
+        if (Creator())
+            Call(create, entered);
+        else
+            Call(join, entered);
+    }
+
+    void StartSending() {
+        timer_.expires_after(Seconds(pacer_.FirstDelay()));
+        timer_.async_wait([this](error_code ec) {
+            if (!ec) Roll();
+        });
+    }
+
+    void StopSending() { timer_.cancel(); }
+
+    std::uint64_t Expected() const { return sent_ * static_cast<std::uint64_t>(state_.roomSize - 1); }
+    std::uint64_t MissingReplies() const { return eventReplies_; }
+
+    void Close() {
+        timer_.cancel();
+        closing_ = true;
+        if (!ws_.is_open()) return;
+        ws_.async_close(websocket::close_code::normal, [this](error_code) {
+            error_code ignored;
+            ws_.next_layer().close(ignored);
+        });
+    }
+
+private:
+    using ReplyHandler = std::function<void(const tavorin::ServiceFrame&)>;
+
+    void Login() {
+        tavorin::calls::PlayerLoginWithCustomId login{"load-" + target_.runTag + "-" + std::to_string(index_), true};
+        Call(login, [this](const tavorin::ServiceFrame& reply) {
+            tavorin::LoginResult result;
+            std::string code;
+            if (tavorin::Outcome read = tavorin::calls::ReadReply(reply, result, code); !read)
+                return SetUpFailed("login: " + code + " " + read.error);
+            playerId_ = result.PlayFabId;
+            tavorin::calls::PlayerGetRealtimeToken ask{result.SessionTicket, target_.applicationId};
+            Call(ask, [this](const tavorin::ServiceFrame& reply) {
+                tavorin::calls::RealtimeToken token;
+                std::string code;
+                if (tavorin::Outcome read = tavorin::calls::ReadReply(reply, token, code); !read)
+                    return SetUpFailed("realtime token: " + code + " " + read.error);
+                tavorin::calls::RoomConnect connect{playerId_, playerId_, token.token, "load", "p" + std::to_string(index_)};
+                Call(connect, [this](const tavorin::ServiceFrame& reply) {
+                    tavorin::RoomRequest answer;
+                    std::string code;
+                    if (!tavorin::calls::ReadReply(reply, answer, code) || !answer.accepted)
+                        SetUpFailed("room.connect refused: " + answer.refusal + code);
+                });
+            });
+        });
+    }
+
+    template <class Arguments>
+    void Call(const Arguments& arguments, ReplyHandler onReply) {
+        std::uint32_t id = nextId_++;
+        std::string bytes;
+        if (tavorin::Outcome encoded = tavorin::EncodeServiceFrame(tavorin::calls::Request(id, arguments), bytes,
+                                                                    tavorin::kMaxClientFrameBytes);
+            !encoded) {
+            ++tally_.errors;
+            return;
+        }
+        if (onReply) replies_.emplace(id, std::move(onReply));
+        outbox_.push_back(std::move(bytes));
+        if (!writing_) Write();
+    }
+
+    void Write() {
+        writing_ = true;
+        ws_.async_write(asio::buffer(outbox_.front()), [this](error_code ec, std::size_t) {
+            outbox_.pop_front();
+            writing_ = false;
+            if (ec) return Lost("write: " + ec.message());
+            if (!outbox_.empty()) Write();
+        });
+    }
+
+    void Read() {
+        ws_.async_read(input_, [this](error_code ec, std::size_t) {
+            if (ec) return Lost("read: " + ec.message());
+            std::int64_t now = NowNs();
+            auto data = input_.cdata();
+            std::string_view bytes(static_cast<const char*>(data.data()), data.size());
+            tavorin::ServiceFrame frame;
+            if (tavorin::Outcome decoded = tavorin::DecodeServiceFrame(bytes, frame); !decoded) {
+                ++tally_.errors;
+            } else {
+                OnFrame(frame, now);
+            }
+            input_.consume(input_.size());
+            Read();
+        });
+    }
+
+    void OnFrame(const tavorin::ServiceFrame& frame, std::int64_t now) {
+        if (frame.kind == tavorin::ServiceFrame::Kind::Reply) {
+            auto found = replies_.find(frame.id);
+            if (found == replies_.end()) {
+                ++tally_.errors;
+                return;
+            }
+            ReplyHandler handler = std::move(found->second);
+            replies_.erase(found);
+            handler(frame);
+            return;
+        }
+        tavorin::RoomMessage message;
+        if (tavorin::Outcome read = tavorin::calls::ReadRoomNotice(frame, message); !read) {
+            ++tally_.errors;
+            return;
+        }
+        OnRoomMessage(message, now);
+    }
+
+    void OnRoomMessage(const tavorin::RoomMessage& message, std::int64_t now) {
+        using Kind = tavorin::RoomMessage::Kind;
+        switch (message.kind) {
+        case Kind::Event: return OnEvent(message, now);
+        case Kind::ConnectedToMaster:
+            if (!signedIn_) {
+                signedIn_ = true;
+                state_.ready.fetch_add(1);
+            }
+            return;
+        case Kind::JoinedRoom:
+        case Kind::PlayerEntered:
+            members_ = message.room.PlayerCount();
+            if (members_ == state_.roomSize && !full_) {
+                full_ = true;
+                state_.ready.fetch_add(1);
+            }
+            return;
+        case Kind::CreateRoomFailed:
+        case Kind::JoinRoomFailed: return SetUpFailed("entering the room failed: " + message.text);
+        case Kind::PlayerLeft:
+        case Kind::Disconnected:
+        case Kind::LeftRoom:
+            if (!closing_) {
+                ++tally_.errors;
+                Report("the room lost a member or the session ended");
+            }
+            return;
+        default: return;
+        }
+    }
+
+    void OnEvent(const tavorin::RoomMessage& message, std::int64_t now) {
+        const std::string* text = std::get_if<std::string>(&message.content);
+        int sender = 0;
+        std::uint64_t sequence = 0;
+        std::int64_t sentNs = 0;
+        if (!text || !ParseEvent(*text, sender, sequence, sentNs) || sender == seat_) {
+            ++tally_.errors;
+            return;
+        }
+        if (!sequences_.Accept(sender, sequence)) ++tally_.errors;
+        ++tally_.delivered;
+        tally_.latencies.push_back(now - sentNs);
+    }
+
+    void Roll() {
+        if (!state_.sending.load(std::memory_order_relaxed)) return;
+        Send(1, pacer_.Roll());
+        double moveDelay = pacer_.MoveDelay();
+        timer_.expires_after(Seconds(moveDelay));
+        timer_.async_wait([this, moveDelay](error_code ec) {
+            if (!ec) Move(moveDelay);
+        });
+    }
+
+    void Move(double moveDelay) {
+        if (!state_.sending.load(std::memory_order_relaxed)) return;
+        Send(2, pacer_.Move());
+        timer_.expires_after(Seconds(pacer_.NextRollDelay(moveDelay)));
+        timer_.async_wait([this](error_code ec) {
+            if (!ec) Roll();
+        });
+    }
+
+    void Send(std::uint8_t code, const std::string& move) {
+        tavorin::calls::RoomRaiseEvent event;
+        event.code = code;
+        event.content = EventText(move, seat_, sent_, NowNs());
+        ++sent_;
+        ++tally_.sent;
+        ++eventReplies_;
+        Call(event, [this](const tavorin::ServiceFrame& reply) {
+            --eventReplies_;
+            tavorin::RoomRequest answer;
+            std::string code;
+            if (!tavorin::calls::ReadReply(reply, answer, code) || !answer.accepted) {
+                ++tally_.errors;
+                Report("event refused: " + code + " " + answer.refusal);
+            }
+        });
+    }
+
+    void SetUpFailed(const std::string& what) {
+        ++tally_.errors;
+        if (!failed_) {
+            failed_ = true;
+            state_.failed.fetch_add(1);
+        }
+        Report(what);
+    }
+
+    void Lost(const std::string& what) {
+        if (closing_) return;
+        ++tally_.errors;
+        if (!state_.sending.load() && !failed_) {
+            failed_ = true;
+            state_.failed.fetch_add(1);
+        }
+        Report(what);
+    }
+
+    void Report(const std::string& what) {
+        if (reported_) return;
+        reported_ = true;
+        if (state_.reports.fetch_add(1) < 5) std::fprintf(stderr, "node client %d: %s\n", index_, what.c_str());
+    }
+
+    Tally& tally_;
+    RunState& state_;
+    const NodeTarget& target_;
+    int index_;
+    int seat_;
+    std::string room_;
+    websocket::stream<tcp::socket> ws_;
+    beast::flat_buffer input_;
+    std::deque<std::string> outbox_;
+    bool writing_ = false;
+    std::uint32_t nextId_ = 1;
+    std::unordered_map<std::uint32_t, ReplyHandler> replies_;
+    asio::steady_timer timer_;
+    SequenceCheck sequences_;
+    Pacer pacer_;
+    std::string playerId_;
+    std::uint64_t sent_ = 0;
+    std::uint64_t eventReplies_ = 0;  // events sent whose reply has not come
+    int members_ = 0;
+    bool signedIn_ = false;
+    bool full_ = false;
+    bool failed_ = false;
+    bool closing_ = false;
+    bool reported_ = false;
+};
 
 // ---------------------------------------------------------------------------------------------
 
