@@ -14,7 +14,11 @@
 //   notice:  topic (text), content (value)
 // Whole numbers of a value are 64-bit little-endian, texts and lists carry a 32-bit length
 // first, a value starts with its type byte. Named fields are written in ascending order of
-// their names, once each, so every frame has exactly one encoding.
+// their names (bytewise), once each, and a value writes only what its type uses, so every
+// frame has exactly one encoding. A notice has no id (it decodes as 0).
+//
+// Nesting: the frame's value is at depth 1, each list or set of fields adds one; a list or set
+// of fields deeper than kMaxWireDepth is refused.
 //
 // Frames come from outside: decoding checks every length against the bytes that are left and
 // against the limits below, and refuses an unknown format, kind or type, a truncated frame,
@@ -40,6 +44,8 @@ inline constexpr std::size_t kMaxServiceFrameBytes = 4u << 20;
 inline constexpr int kMaxWireDepth = 8;
 // The most entries of one list or one set of fields.
 inline constexpr std::size_t kMaxWireEntries = 4096;
+// The longest operation name, topic or error code of a frame.
+inline constexpr std::size_t kMaxWireNameBytes = 256;
 
 struct WireValue {
     enum class Type : std::uint8_t { Nothing = 0, Integer = 1, Text = 2, List = 3, Fields = 4 };
@@ -87,6 +93,7 @@ struct ServiceFrame {
 };
 
 // Error codes of a reply. A reply with an error carries a "message" field for people.
+inline constexpr std::string_view kErrorMessageField = "message";
 namespace wire_error {
 inline constexpr std::string_view kBadFrame = "bad-frame";          // the frame could not be read
 inline constexpr std::string_view kUnknownOperation = "unknown-operation";
