@@ -189,6 +189,8 @@ struct RunState {
     int roomSize = 4;
     std::atomic<bool> sending{false};
     std::atomic<int> ready{0};    // clients (or links) set up
+    std::atomic<int> joined{0};   // node clients in their room
+    std::atomic<int> full{0};     // node clients whose room holds all its members
     std::atomic<int> failed{0};   // set-ups that failed
     std::atomic<int> reports{0};  // problems printed, to print only the first few
 };
@@ -303,12 +305,12 @@ private:
 };
 
 // Waits until `count` set-ups are done (or one failed, or `limit` passed); says whether all were.
-bool AwaitReady(RunState& state, int count, double limit, const char* what) {
+bool AwaitReady(RunState& state, std::atomic<int>& ready, int count, double limit, const char* what) {
     auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
-    while (state.ready.load() + state.failed.load() < count && Clock::now() < until)
+    while (ready.load() < count && state.failed.load() == 0 && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (state.ready.load() == count) return true;
-    std::fprintf(stderr, "bench_ServicesLoad: %s: %d of %d ready, %d failed\n", what, state.ready.load(), count,
+    if (ready.load() == count) return true;
+    std::fprintf(stderr, "bench_ServicesLoad: %s: %d of %d ready, %d failed\n", what, ready.load(), count,
                  state.failed.load());
     return false;
 }
@@ -724,7 +726,7 @@ Figures RunRedis(const Options& options, const Cores& cores) {
             clients[i]->Start(server.Port());
     });
     // Each client counts twice: its subscription confirmed and its publisher connected.
-    if (!AwaitReady(state, 2 * options.clients, 60, "redis set-up")) {
+    if (!AwaitReady(state, state.ready, 2 * options.clients, 60, "redis set-up")) {
         CloseAll(threads, clients);
         threads.Stop();
         figures.note = "set-up failed";
@@ -925,11 +927,13 @@ private:
             }
             return;
         case Kind::JoinedRoom:
+            state_.joined.fetch_add(1);
+            [[fallthrough]];
         case Kind::PlayerEntered:
             members_ = message.room.PlayerCount();
             if (members_ == state_.roomSize && !full_) {
                 full_ = true;
-                state_.ready.fetch_add(1);
+                state_.full.fetch_add(1);
             }
             return;
         case Kind::CreateRoomFailed:
@@ -1048,6 +1052,97 @@ private:
     bool reported_ = false;
 };
 
+
+// A node of tavorin-services in this process, its threads on the server core.
+class LocalNode {
+public:
+    // Null with `why` set when no node could be started.
+    static std::unique_ptr<LocalNode> Start(const Options& options, std::string& why) {
+        why = "the node is not wired in yet";
+        return nullptr;
+    }
+    int Port() const { return 0; }
+    std::string Path() const { return "/"; }
+    std::string ApplicationId() const { return {}; }
+    void Stop() {}
+};
+
+template <class Client>
+void OnEachClient(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients,
+                  const std::function<void(Client&)>& job) {
+    threads.OnEveryThread([&](int thread) {
+        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
+            job(*clients[i]);
+    });
+}
+
+Figures RunNode(const Options& options, const Cores& cores) {
+    Figures figures;
+    figures.name = "node";
+    figures.clients = options.clients;
+    figures.rooms = options.rooms;
+    // Threads inherit the affinity of the thread that starts them: the node is started while
+    // this thread is on the server core alone, so its I/O thread (and its store worker) stay
+    // there, and this thread goes back to the load cores afterwards.
+    PinThisThread({cores.server});
+    std::string why;
+    std::unique_ptr<LocalNode> node = LocalNode::Start(options, why);
+    PinThisThread(cores.load);
+    if (!node) {
+        figures.note = why;
+        return figures;
+    }
+    NodeTarget target;
+    target.port = node->Port();
+    target.path = node->Path();
+    target.applicationId = node->ApplicationId();
+    target.runTag = std::to_string(getpid()) + "-" + std::to_string(NowNs() % 1000000007);
+
+    RunState state;
+    state.options = &options;
+    state.roomSize = options.clients / options.rooms;
+    LoadThreads threads(options.threads, cores.load);
+    std::vector<std::unique_ptr<NodeClient>> clients;
+    for (int i = 0; i < options.clients; ++i)
+        clients.push_back(std::make_unique<NodeClient>(threads.Context(i), threads.TallyOf(i), state, target, i));
+    threads.Start();
+    auto setUp = [&]() -> bool {
+        OnEachClient<NodeClient>(threads, clients, [](NodeClient& c) { c.SignIn(); });
+        if (!AwaitReady(state, state.ready, options.clients, 120, "node sign-in")) return false;
+        OnEachClient<NodeClient>(threads, clients, [](NodeClient& c) {
+            if (c.Creator()) c.EnterRoom();
+        });
+        if (!AwaitReady(state, state.joined, options.rooms, 60, "node rooms made")) return false;
+        OnEachClient<NodeClient>(threads, clients, [](NodeClient& c) {
+            if (!c.Creator()) c.EnterRoom();
+        });
+        return AwaitReady(state, state.full, options.clients, 60, "node rooms filled");
+    };
+    auto setUpStart = Clock::now();
+    if (!setUp()) {
+        CloseAll(threads, clients);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        threads.Stop();
+        node->Stop();
+        figures.note = "set-up failed";
+        return figures;
+    }
+    std::printf("[node] set-up (sign-in, rooms) of %d clients took %.2f s\n", options.clients,
+                std::chrono::duration<double>(Clock::now() - setUpStart).count());
+    std::fflush(stdout);
+    figures.seconds = RunSending(threads, clients, state);
+    std::atomic<std::uint64_t> missingReplies{0};
+    OnEachClient<NodeClient>(threads, clients, [&](NodeClient& c) { missingReplies.fetch_add(c.MissingReplies()); });
+    CloseAll(threads, clients);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    threads.Stop();
+    node->Stop();
+    Settle(figures, threads, clients, state.roomSize);
+    figures.tally.timeouts += missingReplies.load();
+    figures.ran = true;
+    return figures;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 Options ParseOptions(int argc, char** argv) {
@@ -1118,7 +1213,8 @@ int main(int argc, char** argv) {
 
     Figures node;
     node.name = "node";
-    node.note = "the node is not wired in yet";
+    node.note = "skipped (--only redis)";
+    if (options.runNode) node = RunNode(options, cores);
     Figures redis;
     redis.name = "redis";
     redis.note = "skipped (--only node)";
