@@ -58,12 +58,15 @@ bool PlayerStore::AccountExists(const std::string& playerId) {
     return !db_.Execute("SELECT player_id FROM player_accounts WHERE player_id = ?", {playerId}).Empty();
 }
 
+std::optional<std::string> PlayerStore::TicketPlayer(const std::string& ticket) {
+    if (ticket.empty()) return std::nullopt;
+    const sql::Result found = db_.Execute("SELECT player_id FROM player_session_tickets WHERE ticket = ?", {ticket});
+    if (found.Empty()) return std::nullopt;
+    return found.At(0).Text("player_id");
+}
+
 std::string PlayerStore::PlayerOfTicket(const std::string& ticket) {
-    if (!ticket.empty()) {
-        const sql::Result found =
-            db_.Execute("SELECT player_id FROM player_session_tickets WHERE ticket = ?", {ticket});
-        if (!found.Empty()) return found.At(0).Text("player_id");
-    }
+    if (auto player = TicketPlayer(ticket)) return std::move(*player);
     throw PlayerStoreError("Session ticket not valid");
 }
 

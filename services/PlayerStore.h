@@ -58,6 +58,10 @@ public:
     // The account's title display name, if it has one (unknown accounts have none).
     std::optional<std::string> DisplayNameOf(const std::string& playerId);
 
+    // The player a session ticket stands for; none for an unknown or empty ticket. What a
+    // network node checks a request's ticket with before the request runs.
+    std::optional<std::string> TicketPlayer(const std::string& ticket);
+
 private:
     // The player the ticket stands for; an unknown ticket is refused.
     std::string PlayerOfTicket(const std::string& ticket);

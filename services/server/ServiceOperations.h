@@ -9,6 +9,7 @@
 // thread, so a stalled database never stalls another connection.
 
 #include "platform/Outcome.h"
+#include "protocol/ServiceCalls.h"
 #include "protocol/ServiceWire.h"
 
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tavorin::server {
 
@@ -54,10 +57,42 @@ struct Operation {
     std::string name;
     Access access = Access::SignedIn;
     // Checks the arguments before the handler runs; a refusal is answered with
-    // wire_error::kBadArguments and the handler does not run.
+    // wire_error::kBadArguments and the handler does not run. Empty: the handler checks them
+    // itself (what TypedOperation does, so the arguments are read once).
     std::function<Outcome(const WireValue& arguments)> decode;
     std::function<void(std::shared_ptr<Call> call)> handle;
 };
+
+// An entry whose handler gets the arguments already read into `Arguments` by `decode` (a
+// reader of the wire's typed codec): they are read once, and a refusal is answered with
+// wire_error::kBadArguments and the refusal's text without the handler running.
+template <typename Arguments>
+Operation TypedOperation(std::string name, Access access, Outcome (*decode)(const WireValue&, Arguments&),
+                         std::function<void(std::shared_ptr<Call>, Arguments)> handle) {
+    Operation operation;
+    operation.name = std::move(name);
+    operation.access = access;
+    operation.handle = [decode, handle = std::move(handle)](std::shared_ptr<Call> call) {
+        Arguments arguments{};
+        const Outcome read = decode(call->Arguments(), arguments);
+        if (!read) {
+            call->Fail(wire_error::kBadArguments, read.error);
+            return;
+        }
+        handle(std::move(call), std::move(arguments));
+    };
+    return operation;
+}
+
+// The entry of one of the shared operations (protocol/ServiceCalls.h): its name, its access
+// and its decoder are the ones its argument struct's Signature names.
+template <typename Arguments>
+Operation TypedOperation(std::function<void(std::shared_ptr<Call>, Arguments)> handle) {
+    using Shared = calls::Signature<Arguments>;
+    Outcome (*decode)(const WireValue&, Arguments&) = &calls::FromWire;
+    return TypedOperation<Arguments>(std::string(Shared::kName), Shared::kSignedIn ? Access::SignedIn : Access::Anyone,
+                                     decode, std::move(handle));
+}
 
 class OperationTable {
 public:

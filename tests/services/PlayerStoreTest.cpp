@@ -65,6 +65,18 @@ TEST_P(PlayerStoreTest, LoginCreatesFindsOrRefusesTheAccountOfACustomId) {
     EXPECT_EQ(Refusal([&] { store->LoginWithCustomID("", true); }), "Invalid custom id");
 }
 
+TEST_P(PlayerStoreTest, EveryTicketOfAPlayerStandsForThatPlayerAndNoOtherTextDoes) {
+    const LoginResult first = store->LoginWithCustomID("device-1", true);
+    const LoginResult second = store->LoginWithCustomID("device-1", true);
+    const LoginResult other = store->LoginWithCustomID("device-2", true);
+    EXPECT_EQ(store->TicketPlayer(first.SessionTicket), first.PlayFabId);
+    EXPECT_EQ(store->TicketPlayer(second.SessionTicket), first.PlayFabId);
+    EXPECT_EQ(store->TicketPlayer(other.SessionTicket), other.PlayFabId);
+    EXPECT_EQ(store->TicketPlayer(""), std::nullopt);
+    EXPECT_EQ(store->TicketPlayer(first.PlayFabId), std::nullopt);
+    EXPECT_EQ(store->TicketPlayer(first.SessionTicket + "0"), std::nullopt);
+}
+
 TEST_P(PlayerStoreTest, OwnReadsSeeEverythingOtherPlayersSeePublicEntriesOnly) {
     const LoginResult owner = store->LoginWithCustomID("owner", true);
     const LoginResult other = store->LoginWithCustomID("other", true);
