@@ -21,6 +21,8 @@
 #include "protocol/RoomMessage.h"
 #include "protocol/ServiceCalls.h"
 #include "protocol/ServiceWire.h"
+#include "services/server/NodeStorage.h"
+#include "services/server/ServiceNode.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -47,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -1053,18 +1056,49 @@ private:
 };
 
 
-// A node of tavorin-services in this process, its threads on the server core.
+// A node of tavorin-services in this process, on SQLite files in a folder of its own that
+// goes with it. Its limits are the node's defaults but for the number of connections, which
+// grows with --clients: one player per client, 1.33 frames a second each by default, well
+// inside the default rate (100 frames a second a connection) and sessions per player (4).
 class LocalNode {
 public:
     // Null with `why` set when no node could be started.
     static std::unique_ptr<LocalNode> Start(const Options& options, std::string& why) {
-        why = "the node is not wired in yet";
-        return nullptr;
+        char folder[] = "/tmp/tavorin-load-node-XXXXXX";
+        if (!mkdtemp(folder)) {
+            why = "mkdtemp failed";
+            return nullptr;
+        }
+        std::unique_ptr<LocalNode> local(new LocalNode(folder));
+        tavorin::server::NodeOptions nodeOptions;
+        nodeOptions.limits.maxConnections =
+            std::max<std::size_t>(nodeOptions.limits.maxConnections, static_cast<std::size_t>(options.clients) + 64);
+        local->applicationId_ = nodeOptions.settings.PhotonAppID;
+        local->node_ = std::make_unique<tavorin::server::ServiceNode>(std::move(nodeOptions),
+                                                                     tavorin::server::EmbeddedStorage(folder));
+        if (!local->node_->Start(why)) return nullptr;
+        return local;
     }
-    int Port() const { return 0; }
+    ~LocalNode() { Stop(); }
+
+    int Port() const { return node_->Port(); }
     std::string Path() const { return "/"; }
-    std::string ApplicationId() const { return {}; }
-    void Stop() {}
+    const std::string& ApplicationId() const { return applicationId_; }
+    void Stop() {
+        if (node_) node_->Stop();
+        node_.reset();
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+            folder_.clear();
+        }
+    }
+
+private:
+    explicit LocalNode(std::string folder) : folder_(std::move(folder)) {}
+    std::string folder_;
+    std::string applicationId_;
+    std::unique_ptr<tavorin::server::ServiceNode> node_;
 };
 
 template <class Client>
