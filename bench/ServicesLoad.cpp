@@ -13,8 +13,11 @@
 // connections there, and Redis hands every message back to its own sender's subscription as
 // well; those echoes are dropped, not counted.
 //
-// The server under load (the node's I/O, or redis-server) runs on one core of its own; the
-// load clients run on a few threads on the other cores, many asynchronous sockets each.
+// The node runs in this program (ServiceNode on SQLite files in a throwaway folder) and its
+// clients sign in as the game's client does, over the wire; set-up is not measured. The
+// server under load (the node's threads: its I/O thread and its store worker, or
+// redis-server) runs on one core of its own, the last this process may use; the load clients
+// run on a few threads on the other cores, many asynchronous sockets each.
 //
 //   bench_ServicesLoad [--clients N] [--rooms R] [--seconds S] [--rate E] [--threads T]
 //                      [--only node|redis]
@@ -578,9 +581,8 @@ public:
 
     void StopSending() { timer_.cancel(); }
 
-    // Receipts that never came, once sending has stopped and the drain is over.
+    // The receipts this client's events should make, one per other member.
     std::uint64_t Expected() const { return sent_ * static_cast<std::uint64_t>(state_.roomSize - 1); }
-    std::uint64_t Sent() const { return sent_; }
 
     void Close() {
         timer_.cancel();
@@ -666,44 +668,44 @@ private:
     bool reported_ = false;
 };
 
-// Runs the sending phase on clients already set up: starts them, waits `seconds`, stops them,
+// Runs `job` for every client on the client's own load thread, and waits until all have run.
+template <class Client>
+void OnEachClient(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients,
+                  const std::function<void(Client&)>& job) {
+    threads.OnEveryThread([&](int thread) {
+        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
+            job(*clients[i]);
+    });
+}
+
+// Runs the sending on clients already set up: starts them, waits --seconds, stops them,
 // waits the drain. Returns the measured sending time.
 template <class Client>
 double RunSending(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients, RunState& state) {
     state.sending.store(true);
     auto start = Clock::now();
-    threads.OnEveryThread([&](int thread) {
-        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
-            clients[i]->StartSending();
-    });
+    OnEachClient<Client>(threads, clients, [&](Client& c) { c.StartSending(); });
     std::this_thread::sleep_for(std::chrono::duration<double>(state.options->seconds));
     state.sending.store(false);
     auto end = Clock::now();
-    threads.OnEveryThread([&](int thread) {
-        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
-            clients[i]->StopSending();
-    });
+    OnEachClient<Client>(threads, clients, [&](Client& c) { c.StopSending(); });
     std::this_thread::sleep_for(std::chrono::duration<double>(state.options->drainSeconds));
     return std::chrono::duration<double>(end - start).count();
 }
 
 template <class Client>
 void CloseAll(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients) {
-    threads.OnEveryThread([&](int thread) {
-        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
-            clients[i]->Close();
-    });
+    OnEachClient<Client>(threads, clients, [&](Client& c) { c.Close(); });
 }
 
 template <class Client>
-void Settle(Figures& figures, LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients, int roomSize) {
+void Settle(Figures& figures, LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients) {
     figures.tally = threads.Merged();
     std::uint64_t expected = 0;
     for (const auto& client : clients) expected += client->Expected();
     figures.expected = expected;
     // A receipt that did not come within the drain is a timeout.
     if (figures.tally.delivered < expected) figures.tally.timeouts += expected - figures.tally.delivered;
-    (void)roomSize;
 }
 
 Figures RunRedis(const Options& options, const Cores& cores) {
@@ -724,10 +726,7 @@ Figures RunRedis(const Options& options, const Cores& cores) {
     for (int i = 0; i < options.clients; ++i)
         clients.push_back(std::make_unique<RedisClient>(threads.Context(i), threads.TallyOf(i), state, i));
     threads.Start();
-    threads.OnEveryThread([&](int thread) {
-        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
-            clients[i]->Start(server.Port());
-    });
+    OnEachClient<RedisClient>(threads, clients, [&](RedisClient& c) { c.Start(server.Port()); });
     // Each client counts twice: its subscription confirmed and its publisher connected.
     if (!AwaitReady(state, state.ready, 2 * options.clients, 60, "redis set-up")) {
         CloseAll(threads, clients);
@@ -738,7 +737,7 @@ Figures RunRedis(const Options& options, const Cores& cores) {
     figures.seconds = RunSending(threads, clients, state);
     CloseAll(threads, clients);
     threads.Stop();
-    Settle(figures, threads, clients, state.roomSize);
+    Settle(figures, threads, clients);
     figures.ran = true;
     server.Stop();
     return figures;
@@ -1101,15 +1100,6 @@ private:
     std::unique_ptr<tavorin::server::ServiceNode> node_;
 };
 
-template <class Client>
-void OnEachClient(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients,
-                  const std::function<void(Client&)>& job) {
-    threads.OnEveryThread([&](int thread) {
-        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
-            job(*clients[i]);
-    });
-}
-
 Figures RunNode(const Options& options, const Cores& cores) {
     Figures figures;
     figures.name = "node";
@@ -1171,7 +1161,7 @@ Figures RunNode(const Options& options, const Cores& cores) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     threads.Stop();
     node->Stop();
-    Settle(figures, threads, clients, state.roomSize);
+    Settle(figures, threads, clients);
     figures.tally.timeouts += missingReplies.load();
     figures.ran = true;
     return figures;
@@ -1239,8 +1229,10 @@ int main(int argc, char** argv) {
     Cores cores = PickCores();
     PinThisThread(cores.load);
     int roomSize = options.clients / options.rooms;
-    std::printf("cores %d online; server on core %d, %d load threads on cores %s\n", cores.online, cores.server,
-                options.threads, CoreList(cores.load).c_str());
+    double load[1] = {0};
+    if (getloadavg(load, 1) < 1) load[0] = -1;
+    std::printf("cores %d online (load average %.2f: the machine may be shared); server on core %d, %d load threads on cores %s\n",
+                cores.online, load[0], cores.server, options.threads, CoreList(cores.load).c_str());
     std::printf("%d clients in %d rooms of %d, %.2f events/s per client, %.0f s each\n", options.clients,
                 options.rooms, roomSize, options.rate, options.seconds);
     std::fflush(stdout);
