@@ -53,10 +53,12 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -331,6 +333,7 @@ struct Figures {
     int clients = 0;
     int rooms = 0;
     double seconds = 0;
+    double serverCpu = -1;  // the server core's share used by the server while sending (1 = all of it)
     Tally tally;
     std::uint64_t expected = 0;  // receipts the sent events should have made
 };
@@ -357,6 +360,7 @@ void Print(Figures& f, int roomSize) {
     std::printf("[%s] fan-out latency p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", f.name,
                 Percentile(t.latencies, 0.50), Percentile(t.latencies, 0.99),
                 t.latencies.empty() ? 0.0 : static_cast<double>(t.latencies.back()) / 1e6);
+    if (f.serverCpu >= 0) std::printf("[%s] server threads used %.0f%% of their core while sending\n", f.name, 100 * f.serverCpu);
     std::printf("[%s] errors %llu  timeouts %llu\n", f.name, static_cast<unsigned long long>(t.errors),
                 static_cast<unsigned long long>(t.timeouts));
 }
@@ -399,6 +403,7 @@ public:
     ~RedisServer() { Stop(); }
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
 
     // Waits until the server answers PING.
     bool AwaitUp(double limit) {
@@ -668,6 +673,44 @@ private:
     bool reported_ = false;
 };
 
+// CPU time (seconds) of the threads of process `pid` (0: this one) that may run on `core`
+// alone: the server's threads.
+double PinnedCpuSeconds(pid_t pid, int core) {
+    std::string tasks = pid == 0 ? "/proc/self/task" : "/proc/" + std::to_string(pid) + "/task";
+    const std::string only = std::to_string(core);
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        bool pinned = false;
+        while (std::getline(status, line))
+            if (line.rfind("Cpus_allowed_list:", 0) == 0) {
+                std::string cpus = line.substr(line.find_first_not_of(" \t", 18));
+                pinned = cpus == only;
+            }
+        if (!pinned) continue;
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+        std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        // After the name: state (3), then fields 4..13, utime (14), stime (15).
+        std::string field;
+        for (int i = 3; i <= 13 && fields >> field; ++i) {
+        }
+        double utime = 0, stime = 0;
+        if (fields >> utime >> stime) total += (utime + stime) / tick;
+    }
+    return total;
+}
+
+struct Sending {
+    double seconds = 0;
+    double serverCpu = -1;
+};
+
 // Runs `job` for every client on the client's own load thread, and waits until all have run.
 template <class Client>
 void OnEachClient(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients,
@@ -681,16 +724,22 @@ void OnEachClient(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& cl
 // Runs the sending on clients already set up: starts them, waits --seconds, stops them,
 // waits the drain. Returns the measured sending time.
 template <class Client>
-double RunSending(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients, RunState& state) {
+Sending RunSending(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients, RunState& state,
+                   const std::function<double()>& serverCpuSeconds) {
     state.sending.store(true);
     auto start = Clock::now();
+    double cpuAtStart = serverCpuSeconds();
     OnEachClient<Client>(threads, clients, [&](Client& c) { c.StartSending(); });
     std::this_thread::sleep_for(std::chrono::duration<double>(state.options->seconds));
     state.sending.store(false);
     auto end = Clock::now();
+    double cpuAtEnd = serverCpuSeconds();
     OnEachClient<Client>(threads, clients, [&](Client& c) { c.StopSending(); });
     std::this_thread::sleep_for(std::chrono::duration<double>(state.options->drainSeconds));
-    return std::chrono::duration<double>(end - start).count();
+    Sending sending;
+    sending.seconds = std::chrono::duration<double>(end - start).count();
+    sending.serverCpu = (cpuAtEnd - cpuAtStart) / sending.seconds;
+    return sending;
 }
 
 template <class Client>
@@ -734,7 +783,9 @@ Figures RunRedis(const Options& options, const Cores& cores) {
         figures.note = "set-up failed";
         return figures;
     }
-    figures.seconds = RunSending(threads, clients, state);
+    Sending sending = RunSending(threads, clients, state, [&] { return PinnedCpuSeconds(server.Pid(), cores.server); });
+    figures.seconds = sending.seconds;
+    figures.serverCpu = sending.serverCpu;
     CloseAll(threads, clients);
     threads.Stop();
     Settle(figures, threads, clients);
@@ -1154,7 +1205,9 @@ Figures RunNode(const Options& options, const Cores& cores) {
     std::printf("[node] set-up (sign-in, rooms) of %d clients took %.2f s\n", options.clients,
                 std::chrono::duration<double>(Clock::now() - setUpStart).count());
     std::fflush(stdout);
-    figures.seconds = RunSending(threads, clients, state);
+    Sending sending = RunSending(threads, clients, state, [&] { return PinnedCpuSeconds(0, cores.server); });
+    figures.seconds = sending.seconds;
+    figures.serverCpu = sending.serverCpu;
     std::atomic<std::uint64_t> missingReplies{0};
     OnEachClient<NodeClient>(threads, clients, [&](NodeClient& c) { missingReplies.fetch_add(c.MissingReplies()); });
     CloseAll(threads, clients);
