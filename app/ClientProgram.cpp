@@ -220,7 +220,9 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
     // Coin changes the wallet database has not confirmed survive a quit here and are sent on
     // the next start.
     FileDurableText walletOutbox(UserDataDirectory() + "/wallet-outbox");
-    Client client(ClientPorts{scheduler, preferences, log, random, systemRandom, &walletOutbox}, settings);
+    const std::unique_ptr<Scheduler> ownGameClock = hooks.gameClock ? hooks.gameClock(scheduler) : nullptr;
+    Scheduler& gameClock = ownGameClock ? *ownGameClock : scheduler;
+    Client client(ClientPorts{gameClock, preferences, log, random, systemRandom, &walletOutbox}, settings);
     ThreadWorkQueue walletQueue(scheduler);
     // The schema first: the queue runs jobs in order, so every later statement finds it.
     if (!onServices) {
@@ -233,7 +235,7 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
     QtDevice device;
     QMainWindow window;
     window.setWindowTitle("Tavorin");
-    QtScreenStack stack(scheduler);
+    QtScreenStack stack(gameClock);
     window.setCentralWidget(stack.Widget());
     window.resize(960, 720);
     ScreenRegistry screens(stack);
@@ -291,10 +293,11 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
 
     if (hooks.started) {
         auto quit = [&scheduler](int code) { scheduler.After(0, [code] { QCoreApplication::exit(code); }); };
-        hooks.started(ClientProgramParts{scheduler, client, app, quit});
+        hooks.started(ClientProgramParts{scheduler, client, app, *backend, *room, quit});
     }
 
     const int loopCode = application.exec();
+    if (hooks.stopping) hooks.stopping();
     if (!preferences.Save()) {
         std::fprintf(stderr, "tavorin: could not save the preferences to %s\n", preferences.Path().c_str());
     }

@@ -8,6 +8,7 @@
 #include "app/ProgramOptions.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,13 +17,17 @@ namespace tavorin {
 
 class Client;
 class ClientApp;
+class PlayerBackend;
+class RoomClient;
 class Scheduler;
 
 // What a caller reaches once the client is built; valid until RunClientProgram returns.
 struct ClientProgramParts {
-    Scheduler& scheduler;
+    Scheduler& scheduler;  // the main loop's; the game's timers run on client.scheduler()
     Client& client;
     ClientApp& app;
+    PlayerBackend& backend;
+    RoomClient& room;
     // Ends the main loop on a later step; the program then returns `code`.
     std::function<void(int code)> quit;
 };
@@ -31,8 +36,15 @@ struct ClientProgramHooks {
     // Reads the caller's own options, before the arguments nobody took are refused; an error
     // message, empty when they are right. None: the client's options only.
     std::function<std::string(ArgumentReader&)> readOptions;
+    // The clock of the game and its screens (turn clocks, bots, the lobby's waits, animations),
+    // made over the main loop's; it outlives the client. None: the main loop's itself. The
+    // network and the wallet's queue always keep the main loop's time.
+    std::function<std::unique_ptr<Scheduler>(Scheduler& loop)> gameClock;
     // Runs once the window is shown and the first screen asked for, before the main loop.
     std::function<void(const ClientProgramParts&)> started;
+    // Runs once the main loop has ended, while the parts still live: the caller lets go of
+    // them here.
+    std::function<void()> stopping;
 };
 
 // The client's own options, for a ProgramInfo's help text.
