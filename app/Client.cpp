@@ -3,6 +3,7 @@
 #include "accounts/PlayerDataService.h"
 #include "online/PlayFabManager.h"
 #include "wallet/ClientWallet.h"
+#include "wallet/DirectWalletService.h"
 #include "wallet/GuestWalletBinding.h"
 
 #include <chrono>
@@ -28,6 +29,7 @@ Client::~Client() {
     manager_.reset();
     walletBinding_.reset();
     wallet_.reset();
+    ownWalletService_.reset();
     playerData_.reset();
 }
 
@@ -35,15 +37,21 @@ void Client::StartOnline(OnlineServices services) {
     if (manager_) throw std::logic_error("the client is online already");
     PlayerSession& session = playerSession_;
     playerData_ = std::make_unique<PlayerDataService>(session, services.backend, log(), TicksNow);
-    wallet_ = std::make_unique<ClientWallet>(ClientWallet::Ports{
-        services.walletDatabase, services.walletQueue, scheduler(), session, *playerData_, log(), systemRandom(),
-        ports_.walletOutbox});
+    walletService_ = services.walletService;
+    if (!walletService_) {
+        ownWalletService_ =
+            std::make_unique<DirectWalletService>(services.walletDatabase, services.walletQueue, scheduler());
+        walletService_ = ownWalletService_.get();
+    }
+    wallet_ = std::make_unique<ClientWallet>(ClientWallet::Ports{*walletService_, scheduler(), session, *playerData_,
+                                                                 log(), systemRandom(), ports_.walletOutbox});
     ClientWallet* wallet = wallet_.get();
     walletBinding_ = std::make_unique<GuestWalletBinding>(
-        GuestWalletBinding::Ports{session, *wallet_, services.walletQueue, services.walletDatabase, log()});
+        GuestWalletBinding::Ports{session, *wallet_, *walletService_, log()});
     GuestWalletBinding* binding = walletBinding_.get();
     OnlinePorts ports{{session, services.backend, *playerData_, preferences(), settings_, services.http,
-                       [wallet](std::int64_t change) { return wallet->ChangeCoins(change); },
+                       // The session manager changes coins only for the display-name grant.
+                       [wallet](std::int64_t change) { return wallet->ChangeCoins(change, wallet_reason::kNameGrant); },
                        [binding](const std::string& playFabId) { binding->Bind(playFabId); }},
                       {tableChoice_, services.room, scheduler()},
                       {random(), systemRandom()},

@@ -24,6 +24,7 @@ class PlayerBackend;
 class PlayerDataService;
 class RoomClient;
 class SceneLoader;
+class WalletService;
 class WorkQueue;
 namespace wallet {
 class WalletStore;
@@ -47,10 +48,14 @@ struct OnlineServices {
     PlayerBackend& backend;
     RoomClient& room;
     SceneLoader& scenes;
-    WorkQueue& walletQueue;            // the wallet's statements, off the main thread
+    // The wallet database in this process (the embedded default): its statements run on the
+    // queue, off the main thread, behind the wallet port (DirectWalletService).
+    WorkQueue& walletQueue;
     wallet::WalletStore& walletDatabase;
     HttpClient* http = nullptr;        // opponents' own pictures; none: avatar 0
     std::function<void()> showNoConnection;
+    // The wallet as tavorin-services offers it; none: the database above, in this process.
+    WalletService* walletService = nullptr;
 };
 
 class Client {
@@ -85,6 +90,8 @@ private:
     TableChoice tableChoice_;
     // Declared after the session and the table choice, so they go first.
     std::unique_ptr<PlayerDataService> playerData_;
+    std::unique_ptr<WalletService> ownWalletService_;  // the in-process one, when the client makes it
+    WalletService* walletService_ = nullptr;
     std::unique_ptr<ClientWallet> wallet_;
     std::unique_ptr<GuestWalletBinding> walletBinding_;
     std::unique_ptr<PlayFabManager> manager_;

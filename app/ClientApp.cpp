@@ -58,7 +58,8 @@ struct CashoutParts final : ScreenComponents {
 }  // namespace
 
 ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(ports_.client) {
-    OnlineServices services{ports_.backend, ports_.room, *this, ports_.walletQueue, ports_.walletDatabase, ports_.http, {}};
+    OnlineServices services{ports_.backend, ports_.room, *this, ports_.walletQueue, ports_.walletDatabase, ports_.http, {},
+                            ports_.walletService};
     services.showNoConnection = [this] {
         Screen* screen = CurrentScreen();
         if (screen != nullptr && SceneName() == kStartScene) {
@@ -178,7 +179,7 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildGame(Screen& screen) {
             {client_.scheduler(), screen, *parts->tweener, client_.preferences(), client_.log(), client_.random()},
             {ports_.room, &manager.readyCounter(), manager.PlayFabId},
             {session, seatData_.get()},
-            {&client_.playerData(), matchWallet_.get()},
+            {&client_.playerData(), matchWallet_.get(), &ports_.room},
             {nullptr, nullptr, share, client_.settings().webAddress},
             {[&table] { table.ForgetRoom(); }, [this] { LeaveMatch(); }, [&manager] { manager.SwitchUser(); }}};
         parts->gui = std::make_unique<GameGUIController>(std::move(ports), table.ForMatch());

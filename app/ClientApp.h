@@ -50,6 +50,7 @@ class RoomClient;
 class SeatPlayerDataSource;
 class TemporaryMenu;
 class WorkQueue;
+class WalletService;
 class BackToMenu;
 class TermsAndConditions;
 namespace wallet {
@@ -73,6 +74,8 @@ struct ClientAppPorts {
     MyGameMode practiceMode = MyGameMode::Classic;  // the rule set of the practice game
     // The system browser and the device's other facilities; none: every request is refused.
     Device* device = nullptr;
+    // The wallet of tavorin-services; none: the wallet database above, in this process.
+    WalletService* walletService = nullptr;
 };
 
 class ClientApp final : public SceneLoader {

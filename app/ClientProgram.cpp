@@ -36,6 +36,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QObject>
 #include <QPixmap>
 
 #include <cstdio>
@@ -159,8 +160,8 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
     WalletConnectionFactory connect;
     std::unique_ptr<server::LocalWebServices> webServices;
     if (onServices) {
-        // Until the wallet component reaches the services, its statements find no database
-        // here: its changes wait in the outbox. The pages are the services' own.
+        // The wallet is the services' (NetWalletService): this client opens no wallet database,
+        // and a statement that would reach for one here is refused. The pages are the services' own.
         connect = []() -> std::unique_ptr<sql::SqlConnection> {
             throw sql::SqlError("this client reaches the wallet only through the services");
         };
@@ -215,7 +216,9 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
     RoomClient* const room = net ? static_cast<RoomClient*>(&net->room()) : ownRoom.get();
     HttpClient* const http = net ? &net->http() : nullptr;
     // The room service keeps a session of an app in the background only for its keep-alive time.
-    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &application,
+    // The connection ends with `roomFollowsState`, before the room client goes.
+    QObject roomFollowsState;
+    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &roomFollowsState,
                      [room](Qt::ApplicationState state) { room->SetInBackground(state != Qt::ApplicationActive); });
     // Coin changes the wallet database has not confirmed survive a quit here and are sent on
     // the next start.
@@ -259,7 +262,8 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
         [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); },
         WebPageScreen::Folders{UserDataDirectory() + "/assets", UserDataDirectory() + "/pages"},
         options.mode,
-        &device});
+        &device,
+        net ? &net->wallet() : nullptr});
 
     window.show();
     if (options.opening == Opening::Practice) {

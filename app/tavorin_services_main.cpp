@@ -6,6 +6,7 @@
 #include "services/WalletStore.h"
 #include "services/server/HttpServer.h"
 #include "services/server/NodeStorage.h"
+#include "services/server/PaymentProvider.h"
 #include "services/server/ServiceNode.h"
 #include "services/server/WebPages.h"
 
@@ -31,11 +32,15 @@ int main(int argc, char** argv) {
          {"--keep-alive SECONDS", "a connection silent this long is closed (default 30)"},
          {"--rate N", "requests a second one connection may send on average (default 100)"},
          {"--burst N", "requests one connection may send at once (default 200)"},
-         {"--sessions-per-player N", "room sessions one player may hold connected at once (default 4)"}}};
+         {"--sessions-per-player N", "room sessions one player may hold connected at once (default 4)"},
+         {"--allow-payment-stand-in",
+          "without paymentProviderSecret, serve the stand-in payment page that records payments without charging "
+          "(a test or demonstration deployment)"}}};
     CommandLine command;
     if (const auto exit = ParseCommandLine(argc, argv, info, command)) return *exit;
 
     ArgumentReader arguments(command.arguments);
+    const bool allowStandIn = arguments.Flag("--allow-payment-stand-in");
     NodeOptions options;
     options.settings = command.settings;
     options.listenAddress = arguments.Value("--listen").value_or("127.0.0.1");
@@ -55,6 +60,11 @@ int main(int argc, char** argv) {
     }
     if (!problem.empty()) {
         std::fprintf(stderr, "tavorin-services: %s (see --help)\n", EscapeForTerminal(problem).c_str());
+        return 2;
+    }
+
+    if (const Outcome payments = CheckPaymentSetup(command.settings, allowStandIn); !payments) {
+        std::fprintf(stderr, "tavorin-services: %s\n", EscapeForTerminal(payments.error).c_str());
         return 2;
     }
 
@@ -87,8 +97,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavorin-services: %s\n", EscapeForTerminal(error).c_str());
         return 1;
     }
-    WebPages pages(wallet, random, command.settings.storeAddress);
-    HttpServer web([&pages](const HttpRequest& request) { return pages.Handle(request); });
+    const std::unique_ptr<PaymentProvider> provider = MakePaymentProvider(command.settings, wallet);
+    WebPages::Options pageOptions;
+    pageOptions.provider = provider.get();
+    WebPages pages(wallet, random, command.settings.storeAddress, pageOptions);
+    HttpServer::Options webOptions;
+    webOptions.bindAddress = options.listenAddress;
+    webOptions.onWorkers = &WebPages::NeedsWallet;  // the payment pages wait on the wallet
+    HttpServer web([&pages](const HttpRequest& request) { return pages.Handle(request); }, webOptions);
     if (!web.Start(httpPort, error)) {
         std::fprintf(stderr, "tavorin-services: the web pages: %s\n", EscapeForTerminal(error).c_str());
         return 1;

@@ -15,6 +15,7 @@
 #include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/SqliteConnection.h"
 #include "wallet/ClientWallet.h"
+#include "wallet/DirectWalletService.h"
 
 #include <chrono>
 #include <cstdio>
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
     database.RegisterNewUser({player, "bench", "bench@example.invalid", "9000000000"}, "d", 100000);
     session.myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", "100000"}});
     PlayerDataService playerData(session, backend, log, [] { return std::int64_t{0}; });
-    ClientWallet wallet({database, queue, loop, session, playerData, log, ids});
+    DirectWalletService service(database, queue, loop);
+    ClientWallet wallet({service, loop, session, playerData, log, ids});
     wallet.Player_Playfab_id = player;
     wallet.Player_Mobile_number = "9000000000";
     wallet.Start();
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
         // Every tenth frame the game asks the wallet for something.
         if (frames % 10 == 0) {
             switch (issued++ % 4) {
-                case 0: wallet.ChangeCoins(-10); break;
+                case 0: wallet.ChangeCoins(-10, wallet_reason::kEntryFee); break;
                 case 1: wallet.EqualizeCoins([&](bool) { ++completed; }); break;
                 case 2: wallet.CashoutRequest(20, 1700, [&](bool) { ++completed; }); break;
                 default: wallet.UPdatePurchaseCoin(2, [&](std::int64_t) { ++completed; }); break;

@@ -1,5 +1,5 @@
 // The wallet under a failing server: one process of this program is one client of a player,
-// running the real wallet component (ClientWallet over WalletStore on its own MariaDB
+// running the real wallet component (ClientWallet over DirectWalletService and WalletStore on its own MariaDB
 // connections, a worker queue, a wall-clock loop and a durable outbox in its own folder).
 // scripts/wallet-stress.sh runs two of them for one player at once while it pauses, kills
 // and restarts the server, then flushes both and runs the check.
@@ -28,6 +28,7 @@
 #include "platform/sql/MariaDbConnection.h"
 #include "services/WalletStore.h"
 #include "wallet/ClientWallet.h"
+#include "wallet/DirectWalletService.h"
 #include "wallet/GuestWalletBinding.h"
 
 #include <atomic>
@@ -107,7 +108,8 @@ private:
         std::string line;
         while (std::getline(lines, line)) {
             const auto fields = SplitEscaped(line, '\t');
-            if (fields.size() != 4 || fields[0] != "change") continue;
+            // "change", id, player, amount, then the reason and the room (none in older files).
+            if ((fields.size() != 4 && fields.size() != 6) || fields[0] != "change") continue;
             if (!seen_.insert(fields[1]).second || !journal) continue;
             journal_.Line("change\t" + fields[1] + "\t" + fields[3]);
         }
@@ -136,8 +138,9 @@ struct Device {
           database(Connector(setting), ids),
           queue(loop),
           playerData(session, backend, log, [] { return std::int64_t{0}; }),
-          wallet({database, queue, loop, session, playerData, log, ids, &outbox}),
-          binding({session, wallet, queue, database, log}) {
+          service(database, queue, loop),
+          wallet({service, loop, session, playerData, log, ids, &outbox}),
+          binding({session, wallet, service, log}) {
         session.myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", std::to_string(kStartCoins)}});
         wallet.Player_Mobile_number = kMobile;
         wallet.Player_NickName = "stress";
@@ -159,6 +162,7 @@ struct Device {
     PlayerSession session;
     SilentPlayerBackend backend;
     PlayerDataService playerData;
+    DirectWalletService service;
     ClientWallet wallet;
     GuestWalletBinding binding;
 };
@@ -263,7 +267,8 @@ int Play(const std::string& setting, const std::string& dir, const std::string& 
             // An entry fee when the record can pay it, otherwise (and half the time) a prize.
             const std::int64_t fee = dice.Range(10, 100);
             const bool prize = dice.Range(0, 1) == 1 || record < fee;
-            if (device.wallet.ChangeCoins(prize ? dice.Range(10, 200) : -fee)) ++changes;
+            if (device.wallet.ChangeCoins(prize ? dice.Range(10, 200) : -fee,
+                                         prize ? wallet_reason::kPrize : wallet_reason::kEntryFee)) ++changes;
         }
         if (now >= nextCashout) {
             nextCashout = now + std::chrono::milliseconds(dice.Range(500, 1500));

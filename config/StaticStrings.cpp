@@ -23,16 +23,17 @@ const char* ToString(MyGameMode mode) {
     return "?";
 }
 
-const std::array<std::string_view, 10>& DeploymentSettings::Keys() {
-    static constexpr std::array<std::string_view, 10> keys{
+const std::array<std::string_view, 11>& DeploymentSettings::Keys() {
+    static constexpr std::array<std::string_view, 11> keys{
         "PlayFabTitleID", "PhotonAppID",     "PhotonChatID", "webServiceHost", "paymentHost",
-        "connString",     "servicesAddress", "storeAddress", "webAddress",     "addCoinsHackString"};
+        "connString",     "servicesAddress", "storeAddress", "webAddress",     "addCoinsHackString",
+        "paymentProviderSecret"};
     return keys;
 }
 
 bool DeploymentSettings::IsSecret(std::string_view key) {
     // The wallet connection carries the database password.
-    return key == "addCoinsHackString" || key == "connString";
+    return key == "addCoinsHackString" || key == "connString" || key == "paymentProviderSecret";
 }
 
 namespace {
@@ -48,6 +49,7 @@ auto* Field(Self& self, std::string_view key) {
     if (key == "storeAddress") return &self.storeAddress;
     if (key == "webAddress") return &self.webAddress;
     if (key == "addCoinsHackString") return &self.addCoinsHackString;
+    if (key == "paymentProviderSecret") return &self.paymentProviderSecret;
     return static_cast<decltype(&self.PlayFabTitleID)>(nullptr);
 }
 }  // namespace

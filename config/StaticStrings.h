@@ -92,9 +92,12 @@ struct DeploymentSettings {
     // The display name that grants coins instead of renaming the player. Secret-like: empty
     // by default, and empty turns the grant off.
     std::string addCoinsHackString;
+    // The secret shared with the payment provider, which signs its payment callbacks with it.
+    // Secret-like: empty by default; empty means no provider (the services' stand-in page).
+    std::string paymentProviderSecret;
 
     // The setting names, in the order the help text lists them.
-    static const std::array<std::string_view, 10>& Keys();
+    static const std::array<std::string_view, 11>& Keys();
     // Whether the value of `key` must never be logged or shown.
     static bool IsSecret(std::string_view key);
 

@@ -2,7 +2,7 @@
 // the payment page's query, the rest the confirming form's body. Checked: a decoded form
 // encodes back to itself; the payment page is shown or refused, never anything else, and
 // echoes the player's identities escaped; a confirmation carrying the page's token once is
-// recorded, one that repeats the token or is malformed is refused. The wallet is an SQLite
+// recorded, one that repeats the token or the player or is malformed is refused. The wallet is an SQLite
 // file in the temporary folder.
 #include "platform/Random.h"
 #include "platform/sql/SqliteConnection.h"
@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -99,8 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     show.target = show.path + "?" + show.query;
     show.version = "HTTP/1.1";
     const HttpResponse page = services.pages.Handle(show);
-    if (page.status != 200 && page.status != 400) std::abort();
+    // 503: the open pages of all players together are at their most.
+    if (page.status != 200 && page.status != 400 && page.status != 503) std::abort();
     std::string token;
+    std::string gameId;
     if (page.status == 200) {
         const auto form = tavorin::server::ParseForm(query);
         if (!form) std::abort();  // a malformed query must be refused
@@ -110,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (echoed && page.body.find(tavorin::server::EscapeHtml(value)) == std::string::npos) std::abort();
         }
         token = TokenOf(page.body);
+        gameId = *tavorin::server::SingleValue(*form, "game_id");
     }
 
     HttpRequest confirm;
@@ -118,13 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     confirm.target = show.path;
     confirm.version = "HTTP/1.1";
     confirm.headers.emplace_back("content-type", "application/x-www-form-urlencoded");
-    confirm.body = (token.empty() ? std::string() : "token=" + token + "&") + std::string(body);
+    confirm.body = (token.empty() ? std::string() : "token=" + token + "&game_id=" + Encode(gameId) + "&") + std::string(body);
     const HttpResponse answer = services.pages.Handle(confirm);
     if (answer.status != 200 && answer.status != 409 && answer.status != 503) std::abort();
     if (!token.empty()) {
-        // The page's token, once and in a well-formed form, confirms; anything else is refused.
+        // The page's token and player, each once and in a well-formed form, confirm; anything
+        // else is refused.
         const auto form = tavorin::server::ParseForm(confirm.body);
-        const bool confirms = form && tavorin::server::ValuesOf(*form, "token").size() == 1;
+        const bool confirms = form && tavorin::server::ValuesOf(*form, "token").size() == 1 &&
+                              tavorin::server::ValuesOf(*form, "game_id") == std::vector<std::string>{gameId};
         if (confirms != (answer.status != 409)) std::abort();
     }
     return 0;

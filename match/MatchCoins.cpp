@@ -3,6 +3,7 @@
 #include "accounts/PlayerDataService.h"
 #include "accounts/PlayerSession.h"
 #include "platform/Log.h"
+#include "platform/RoomClient.h"
 
 namespace tavorin {
 
@@ -15,6 +16,13 @@ void MatchCoins::WriteUserData(const MyPlayerData::Entries& entries) {
     } else {
         session_.myPlayerData.ApplyLocalUpdate(entries);
     }
+}
+
+const std::string& MatchCoins::RoomName() {
+    if (roomName_.empty() && ports_.room) {
+        if (const RoomSnapshot* room = ports_.room->CurrentRoom()) roomName_ = room->name;
+    }
+    return roomName_;
 }
 
 void MatchCoins::ChargeEntryFee(int fee) {
@@ -30,7 +38,7 @@ void MatchCoins::ChargeEntryFee(int fee) {
         log_.Write("Entry fee not charged: the balance would leave the range of coins");
         return;
     }
-    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::EntryFee, -std::int64_t{fee}, *after});
+    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::EntryFee, -std::int64_t{fee}, *after, RoomName()});
     WriteUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(*after)},
                    {std::string(MyPlayerData::GamesPlayedKey), std::to_string(*played + 1)}});
 }
@@ -62,7 +70,7 @@ void MatchCoins::PayPrize(int prize, bool first, MyGameType type) {
             }
         }
     }
-    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::Prize, prize, *after});
+    if (ports_.wallet) ports_.wallet->UpdateScore({CoinWallet::Reason::Prize, prize, *after, RoomName()});
     WriteUserData(entries);
 }
 

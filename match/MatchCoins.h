@@ -5,10 +5,15 @@
 // to the player's record (through the player data service, or locally without one). A record
 // without a balance (not loaded, or malformed) is never charged or paid from a made-up one,
 // nor is a balance that would leave the range of coins.
+//
+// Each change names the match's room, as the room snapshot has it when the fee is charged
+// (the prize of the same match names the same room, wherever the room client is by then).
 
 #include "config/GameTypes.h"
 #include "match/MatchPorts.h"
 #include "rules/MyPlayerData.h"
+
+#include <string>
 
 namespace tavorin {
 
@@ -25,10 +30,13 @@ public:
 
 private:
     void WriteUserData(const MyPlayerData::Entries& entries);
+    // The match's room name: the one noted with the fee, else the current room's.
+    const std::string& RoomName();
 
     PlayerSession& session_;
     MatchCoinPorts ports_;
     Log& log_;
+    std::string roomName_;
 };
 
 }  // namespace tavorin

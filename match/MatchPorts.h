@@ -58,6 +58,9 @@ struct MatchSeatPorts {
 struct MatchCoinPorts {
     PlayerDataService* playerData = nullptr;  // write-back; none: the local record only
     CoinWallet* wallet = nullptr;             // none: the record only
+    // The match's room, whose name each change carries: the services check a fee or a prize
+    // against what they saw in that room. None: the changes name no room.
+    const RoomClient* room = nullptr;
 };
 
 // Adding a friend from the seat information, friend requests, and the share button.
@@ -94,6 +97,7 @@ public:
         Reason reason = Reason::EntryFee;
         std::int64_t delta = 0;         // coins added (negative: paid)
         std::int64_t balanceAfter = 0;  // the record's balance after the change
+        std::string room;               // the match's room name; empty when unknown
     };
     virtual ~CoinWallet() = default;
     virtual void UpdateScore(const Change& change) = 0;

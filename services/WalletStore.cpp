@@ -63,8 +63,9 @@ void CheckBalance(std::int64_t coins) {
     }
 }
 
-constexpr const char* kWalletTables[] = {"razuvoded_players", "razuvoded_pendingtransaction", "tblpayment",
-                                         "wallet_changes"};
+constexpr const char* kWalletTables[] = {"razuvoded_players",     "razuvoded_pendingtransaction", "tblpayment",
+                                         "wallet_changes",        "wallet_change_reasons",        "wallet_matches",
+                                         "wallet_match_seats",    "wallet_name_grants"};
 
 // A MariaDB table takes the server's default character set and collation unless told
 // otherwise: latin1 cannot hold a Devanagari or emoji nickname, and a case-insensitive,
@@ -237,7 +238,8 @@ bool WalletStore::BindWallet(const WalletIdentity& identity, std::int64_t coins)
     }
 }
 
-bool WalletStore::ApplyChange(const std::string& changeId, const std::string& playFabId, std::int64_t change) {
+bool WalletStore::ApplyChange(const std::string& changeId, const std::string& playFabId, std::int64_t change,
+                              const Within& within) {
     CheckChange(change);
     const auto connection = connect_();
     Transaction transaction(*connection);
@@ -253,6 +255,7 @@ bool WalletStore::ApplyChange(const std::string& changeId, const std::string& pl
     // it finds the row above.
     connection->Execute("INSERT INTO wallet_changes (change_id, PlayFavID, amount) VALUES (?, ?, ?)",
                         {Text(changeId), Text(playFabId), Int(change)});
+    if (within) within(*connection);
     if (const auto row = WalletRow(*connection, playFabId)) MoveCoins(*connection, *row, change);
     transaction.Commit();
     return true;

@@ -129,10 +129,15 @@ public:
     // transaction; the row's owner column is unique, so of two clients binding at once one
     // makes the row and the other finds it. True when the row was made now.
     bool BindWallet(const WalletIdentity& identity, std::int64_t coins);
+    // Statements of the caller's that belong to a change's transaction (its checks and
+    // records); a WalletRefusal they throw refuses the change with nothing written.
+    using Within = std::function<void(sql::SqlConnection& connection)>;
     // Adds `change` once per `changeId`: the change and its id are recorded in one
     // transaction, so a retry of a change whose answer was lost does nothing. True when the
-    // change was applied now, false when it had been applied before.
-    bool ApplyChange(const std::string& changeId, const std::string& playFabId, std::int64_t change);
+    // change was applied now, false when it had been applied before. `within` runs inside that
+    // transaction once the id is known to be new, before the coins move.
+    bool ApplyChange(const std::string& changeId, const std::string& playFabId, std::int64_t change,
+                     const Within& within = {});
     // FirstTransaction of the player's last row is not 0; false without a row.
     bool FirstTransactionDone(const std::string& playFabId);
 

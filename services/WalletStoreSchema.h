@@ -19,6 +19,17 @@
 //
 // wallet_changes is the client's own ledger of applied balance changes, keyed by a change id
 // the client makes: a change retried after a lost answer is found there and not applied twice.
+//
+// The services' own tables, next to those above (which keep their layout):
+// wallet_change_reasons holds the reason and the room of each change the services applied
+// (WalletGate), under the change's id. wallet_matches and wallet_match_seats are what the
+// services saw of each room played for coins (MatchLedger): its fee, the prize once the match
+// started, the first player to finish, and who sat at the table, so that an entry fee or a
+// prize arriving late, or at another node, is checked against it. A room name is used again
+// over time (codes are drawn, assigned names restart with a node), so each room the hub made
+// is its own match_id and a claim is matched against the room's seats by name and player.
+// fee_paid and prize_paid make each fee and each prize payable once. wallet_name_grants
+// holds the one display-name grant a player may receive.
 
 namespace tavorin::wallet {
 
@@ -60,6 +71,32 @@ CREATE TABLE IF NOT EXISTS wallet_changes (
   change_id VARCHAR(64) NOT NULL PRIMARY KEY,
   PlayFavID VARCHAR(64) NOT NULL DEFAULT '',
   amount BIGINT NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS wallet_change_reasons (
+  change_id VARCHAR(64) NOT NULL PRIMARY KEY,
+  reason VARCHAR(32) NOT NULL DEFAULT '',
+  room_name VARCHAR(128) NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS wallet_matches (
+  match_id BIGINT NOT NULL PRIMARY KEY,
+  room_name VARCHAR(128) NOT NULL DEFAULT '',
+  fee BIGINT NOT NULL DEFAULT 0,
+  prize BIGINT NOT NULL DEFAULT 0,
+  started INTEGER NOT NULL DEFAULT 0,
+  winner VARCHAR(64) NULL,
+  prize_paid INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS wallet_matches_room ON wallet_matches (room_name);
+CREATE TABLE IF NOT EXISTS wallet_match_seats (
+  match_id BIGINT NOT NULL,
+  PlayFavID VARCHAR(64) NOT NULL,
+  fee_paid INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (match_id, PlayFavID)
+);
+CREATE INDEX IF NOT EXISTS wallet_match_seats_player ON wallet_match_seats (PlayFavID);
+CREATE TABLE IF NOT EXISTS wallet_name_grants (
+  PlayFavID VARCHAR(64) NOT NULL PRIMARY KEY,
+  change_id VARCHAR(64) NOT NULL DEFAULT ''
 );
 )sql";
 

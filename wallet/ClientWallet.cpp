@@ -2,12 +2,10 @@
 
 #include "accounts/PlayerDataService.h"
 #include "accounts/PlayerSession.h"
-#include "config/StaticStrings.h"
 #include "platform/DurableText.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/TextEscape.h"
-#include "platform/WorkQueue.h"
 
 #include <algorithm>
 #include <memory>
@@ -58,8 +56,10 @@ std::int64_t ClientWallet::PendingSum() const {
     return sum;
 }
 
-// The stored outbox: one change a line, "change<TAB>id<TAB>player id<TAB>amount", each field
-// escaped. A line that does not parse cannot be sent and is dropped, with a note in the log.
+// The stored outbox: one change a line,
+// "change<TAB>id<TAB>player id<TAB>amount<TAB>reason<TAB>room", each field escaped. A line of
+// the earlier four fields (no reason, no room) is still a change, with both empty. A line
+// that does not parse cannot be sent and is dropped, with a note in the log.
 void ClientWallet::LoadOutbox() {
     if (!ports_.outbox) return;
     std::string text;
@@ -75,12 +75,18 @@ void ClientWallet::LoadOutbox() {
         ++number;
         if (line.empty()) continue;
         const auto fields = SplitEscaped(line, '\t');
-        const auto amount = fields.size() == 4 ? ParseInt64(fields[3]) : std::nullopt;
+        const bool shaped = fields.size() == 4 || fields.size() == 6;
+        const auto amount = shaped ? ParseInt64(fields[3]) : std::nullopt;
         if (!amount || fields[0] != "change" || fields[1].empty() || fields[2].empty()) {
             ports_.log.Write("Wallet outbox line " + std::to_string(number) + " dropped: not a change");
             continue;
         }
-        outbox_.push_back(Change{fields[1], fields[2], *amount});
+        Change change{fields[1], fields[2], *amount, {}, {}};
+        if (fields.size() == 6) {
+            change.reason = fields[4];
+            change.room = fields[5];
+        }
+        outbox_.push_back(std::move(change));
     }
 }
 
@@ -89,28 +95,17 @@ void ClientWallet::SaveOutbox() {
     std::string text;
     for (const auto& change : outbox_) {
         text += "change\t" + EscapeField(change.id) + "\t" + EscapeField(change.playFabId) + "\t" +
-                std::to_string(change.amount) + "\n";
+                std::to_string(change.amount) + "\t" + EscapeField(change.reason) + "\t" + EscapeField(change.room) +
+                "\n";
     }
     if (const Outcome written = ports_.outbox->Write(text); !written) {
         ports_.log.Write("Wallet outbox not saved: " + written.error);
     }
 }
 
-void ClientWallet::Run(const char* what, std::function<void()> job, std::function<void(bool)> done) {
-    ++jobsInFlight_;
-    ports_.queue.Post(std::move(job), [this, what, done = std::move(done)](std::exception_ptr failure) {
-        --jobsInFlight_;
-        if (failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::exception& error) {
-                ports_.log.Write(std::string("Wallet ") + what + " failed: " + error.what());
-            } catch (...) {
-                ports_.log.Write(std::string("Wallet ") + what + " failed");
-            }
-        }
-        if (done) done(!failure);
-    });
+WalletService::Failed ClientWallet::Calling(const char* what) {
+    ++callsInFlight_;
+    return [this, what](const std::string& why) { ports_.log.Write(std::string("Wallet ") + what + " failed: " + why); };
 }
 
 void ClientWallet::Frame() {
@@ -149,25 +144,36 @@ void ClientWallet::Reconcile() {
 }
 
 void ClientWallet::EqualizeCoins(std::function<void(bool)> done) {
-    // The job first applies the changes still waiting, so the sum it reads includes them;
-    // changes made after this call are not in it and are added back on the main thread.
+    // The changes still waiting are applied first, and the balance is read after them (the
+    // port answers in call order), so the sum includes them; changes made after this call
+    // are not in it and are added back when the balance arrives.
     auto applying = std::make_shared<std::vector<Change>>(OwnChanges());
-    auto refused = std::make_shared<std::vector<std::string>>();
-    auto sum = std::make_shared<std::int64_t>(0);
-    wallet::WalletStore& database = ports_.database;
-    const std::string id = Player_Playfab_id;
-    Run(
-        "reconciliation",
-        [&database, applying, refused, sum, id] {
-            ApplyEach(database, *applying, *refused);
-            const auto total = database.SumCoins(id);
-            if (!total) throw std::runtime_error("the player has no wallet row");
-            *sum = *total;
-        },
-        [this, applying, refused, sum, done = std::move(done)](bool ok) {
-            if (ok) {
-                Confirm(*applying, *refused);
-                const auto balance = MyPlayerData::AddAmounts(*sum, PendingSum());
+    auto applied = std::make_shared<bool>(applying->empty());
+    if (!applying->empty()) {
+        WalletService::Failed failed = Calling("reconciliation");
+        ports_.service.ApplyChanges(
+            *applying,
+            [this, applying, applied](const WalletService::ChangeResult& result) {
+                Answered();
+                *applied = true;
+                Confirm(*applying, result);
+            },
+            [this, failed](const std::string& why) {
+                Answered();
+                failed(why);
+            });
+    }
+    WalletService::Failed failed = Calling("reconciliation");
+    ports_.service.ReadBalance(
+        Identity(),
+        [this, applied, failed, done](const WalletService::Balance& read) {
+            Answered();
+            bool ok = *applied;
+            if (!read.hasRow) {
+                failed("the player has no wallet row");
+                ok = false;
+            } else if (ok) {
+                const auto balance = MyPlayerData::AddAmounts(read.coins, PendingSum());
                 if (!balance) {
                     ports_.log.Write("Wallet reconciliation failed: the balance does not fit");
                     ok = false;
@@ -176,22 +182,31 @@ void ClientWallet::EqualizeCoins(std::function<void(bool)> done) {
                 }
             }
             if (done) done(ok);
+        },
+        [this, failed, done](const std::string& why) {
+            Answered();
+            failed(why);
+            if (done) done(false);
         });
 }
 
 void ClientWallet::CheckFirstTransaction(std::function<void(bool)> done) {
-    auto first = std::make_shared<bool>(false);
-    wallet::WalletStore& database = ports_.database;
-    const std::string id = Player_Playfab_id;
-    Run(
-        "first cash-out check", [&database, first, id] { *first = database.FirstTransactionDone(id); },
-        [this, first, done = std::move(done)](bool ok) {
-            if (ok) FirstTractionDone = *first;
-            if (done) done(ok);
+    WalletService::Failed failed = Calling("first cash-out check");
+    ports_.service.ReadBalance(
+        Identity(),
+        [this, done](const WalletService::Balance& read) {
+            Answered();
+            FirstTractionDone = read.firstTransactionDone;
+            if (done) done(true);
+        },
+        [this, failed, done](const std::string& why) {
+            Answered();
+            failed(why);
+            if (done) done(false);
         });
 }
 
-bool ClientWallet::ChangeCoins(std::int64_t change) {
+bool ClientWallet::ChangeCoins(std::int64_t change, std::string_view reason) {
     if (change > wallet::kMaxCoinChange || change < -wallet::kMaxCoinChange) {
         ports_.log.Write("Wallet change refused: more coins than one change may move");
         return false;
@@ -207,20 +222,21 @@ bool ClientWallet::ChangeCoins(std::int64_t change) {
         return false;
     }
     // Kept in the outbox (and its file) before the record shows it.
-    QueueChange(change);
+    QueueChange(change, reason, {});
     WriteRecordBalance(*after);
     return true;
 }
 
-void ClientWallet::ChangeDatabaseCoins(std::int64_t change, std::int64_t balanceAfter) {
+void ClientWallet::ChangeDatabaseCoins(std::int64_t change, std::int64_t balanceAfter, std::string_view reason,
+                                       std::string_view room) {
     knownBalance_ = balanceAfter;
-    QueueChange(change);
+    QueueChange(change, reason, room);
 }
 
-void ClientWallet::QueueChange(std::int64_t change) {
+void ClientWallet::QueueChange(std::int64_t change, std::string_view reason, std::string_view room) {
     // A guest has no wallet row: the record is the only store.
     if (Player_Playfab_id.empty() || change == 0) return;
-    outbox_.push_back(Change{MakeUuidV4(ports_.ids), Player_Playfab_id, change});
+    outbox_.push_back(Change{MakeUuidV4(ports_.ids), Player_Playfab_id, change, std::string(reason), std::string(room)});
     SaveOutbox();
     if (!flushing_) FlushOutbox();
 }
@@ -247,7 +263,7 @@ bool ClientWallet::UpdateScore(std::int64_t newScore, std::string_view databaseN
         return false;
     }
     knownBalance_ = newScore;
-    QueueChange(*change);
+    QueueChange(*change, {}, {});
     if (RecordBalance() != newScore) WriteRecordBalance(newScore);
     return true;
 }
@@ -255,72 +271,45 @@ bool ClientWallet::UpdateScore(std::int64_t newScore, std::string_view databaseN
 void ClientWallet::FlushOutbox() {
     flushing_ = true;
     auto applying = std::make_shared<std::vector<Change>>(OwnChanges());
-    auto refused = std::make_shared<std::vector<std::string>>();
-    wallet::WalletStore& database = ports_.database;
-    Run(
-        "balance change", [&database, applying, refused] { ApplyEach(database, *applying, *refused); },
-        [this, applying, refused](bool ok) {
+    WalletService::Failed failed = Calling("balance change");
+    ports_.service.ApplyChanges(
+        *applying,
+        [this, applying](const WalletService::ChangeResult& result) {
+            Answered();
             flushing_ = false;
-            if (ok) {
-                Confirm(*applying, *refused);
-                flushPause_ = 0;
-                return;
-            }
+            Confirm(*applying, result);
+            flushPause_ = 0;
+        },
+        [this, failed](const std::string& why) {
+            Answered();
+            failed(why);
+            flushing_ = false;
             // Kept in the outbox; the frame step tries again after a growing pause.
             flushPause_ = flushPause_ == 0 ? kFirstRetryPause : std::min(flushPause_ * 2, kLongestRetryPause);
             nextAttempt_ = std::max(nextAttempt_, ports_.scheduler.Now() + flushPause_);
         });
 }
 
-void ClientWallet::ApplyEach(wallet::WalletStore& database, const std::vector<Change>& changes,
-                             std::vector<std::string>& refused) {
-    for (const auto& change : changes) {
-        try {
-            database.ApplyChange(change.id, change.playFabId, change.amount);
-        } catch (const wallet::WalletRefusal&) {
-            refused.push_back(change.id);
+void ClientWallet::Confirm(const std::vector<Change>& sent, const WalletService::ChangeResult& result) {
+    const auto listed = [](const std::vector<std::string>& ids, const std::string& id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    std::vector<std::string> answered;
+    for (const auto& change : sent) {
+        if (listed(result.refused, change.id)) {
+            ports_.log.Write("Wallet change of " + std::to_string(change.amount) +
+                             " coins refused by the wallet database and dropped");
+            answered.push_back(change.id);
+        } else if (listed(result.applied, change.id)) {
+            answered.push_back(change.id);
         }
     }
-}
-
-void ClientWallet::Confirm(const std::vector<Change>& applied, const std::vector<std::string>& refused) {
-    for (const auto& change : applied) {
-        if (std::find(refused.begin(), refused.end(), change.id) == refused.end()) continue;
-        ports_.log.Write("Wallet change of " + std::to_string(change.amount) +
-                         " coins refused by the wallet database and dropped");
-    }
     // The record showed the refused changes: the database's balance is set right again.
-    if (!refused.empty()) CrossCheckedDB = false;
+    if (!result.refused.empty()) CrossCheckedDB = false;
     outbox_.erase(std::remove_if(outbox_.begin(), outbox_.end(),
-                                 [&applied](const Change& change) {
-                                     return std::any_of(applied.begin(), applied.end(),
-                                                        [&change](const Change& a) { return a.id == change.id; });
-                                 }),
+                                 [&](const Change& change) { return listed(answered, change.id); }),
                   outbox_.end());
-    if (!applied.empty()) SaveOutbox();
-}
-
-void ClientWallet::RegisterNewUser(const std::string& playFabId, const std::string& nickName,
-                                        const std::string& emailId, const std::string& mobile,
-                                        const std::string& deviceId) {
-    wallet::WalletStore& database = ports_.database;
-    const wallet::WalletIdentity identity{playFabId, nickName, emailId, mobile};
-    Run("registration",
-        [&database, identity, deviceId] {
-            database.RegisterNewUser(identity, deviceId, StaticStrings::initCoinsCountGuest);
-        },
-        nullptr);
-}
-
-void ClientWallet::UpdateOtp(const std::string& mobile, int otp, const std::string& playFabId,
-                                 const std::string& email, const std::string& nickname) {
-    wallet::WalletStore& database = ports_.database;
-    Run("code update", [=, &database] { database.UpdateOtp(mobile, otp, playFabId, email, nickname); }, nullptr);
-}
-
-void ClientWallet::UpdateDeviceId(const std::string& deviceId, const std::string& mobile) {
-    wallet::WalletStore& database = ports_.database;
-    Run("device update", [=, &database] { database.UpdateDeviceId(deviceId, mobile); }, nullptr);
+    if (!answered.empty()) SaveOutbox();
 }
 
 Outcome ClientWallet::CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done) {
@@ -339,32 +328,47 @@ Outcome ClientWallet::CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupe
     // The record shows the lowered balance at once; the database lowers it in the same
     // transaction that records the rupees, so either both happen there or neither does.
     WriteRecordBalance(*lowered);
-    wallet::WalletStore& database = ports_.database;
-    const wallet::WalletIdentity identity = Identity();
-    Run("cash-out", [&database, identity, coinsTaken, rupees] { database.CashoutRequest(identity, coinsTaken, rupees); },
-        [this, coinsTaken, done = std::move(done)](bool ok) {
-            if (ok) {
-                FirstTractionDone = true;
-            } else {
-                // Most often nothing was recorded: give the record its coins back. A failure
-                // can also be an answer lost after the commit, so the record is reconciled
-                // with the database again: it wins, and the first-cash-out flag is read anew.
-                WriteRecordBalance(RecordBalance() + coinsTaken);
-                CrossCheckedDB = false;
-                ++failedCashouts_;
-            }
-            if (done) done(ok);
+    // Nothing was recorded, or (a failure) perhaps it was with the answer lost: the record
+    // gets its coins back and is reconciled with the database, which wins.
+    const auto giveBack = [this, coinsTaken, done](bool maybeRecorded) {
+        WriteRecordBalance(RecordBalance() + coinsTaken);
+        CrossCheckedDB = false;
+        if (maybeRecorded) ++failedCashouts_;
+        if (done) done(false);
+    };
+    WalletService::Failed failed = Calling("cash-out");
+    ports_.service.Cashout(
+        Identity(), coinsTaken, rupees,
+        [this, done] {
+            Answered();
+            FirstTractionDone = true;
+            if (done) done(true);
+        },
+        [this, giveBack](const std::string& why) {
+            Answered();
+            ports_.log.Write("Wallet cash-out refused: " + why);
+            giveBack(false);
+        },
+        [this, failed, giveBack](const std::string& why) {
+            Answered();
+            failed(why);
+            giveBack(true);
         });
     return Outcome::Ok();
 }
 
 void ClientWallet::UPdatePurchaseCoin(int credited, std::function<void(std::int64_t)> done) {
-    auto total = std::make_shared<std::int64_t>(0);
-    wallet::WalletStore& database = ports_.database;
-    const std::string id = Player_Playfab_id;
-    Run("payment credit", [&database, total, id, credited] { *total = database.CreditPayments(id, credited); },
-        [total, done = std::move(done)](bool ok) {
-            if (done) done(ok ? *total : -1);
+    WalletService::Failed failed = Calling("payment credit");
+    ports_.service.CreditPayments(
+        Player_Playfab_id, credited,
+        [this, done](std::int64_t coins) {
+            Answered();
+            if (done) done(coins);
+        },
+        [this, failed, done](const std::string& why) {
+            Answered();
+            failed(why);
+            if (done) done(-1);
         });
 }
 

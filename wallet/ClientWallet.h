@@ -1,10 +1,11 @@
 #pragma once
 // The wallet component of one client: the signed-in player's wallet identity, the
 // once-per-run reconciliation (the database wins), balance changes written to both stores,
-// cash-out requests, registration rows and crediting paid payments.
+// cash-out requests and crediting paid payments.
 //
-// No statement runs on the main thread: every operation is a job on the work queue, in call
-// order, and its result comes back on the main thread. Balance changes go to the database
+// The database is reached only through the wallet port (WalletService): in this process on a
+// work queue, or through the services, which check every change. Its answers come on later
+// steps of the main loop, in call order. Balance changes go to the database
 // as relative changes, each under an id of its own and kept in an outbox until the database
 // has confirmed it, so a change made while the server is unreachable is applied when it is
 // back, and a retried change is never applied twice. The player data record keeps the
@@ -21,6 +22,7 @@
 #include "platform/Scheduler.h"
 #include "rules/MyPlayerData.h"
 #include "services/WalletStore.h"
+#include "wallet/WalletService.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,13 +38,11 @@ class Log;
 class PlayerDataService;
 class Preferences;
 class Random;
-class WorkQueue;
 
 class ClientWallet {
 public:
     struct Ports {
-        wallet::WalletStore& database;
-        WorkQueue& queue;
+        WalletService& service;
         Scheduler& scheduler;
         PlayerSession& session;
         PlayerDataService& playerData;
@@ -71,29 +71,29 @@ public:
     void CheckFirstTransaction(std::function<void(bool)> done = nullptr);
 
     // Adds `change` (negative spends) to the balance in both stores: the record at once, the
-    // database through the outbox. False (and nothing changes) while the record holds no
-    // balance, or when the new balance would not fit in 64 bits.
-    bool ChangeCoins(std::int64_t change);
+    // database through the outbox, with its `reason` (wallet_reason). False (and nothing
+    // changes) while the record holds no balance, or when the new balance would not fit in 64
+    // bits.
+    bool ChangeCoins(std::int64_t change, std::string_view reason);
     // The database half of a change whose record half the caller writes itself, right after
-    // this call (the match): `balanceAfter` is the balance the record is given.
-    void ChangeDatabaseCoins(std::int64_t change, std::int64_t balanceAfter);
+    // this call (the match): `balanceAfter` is the balance the record is given; `room` is the
+    // match's room, which the services check entry fees and prizes against.
+    void ChangeDatabaseCoins(std::int64_t change, std::int64_t balanceAfter, std::string_view reason,
+                             std::string_view room);
     // "PlayFab" writes the absolute balance to the record (the reconciliation's copy of the
     // database balance). "MySQL" is a coin change given as the balance it leads to: the
     // difference from the balance this wallet last knew (its own last write, the last change
     // it was told, or the record as the last frame saw it) goes to the database as a relative
     // change, and the record is given the new balance when the caller has not written it
     // already. Call it in the same step as the record write it follows. False (and nothing
-    // changes) while that balance is not known. Any other name does nothing.
+    // changes) while that balance is not known. Any other name does nothing. Such a change
+    // carries no reason: the services refuse it, so only the embedded default makes one.
     bool UpdateScore(std::int64_t newScore, std::string_view databaseName);
 
-    void RegisterNewUser(const std::string& playFabId, const std::string& nickName, const std::string& emailId,
-                          const std::string& mobile, const std::string& deviceId);
-    void UpdateOtp(const std::string& mobile, int otp, const std::string& playFabId, const std::string& email,
-                   const std::string& nickname);
-    void UpdateDeviceId(const std::string& deviceId, const std::string& mobile);
     // Records a cash-out: the coins taken and the rupees, in one transaction. `done` gets true
-    // when it was recorded (then FirstTractionDone is true). A failure gives the record its
-    // coins back and reconciles it again: the answer may have been lost after the commit. Refused at once, with the text to
+    // when it was recorded (then FirstTractionDone is true). A failure or a refusal gives the
+    // record its coins back and reconciles it again: after a failure the answer may have been
+    // lost after the commit. Refused at once, with the text to
     // show and without calling `done`, for a player without a mobile number: the rupees are
     // paid to that number's wallet.
     Outcome CashoutRequest(std::int64_t coinsTaken, wallet::Paise rupees, std::function<void(bool)> done = nullptr);
@@ -106,7 +106,7 @@ public:
     // The signed-in player's changes not yet confirmed by the database, and their sum.
     std::size_t PendingChanges() const;
     std::int64_t PendingSum() const;
-    bool Busy() const { return jobsInFlight_ > 0; }
+    bool Busy() const { return callsInFlight_ > 0; }
 
     // The wallet identity, filled by the sign-in flow; until then nothing matches a row.
     std::string Player_Playfab_id;
@@ -119,30 +119,22 @@ public:
     bool FirstTractionDone = false;
 
 private:
-    struct Change {
-        std::string id;
-        std::string playFabId;
-        std::int64_t amount;
-    };
+    using Change = WalletChange;
 
     wallet::WalletIdentity Identity() const;
     std::int64_t RecordBalance() const;
     void WriteRecordBalance(std::int64_t balance);
     // Queues a relative change of the database balance (none for a guest or a zero change).
-    void QueueChange(std::int64_t change);
-    // Runs `job` on the queue and `done(ok)` back on the main thread; failures are logged.
-    void Run(const char* what, std::function<void()> job, std::function<void(bool)> done);
+    void QueueChange(std::int64_t change, std::string_view reason, std::string_view room);
+    // Counts a call to the port in flight; the returned failure handler logs `what` failed.
+    WalletService::Failed Calling(const char* what);
+    void Answered() { --callsInFlight_; }
     // The signed-in player's changes in the outbox (none before the identity is filled).
     std::vector<Change> OwnChanges() const;
-    // Applies `changes` in order on the queue's thread. A change the store refuses (outside
-    // its limits) is noted in `refused` and the others still go: one such change must not
-    // hold every later one back for good. Other failures throw, and everything is retried.
-    static void ApplyEach(wallet::WalletStore& database, const std::vector<Change>& changes,
-                          std::vector<std::string>& refused);
     void FlushOutbox();
-    // Takes the applied changes out of the outbox; those the store refused are logged and
-    // dropped, and the record is reconciled with the database again.
-    void Confirm(const std::vector<Change>& applied, const std::vector<std::string>& refused = {});
+    // Takes the changes the wallet answered for (applied or refused) out of the outbox; those
+    // it refused are logged and dropped, and the record is reconciled with the database again.
+    void Confirm(const std::vector<Change>& sent, const WalletService::ChangeResult& result);
     // Reads the outbox a previous run left; writes the outbox as it stands now.
     void LoadOutbox();
     void SaveOutbox();
@@ -161,7 +153,7 @@ private:
     double nextAttempt_ = 0;
     double retryPause_ = 0;
     double flushPause_ = 0;
-    int jobsInFlight_ = 0;
+    int callsInFlight_ = 0;
     // Cash-outs that failed so far: one of them may have been recorded with its answer lost.
     int failedCashouts_ = 0;
 };

@@ -2,9 +2,8 @@
 
 #include "accounts/PlayerSession.h"
 #include "platform/Log.h"
-#include "platform/WorkQueue.h"
-#include "services/WalletStore.h"
 #include "wallet/ClientWallet.h"
+#include "wallet/WalletService.h"
 
 namespace tavorin {
 
@@ -18,19 +17,9 @@ void GuestWalletBinding::Bind(const std::string& playFabId) {
     if (wallet.Player_NickName.empty()) wallet.Player_NickName = ports_.session.nameMy.value_or("");
     const wallet::WalletIdentity identity{wallet.Player_Playfab_id, wallet.Player_NickName, wallet.Player_Email,
                                           wallet.Player_Mobile_number};
-    const std::int64_t balance = *coins;
-    wallet::WalletStore& database = ports_.walletDatabase;
     Log& log = ports_.log;
-    ports_.walletQueue.Post(
-        [&database, identity, balance] { database.BindWallet(identity, balance); },
-        [&log](std::exception_ptr error) {
-            if (!error) return;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                log.Write(std::string("Wallet registration failed: ") + e.what());
-            }
-        });
+    ports_.service.Bind(identity, *coins, nullptr,
+                        [&log](const std::string& why) { log.Write("Wallet registration failed: " + why); });
     if (!walletStarted_) {
         walletStarted_ = true;
         wallet.Start();

@@ -2,7 +2,8 @@
 // The signed-in player's wallet identity, bound by the sign-in flow once the player's record
 // has arrived and before the menu opens: the identity is the account id, and a player without
 // a wallet row gets one holding the record's balance before the first reconciliation (the
-// wallet queue keeps that order). The row is made in one transaction that does nothing when
+// wallet port answers in call order). Through the services the starting balance and the
+// identity are theirs to choose; the figures sent here are then only the embedded default's. The row is made in one transaction that does nothing when
 // the player has a row already, so two clients of one player signing in at once make one
 // row. The wallet component starts once, with the first identity.
 //
@@ -16,18 +17,14 @@ namespace tavorin {
 class ClientWallet;
 class PlayerSession;
 class Log;
-class WorkQueue;
-namespace wallet {
-class WalletStore;
-}
+class WalletService;
 
 class GuestWalletBinding {
 public:
     struct Ports {
         PlayerSession& session;
         ClientWallet& wallet;
-        WorkQueue& walletQueue;
-        wallet::WalletStore& walletDatabase;
+        WalletService& service;
         Log& log;
     };
 

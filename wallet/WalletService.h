@@ -10,6 +10,7 @@
 // make: outside its limits, a reason it does not accept, too few coins) is final; nothing of
 // the operation was written.
 
+#include "services/WalletReasons.h"
 #include "services/WalletStore.h"
 
 #include <cstdint>
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace tavorin {
-
-// Why coins change. The services accept only the reasons they know, each with its own check.
-namespace wallet_reason {
-inline constexpr std::string_view kEntryFee = "entry-fee";  // the fee of the room `room`
-inline constexpr std::string_view kPrize = "prize";         // the prize of the room `room`
-inline constexpr std::string_view kNameGrant = "name-grant";  // the configured display-name grant
-}  // namespace wallet_reason
 
 // One relative change of the balance, applied once per id.
 struct WalletChange {

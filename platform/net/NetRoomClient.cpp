@@ -50,39 +50,56 @@ RoomRequest NetRoomClient::Connect(const RoomAuthentication& auth, const std::st
 
 RoomRequest NetRoomClient::Authenticate(const std::string& node) {
     // A fresh connection per node: what the old one still had to deliver is dropped with it.
-    connection_ = std::make_unique<ServiceConnection>(scheduler_, timing_);
-    connection_->OnNotice(std::string(calls::kRoomTopic), [this](const WireValue& content) { Notice(content); });
-    connection_->OnLost([this](const std::string&) { Lost(); });
-    if (const Outcome opened = connection_->Open(node); !opened) {
-        connection_.reset();
-        return RoomRequest::Refused(opened.error);
-    }
+    // The old one stays when the new address does not open.
+    auto connection = std::make_unique<ServiceConnection>(scheduler_, timing_);
+    connection->OnNotice(std::string(calls::kRoomTopic), [this](const WireValue& content) { Notice(content); });
+    connection->OnLost([this](const std::string&) { Lost(); });
+    if (const Outcome opened = connection->Open(node); !opened) return RoomRequest::Refused(opened.error);
+    connection_ = std::move(connection);
     node_ = node;
     session_ = true;
-    connection_->Call(calls::RoomConnect{auth_->userId, auth_->username, auth_->token, gameVersion_, nickname_},
-                      nullptr, nullptr);
-    if (keepAlive_) connection_->Call(calls::RoomSetKeepAlive{*keepAlive_}, nullptr, nullptr);
-    if (inBackground_) connection_->Call(calls::RoomSetBackground{true}, nullptr, nullptr);
+    connectAnswered_ = false;
+    // The node checks the token before the session exists and may take later requests first:
+    // the kept settings go once the connect has been answered (delivered by this connection,
+    // so this object is still there).
+    const std::string sentNickname = nickname_;
+    connection_->Call(
+        calls::RoomConnect{auth_->userId, auth_->username, auth_->token, gameVersion_, sentNickname},
+        [this, sentNickname](const RoomRequest&) { SendKept(sentNickname); },
+        [this, sentNickname](const ServiceReply&) { SendKept(sentNickname); });
     return RoomRequest::Accepted();
 }
+
+void NetRoomClient::SendKept(const std::string& sentNickname) {
+    connectAnswered_ = true;
+    if (nickname_ != sentNickname) Send(calls::RoomSetNickname{nickname_});
+    if (keepAlive_) Send(calls::RoomSetKeepAlive{*keepAlive_});
+    if (inBackground_) Send(calls::RoomSetBackground{true});
+}
+
+bool NetRoomClient::Settled() const { return connection_ && connection_->IsOpen() && connectAnswered_; }
 
 RoomRequest NetRoomClient::Disconnect() { return Send(calls::RoomDisconnect{}); }
 
 void NetRoomClient::SetNickname(const std::string& nickname) {
     nickname_ = nickname;
-    // Before connecting the name travels with the connect.
-    if (connection_ && connection_->IsOpen()) Send(calls::RoomSetNickname{nickname});
+    // Before the connect is answered the name travels with it, or right after it.
+    if (Settled()) Send(calls::RoomSetNickname{nickname});
 }
 
 RoomRequest NetRoomClient::JoinLobby() { return Send(calls::RoomJoinLobby{}); }
 RoomRequest NetRoomClient::LeaveLobby() { return Send(calls::RoomLeaveLobby{}); }
 RoomRequest NetRoomClient::JoinRandomRoom(const RoomProperties& expected) {
+    lastJoinRandom_ = true;
     return Send(calls::RoomJoinRandom{expected});
 }
 RoomRequest NetRoomClient::CreateRoom(const std::optional<std::string>& name, const RoomOptions& options) {
     return Send(calls::RoomCreate{name, options});
 }
-RoomRequest NetRoomClient::JoinRoom(const std::string& name) { return Send(calls::RoomJoin{name}); }
+RoomRequest NetRoomClient::JoinRoom(const std::string& name) {
+    lastJoinRandom_ = false;
+    return Send(calls::RoomJoin{name});
+}
 RoomRequest NetRoomClient::LeaveRoom() { return Send(calls::RoomLeave{}); }
 RoomRequest NetRoomClient::SetRoomOpen(bool open) { return Send(calls::RoomSetOpen{open}); }
 RoomRequest NetRoomClient::SetRoomVisible(bool visible) { return Send(calls::RoomSetVisible{visible}); }
@@ -93,13 +110,13 @@ RoomRequest NetRoomClient::RaiseEvent(std::uint8_t code, const RoomProperty& con
 RoomRequest NetRoomClient::SetKeepAliveInBackground(double seconds) {
     if (std::isnan(seconds) || seconds < 0) return RoomRequest::Refused("Keep-alive time must be 0 or more seconds");
     keepAlive_ = seconds;
-    if (connection_ && connection_->IsOpen()) Send(calls::RoomSetKeepAlive{seconds});
+    if (Settled()) Send(calls::RoomSetKeepAlive{seconds});
     return RoomRequest::Accepted();
 }
 
 void NetRoomClient::SetInBackground(bool inBackground) {
     inBackground_ = inBackground;
-    if (connection_ && connection_->IsOpen()) Send(calls::RoomSetBackground{inBackground});
+    if (Settled()) Send(calls::RoomSetBackground{inBackground});
 }
 
 void NetRoomClient::Notice(const WireValue& content) {
@@ -128,9 +145,13 @@ void NetRoomClient::Notice(const WireValue& content) {
 void NetRoomClient::MoveTo(const std::string& node, const std::string& room) {
     if (!auth_) return;  // never authenticated here: nothing to carry over
     movingTo_ = room;
-    if (!Authenticate(node)) {
+    if (const RoomRequest moved = Authenticate(node); !moved) {
+        // Still on this node: the join the game asked for failed.
         movingTo_.reset();
-        Apply(Disconnection(DisconnectCause::ConnectionLost));
+        RoomMessage failed;
+        failed.kind = lastJoinRandom_ ? RoomMessage::Kind::JoinRandomFailed : RoomMessage::Kind::JoinRoomFailed;
+        failed.text = "The room's node cannot be reached";
+        Apply(failed);
     }
 }
 

@@ -16,11 +16,13 @@
 // is lost meanwhile (closed, failed, silent) is told as Disconnected{ConnectionLost}.
 //
 // The nickname, the keep-alive time and the background flag are the client's own: they are
-// kept here and sent again on every connection, so they may be set before connecting.
+// kept here and sent again on every connection (once its connect is answered: the node checks
+// the token first and takes no session request before), so they may be set before connecting.
 //
 // A room held by another node (RoomElsewhere) is reached without the game noticing: the client
 // connects to that node with the same authentication, version and nickname and joins the room
-// by name there; the game sees the join (or its failure) as if the first node had answered.
+// by name there; the game sees the join (or its failure) as if the first node had answered. An
+// address that does not open leaves the client where it was, told the join failed.
 
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
@@ -80,6 +82,10 @@ private:
     // Sends a room call on the open connection; refused when there is none.
     template <class Arguments>
     RoomRequest Send(const Arguments& arguments);
+    // Sends what was kept while the connect was on its way.
+    void SendKept(const std::string& sentNickname);
+    // Connected and the connect answered: settings go to the node at once.
+    bool Settled() const;
     void Notice(const WireValue& content);
     void Lost();
     void MoveTo(const std::string& node, const std::string& room);
@@ -96,10 +102,13 @@ private:
     bool inBackground_ = false;
     // From Connect until the node tells the session's end: a lost connection ends it.
     bool session_ = false;
+    bool connectAnswered_ = false;
     std::optional<RoomAuthentication> auth_;
     std::string gameVersion_;
     // While moving to another node: the room to join once connected there.
     std::optional<std::string> movingTo_;
+    // Which join a room elsewhere answers, for its failure when that node cannot be opened.
+    bool lastJoinRandom_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

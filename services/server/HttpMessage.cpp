@@ -181,7 +181,11 @@ ParseOutcome ParseRequest(std::string_view bytes, const HttpLimits& limits) {
     if (static_cast<unsigned long long>(length) > limits.maxBody) return Refuse(413, "the body is too long");
 
     const std::size_t bodyStart = headEnd + kLineEnd.size();
-    if (bytes.size() < bodyStart + static_cast<std::size_t>(length)) return {};
+    if (bytes.size() < bodyStart + static_cast<std::size_t>(length)) {
+        ParseOutcome incomplete;
+        incomplete.wanted = bodyStart + static_cast<std::size_t>(length);
+        return incomplete;
+    }
     request.body = bytes.substr(bodyStart, static_cast<std::size_t>(length));
     outcome.kind = ParseOutcome::Kind::Complete;
     return outcome;
@@ -232,6 +236,12 @@ std::vector<std::string> ValuesOf(const FormValues& values, std::string_view nam
     return found;
 }
 
+std::optional<std::string> SingleValue(const FormValues& values, std::string_view name) {
+    std::vector<std::string> found = ValuesOf(values, name);
+    if (found.size() != 1) return std::nullopt;
+    return std::move(found.front());
+}
+
 std::string EscapeHtml(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -252,6 +262,7 @@ const char* ReasonPhrase(int status) {
     switch (status) {
         case 200: return "OK";
         case 400: return "Bad Request";
+        case 401: return "Unauthorized";
         case 404: return "Not Found";
         case 405: return "Method Not Allowed";
         case 409: return "Conflict";
@@ -283,7 +294,9 @@ HttpResponse HtmlPage(int status, std::string_view title, std::string_view bodyH
     response.status = status;
     response.headers = {{"Cache-Control", "no-store"},
                         {"X-Content-Type-Options", "nosniff"},
-                        {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'"}};
+                        {"X-Frame-Options", "DENY"},
+                        {"Content-Security-Policy",
+                         "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; frame-ancestors 'none'"}};
     response.body = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                     "<title>" + EscapeHtml(title) + "</title>"
@@ -291,6 +304,25 @@ HttpResponse HtmlPage(int status, std::string_view title, std::string_view bodyH
                     "button{font-size:1.2em;padding:.5em 1.5em}</style></head>\n<body>\n<h1>" + EscapeHtml(title) +
                     "</h1>\n" + std::string(bodyHtml) + "\n</body></html>\n";
     return response;
+}
+
+void RefuseFraming(HttpResponse& response) {
+    bool frameOptions = false;
+    bool policy = false;
+    for (auto& [name, value] : response.headers) {
+        const std::string lower = Lower(name);
+        if (lower == "x-frame-options") {
+            value = "DENY";
+            frameOptions = true;
+        } else if (lower == "content-security-policy") {
+            if (value.find("frame-ancestors") == std::string::npos) {
+                value += value.empty() ? "frame-ancestors 'none'" : "; frame-ancestors 'none'";
+            }
+            policy = true;
+        }
+    }
+    if (!frameOptions) response.headers.emplace_back("X-Frame-Options", "DENY");
+    if (!policy) response.headers.emplace_back("Content-Security-Policy", "frame-ancestors 'none'");
 }
 
 }  // namespace tavorin::server

@@ -49,6 +49,9 @@ struct ParseOutcome {
     HttpRequest request;  // when Complete
     int status = 0;       // when Refused: 400, 413, 414, 431, 501 or 505
     std::string reason;   // when Refused: what was wrong, for the answer's body
+    // When Incomplete after the whole head has arrived: the size of the whole request, head and
+    // body, so a reader can wait for that many bytes before parsing again. 0 otherwise.
+    std::size_t wanted = 0;
 };
 
 // Parses one request from the start of `bytes`. Incomplete asks for more bytes; a request
@@ -63,6 +66,9 @@ std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace
 std::optional<FormValues> ParseForm(std::string_view text);
 // The values of `name`, in order.
 std::vector<std::string> ValuesOf(const FormValues& values, std::string_view name);
+// The one value of `name`: absent when it is missing or given more than once (a repeated key
+// could be read differently by two readers, so it is refused).
+std::optional<std::string> SingleValue(const FormValues& values, std::string_view name);
 
 // Escapes &, <, >, " and ' for HTML text and attribute values.
 std::string EscapeHtml(std::string_view text);
@@ -74,5 +80,10 @@ std::string SerializeResponse(const HttpResponse& response, bool headOnly = fals
 
 // A small HTML page with a title and a body of already escaped HTML.
 HttpResponse HtmlPage(int status, std::string_view title, std::string_view bodyHtml);
+
+// Makes `response` refuse to be shown inside another site's frame: X-Frame-Options: DENY and a
+// Content-Security-Policy with frame-ancestors 'none' (added to the policy it has, if any).
+// Every answer the server writes goes through it, refusals included.
+void RefuseFraming(HttpResponse& response);
 
 }  // namespace tavorin::server

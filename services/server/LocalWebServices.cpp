@@ -16,7 +16,16 @@ void UseInProcessWebServices(DeploymentSettings& settings, const std::string& ba
 LocalWebServices::LocalWebServices(wallet::WalletStore::ConnectionFactory connect, std::string storeAddress)
     : wallet_(std::move(connect), random_),
       pages_(wallet_, random_, std::move(storeAddress)),
-      server_([this](const HttpRequest& request) { return pages_.Handle(request); }) {}
+      server_([this](const HttpRequest& request) { return pages_.Handle(request); }, ServerOptions()) {}
+
+HttpServer::Options LocalWebServices::ServerOptions() {
+    HttpServer::Options options;
+    // The payment pages wait on the wallet file; the policy pages are answered at once.
+    options.onWorkers = &WebPages::NeedsWallet;
+    // One player's client: a couple of workers are plenty.
+    options.workerThreads = 2;
+    return options;
+}
 
 LocalWebServices::~LocalWebServices() { Stop(); }
 

@@ -39,6 +39,8 @@ public:
     WebPages& Pages() { return pages_; }
 
 private:
+    static HttpServer::Options ServerOptions();
+
     SystemRandom random_;  // row keys and confirm tokens
     wallet::WalletStore wallet_;
     WebPages pages_;

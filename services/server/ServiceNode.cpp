@@ -320,6 +320,7 @@ void Connection::Written(const beast::error_code& error) {
 void Connection::RunCloseTasks() {
     if (closed_) return;
     closed_ = true;
+    const auto keep = shared_from_this();  // the node's hold on the connection goes now
     node_.Forget(id_);
     std::vector<std::function<void()>> tasks;
     tasks.swap(closeTasks_);

@@ -100,7 +100,7 @@ protected:
 
     // A services node on free ports over the SQLite files of `data`.
     Services StartServices(const std::string& data, std::vector<std::string> extra = {}) {
-        std::vector<std::string> arguments{"--port", "0", "--http-port", "0", "--data", data};
+        std::vector<std::string> arguments{"--port", "0", "--http-port", "0", "--data", data, "--allow-payment-stand-in"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         const std::string home = NewFolder("services-home");
         ChildProcess& node = Start({kServicesProgram, arguments, {{"XDG_CONFIG_HOME", home}, {"XDG_DATA_HOME", home}},

@@ -19,7 +19,7 @@ TEST_F(ClientOutboxTest, TheClientsWalletStoresItsChangesInTheDataFoldersOutbox)
     wallet.Player_Playfab_id = id;
     bool equalized = false;
     wallet.EqualizeCoins([&](bool ok) { equalized = ok; });
-    ASSERT_TRUE(equalized);
+    ASSERT_TRUE(RunUntil([&] { return equalized; }, 1));
     EXPECT_EQ(walletOutbox.writes, 0);
 
     // A data folder that refuses the write is logged; the change still reaches the database.
@@ -28,7 +28,7 @@ TEST_F(ClientOutboxTest, TheClientsWalletStoresItsChangesInTheDataFoldersOutbox)
     EXPECT_TRUE(log.Contains("Wallet outbox not saved: the text cannot be written"));
     walletOutbox.failWrites = false;
     ASSERT_TRUE(manager().AddCoinsRequest(-7));
-    EXPECT_EQ(walletDatabase.SumCoins(id), coins - 12);
+    ASSERT_TRUE(RunUntil([&] { return walletDatabase.SumCoins(id) == coins - 12; }, 1));
     EXPECT_EQ(walletOutbox.text, "");  // both confirmed
     EXPECT_GE(walletOutbox.writes, 2);
 }

@@ -4,6 +4,7 @@
 #include "accounts/GuestAccount.h"
 #include "tests/menu/SignedInClient.h"
 #include "wallet/ClientWallet.h"
+#include "wallet/DirectWalletService.h"
 #include "wallet/GuestWalletBinding.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,8 @@ TEST_F(SignInWalletBindingTest, AGuestWhoHasARowKeepsTheDatabasesBalance) {
 }
 
 TEST_F(SignInWalletBindingTest, ARecordWithoutABalanceMakesNoRowUntilItHasOne) {
-    GuestWalletBinding binding({session(), client.wallet(), queue, walletDatabase, log});
+    DirectWalletService service(walletDatabase, queue, clock);
+    GuestWalletBinding binding({session(), client.wallet(), service, log});
     session().myPlayerData = MyPlayerData(MyPlayerData::UserData{{"PlayerName", "Asha"}});
     binding.Bind("P-NEW");
     EXPECT_FALSE(walletDatabase.SumCoins("P-NEW").has_value());

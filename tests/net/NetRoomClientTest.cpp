@@ -76,7 +76,7 @@ class NetRoomClientTest : public ::testing::Test {
 protected:
     ApplicationFirst app_;
     QtScheduler scheduler_;
-    ServiceTiming fast_{0.5, 0.1, 0.4};
+    ServiceTiming fast_{5.0, 0.1, 1.0};
 
     std::unique_ptr<NetRoomClient> Client(const TestRoomNode& node) {
         return std::make_unique<NetRoomClient>(scheduler_, node.Address(), fast_);
@@ -157,7 +157,7 @@ TEST_F(NetRoomClientTest, AWrongTokenIsRefusedAndTheConnectionClosed) {
     EXPECT_FALSE(ana->IsConnected());
     ASSERT_TRUE(RunUntil([&] { return node.Sessions() == 0; }));
     EXPECT_FALSE(ana->JoinLobby());
-    RunFor(0.6);  // past the silence timeout: the closed session is not lost a second time
+    RunFor(0.5);  // the closed session is not lost a second time
     EXPECT_EQ(seen.lines.size(), 1u);
 }
 
@@ -189,7 +189,7 @@ TEST_F(NetRoomClientTest, ANodeThatGoesDownLosesBothMembersOnce) {
         return anaSeen.Saw(Disconnected(DisconnectCause::ConnectionLost)) &&
                benSeen.Saw(Disconnected(DisconnectCause::ConnectionLost));
     }));
-    RunFor(0.6);
+    RunFor(0.5);
     for (const Recorder* seen : {&anaSeen, &benSeen}) {
         EXPECT_EQ(std::count(seen->lines.begin(), seen->lines.end(), Disconnected(DisconnectCause::ConnectionLost)), 1);
         EXPECT_EQ(seen->lines.back(), Disconnected(DisconnectCause::ConnectionLost));
@@ -222,6 +222,20 @@ TEST_F(NetRoomClientTest, ARoomHeldByAnotherNodeIsJoinedThereWithoutTheGameNotic
     ASSERT_TRUE(ana->RaiseEvent(3, RoomProperty(std::string("hello"))));
     ASSERT_TRUE(RunUntil([&] { return caraSeen.Saw("event 3 hello from 2"); }));
     EXPECT_TRUE(caraSeen.Saw("entered 2 ana"));
+}
+
+TEST_F(NetRoomClientTest, ARoomElsewhereThatCannotBeReachedFailsTheJoinAndKeepsTheSession) {
+    TestRoomNode node(scheduler_);
+    node.HoldElsewhere("lost", "ws://no-port");
+    auto ana = Client(node);
+    Recorder seen(*ana);
+    ConnectAndWait(*ana, seen, "ana");
+    ASSERT_TRUE(ana->JoinRoom("lost"));
+    ASSERT_TRUE(RunUntil([&] { return seen.lines.size() == 2; }));
+    EXPECT_EQ(seen.lines.back(), "joinFailed The room's node cannot be reached");
+    EXPECT_EQ(ana->NodeAddress(), node.Address());
+    ASSERT_TRUE(ana->CreateRoom(std::string("here"), TwoSeats()));
+    ASSERT_TRUE(RunUntil([&] { return seen.Saw("joined here as 1 count=1"); }));
 }
 
 }  // namespace

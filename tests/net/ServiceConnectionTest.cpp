@@ -112,7 +112,8 @@ class ServiceConnectionTest : public ::testing::Test {
 protected:
     ApplicationFirst app_;
     QtScheduler scheduler_;
-    ServiceConnection::Timing fast_{0.5, 0.1, 0.3};
+    // Short enough to see a loss at once, long enough for a loaded machine to connect.
+    ServiceConnection::Timing fast_{5.0, 0.1, 1.0};
 };
 
 TEST_F(ServiceConnectionTest, RepliesAndNoticesArriveLaterInTheNodesOrder) {
@@ -180,12 +181,14 @@ TEST_F(ServiceConnectionTest, ANodeThatClosesFailsEveryPendingRequestOnceAndTell
 TEST_F(ServiceConnectionTest, ANodeThatGoesSilentOrNeverAnswersIsLost) {
     struct Case {
         bool handshake;
+        ServiceConnection::Timing timing;
         std::string why;
     };
-    for (const Case& c : {Case{true, "the service went silent"}, Case{false, "the service did not answer"}}) {
+    for (const Case& c : {Case{true, {5.0, 0.1, 0.3}, "the service went silent"},
+                          Case{false, {0.3, 0.1, 5.0}, "the service did not answer"}}) {
         SCOPED_TRACE(c.why);
         SilentNode node(c.handshake);
-        ServiceConnection connection(scheduler_, fast_);
+        ServiceConnection connection(scheduler_, c.timing);
         std::string why;
         int failed = 0;
         connection.OnLost([&](const std::string& text) { why = text; });

@@ -101,9 +101,12 @@ TEST_F(QtWebViewPages, APaymentConfirmedInTheWebViewWritesOnePaidRow) {
     view->SetVisible(true);
     view->Open(services->BaseAddress() + "/lib/index.php?user_id=98765%2043210&amount=118&game_id=A1B2C3");
     ASSERT_TRUE(RunUntil([&] { return heard.loaded.size() == 1; })) << "the payment page did not load";
-    view->RunScript("Tavorin.call('coins ' + document.getElementById('coins').textContent)");
+    // The page refuses framing; shown as the view's own page it still loads, with the line
+    // that says the stand-in charges nothing in view.
+    view->RunScript("Tavorin.call('coins ' + document.getElementById('coins').textContent + ' | ' + "
+                    "document.getElementById('stand-in').innerText)");
     ASSERT_TRUE(RunUntil([&] { return !heard.messages.empty(); }));
-    EXPECT_EQ(heard.messages[0], "coins 100");
+    EXPECT_TRUE(heard.messages[0].starts_with("coins 100 | No money is charged here.")) << heard.messages[0];
 
     view->RunScript("document.getElementById('confirm').click()");
     ASSERT_TRUE(RunUntil([&] { return heard.loaded.size() == 2; })) << "the confirmation did not load";

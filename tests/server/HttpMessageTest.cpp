@@ -22,8 +22,12 @@ TEST(HttpRequestParser, ReadsMethodPathQueryHeadersAndBody) {
 
 TEST(HttpRequestParser, AsksForMoreUntilTheHeadAndTheBodyHaveArrived) {
     const std::string whole = "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n\r\nbody";
+    const std::size_t headSize = whole.find("\r\n\r\n") + 4;
     for (std::size_t cut = 0; cut < whole.size(); ++cut) {
-        EXPECT_EQ(ParseRequest(whole.substr(0, cut), HttpLimits{}).kind, Kind::Incomplete) << "cut at " << cut;
+        const ParseOutcome outcome = ParseRequest(whole.substr(0, cut), HttpLimits{});
+        EXPECT_EQ(outcome.kind, Kind::Incomplete) << "cut at " << cut;
+        // Once the head is in, the parser says how much the whole request is.
+        EXPECT_EQ(outcome.wanted, cut >= headSize ? whole.size() : 0u) << "cut at " << cut;
     }
     EXPECT_EQ(ParseRequest(whole, HttpLimits{}).kind, Kind::Complete);
 }
@@ -100,6 +104,30 @@ TEST(HtmlEscaping, EscapesEveryCharacterThatCouldOpenMarkup) {
     EXPECT_EQ(EscapeHtml("<a href=\"x\" title='y'>&</a>"),
               "&lt;a href=&quot;x&quot; title=&#39;y&#39;&gt;&amp;&lt;/a&gt;");
     EXPECT_EQ(EscapeHtml("plain 123"), "plain 123");
+}
+
+TEST(FrameRefusal, IsAddedToEveryAnswerAndTightensAPolicyWithoutOne) {
+    struct Case {
+        HeaderList given;
+        HeaderList expected;
+    };
+    const Case cases[] = {
+        {{}, {{"X-Frame-Options", "DENY"}, {"Content-Security-Policy", "frame-ancestors 'none'"}}},
+        {{{"Content-Security-Policy", "default-src 'none'"}, {"x-frame-options", "SAMEORIGIN"}},
+         {{"Content-Security-Policy", "default-src 'none'; frame-ancestors 'none'"}, {"x-frame-options", "DENY"}}},
+        {{{"Content-Security-Policy", "frame-ancestors 'none'"}, {"X-Frame-Options", "DENY"}},
+         {{"Content-Security-Policy", "frame-ancestors 'none'"}, {"X-Frame-Options", "DENY"}}},
+    };
+    for (const Case& c : cases) {
+        HttpResponse response;
+        response.headers = c.given;
+        RefuseFraming(response);
+        EXPECT_EQ(response.headers, c.expected);
+    }
+    HttpResponse page = HtmlPage(200, "T", "");
+    const HeaderList before = page.headers;
+    RefuseFraming(page);
+    EXPECT_EQ(page.headers, before) << "a page refuses framing already";
 }
 
 TEST(HttpResponseWriting, SendsStatusLengthAndCloseAndLeavesTheBodyOutForHead) {

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace tavorin::server {
 namespace {
 
-using testing::ConfirmToken;
+using testing::ConfirmBody;
 using testing::PaymentRow;
 using testing::ScratchWallet;
 
@@ -50,7 +54,7 @@ TEST_P(PaymentServer, AGetShowsThePaymentPageAndAPostedConfirmWritesTheRow) {
     ASSERT_EQ(StatusOf(page), 200) << page.value_or("(no answer)");
     EXPECT_NE(page->find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos);
     EXPECT_NE(page->find("<b id=\"coins\">100</b>"), std::string::npos);
-    const std::string form = "token=" + ConfirmToken(BodyOf(*page));
+    const std::string form = ConfirmBody(BodyOf(*page));
 
     const std::string post = "POST /lib/index.php HTTP/1.1\r\nHost: " + host +
                              "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
@@ -113,6 +117,270 @@ TEST_P(PaymentServer, ASilentOrUnfinishedConnectionDoesNotHoldUpTheNextRequest) 
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PaymentServer, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
                          [](const auto& info) { return info.param; });
+
+// The server under slow, many and stalled clients, over the pages on an SQLite wallet.
+class BusyServer : public ::testing::Test {
+protected:
+    BusyServer() : store("sqlite") {}
+
+    void Start(HttpServer::Options options, wallet::WalletStore& wallet) {
+        pages = std::make_unique<WebPages>(wallet, tokens, "https://tavorin.example/download");
+        options.onWorkers = &WebPages::NeedsWallet;
+        server = std::make_unique<HttpServer>([this](const HttpRequest& request) { return pages->Handle(request); },
+                                              std::move(options));
+        std::string error;
+        ASSERT_TRUE(server->Start(0, error)) << error;
+        host = "127.0.0.1:" + std::to_string(server->Port());
+    }
+    void Start(HttpServer::Options options = {}) { Start(std::move(options), store.wallet); }
+
+    std::string Request(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n"; }
+    std::optional<std::string> Fetch(const std::string& target) { return ExchangeWithLoopback(server->Port(), Request(target)); }
+
+    static constexpr const char* kPrivacy = "/images/Sample_Privacy_Policy.html";
+
+    SystemRandom tokens;
+    ScratchWallet store;
+    std::unique_ptr<WebPages> pages;
+    std::unique_ptr<HttpServer> server;
+    std::string host;
+};
+
+TEST_F(BusyServer, AClientSendingAByteAtATimeDoesNotHoldUpAnotherClientsPage) {
+    Start();
+    const std::string request = Request(kPrivacy);
+    LoopbackConnection slow(server->Port());
+    ASSERT_TRUE(slow.Connected());
+    for (std::size_t i = 0; i < request.size(); ++i) {
+        ASSERT_TRUE(slow.Send(request.substr(i, 1)));
+        // Halfway through the slow one's request, another client is served in full.
+        if (i == request.size() / 2) {
+            EXPECT_EQ(StatusOf(Fetch("/downloads/app.php")), 200);
+        }
+    }
+    EXPECT_EQ(StatusOf(slow.ReadToEnd(5000)), 200) << "the slow one is served once its request is whole";
+}
+
+TEST_F(BusyServer, ASenderTooSlowForTheDeadlinesIsCutOffWithoutAnAnswerWhileOthersAreServed) {
+    HttpServer::Options options;
+    options.headerTimeoutMs = 300;
+    options.bodyTimeoutMs = 300;
+    Start(options);
+    struct Case {
+        const char* what;
+        std::string start;  // sent at once
+        std::string trickle;  // then a byte at a time, never finishing the request
+    };
+    const Case cases[] = {
+        {"the head", "GET " + std::string(kPrivacy) + " HTTP/1.1\r\nHost: " + host + "\r\n", std::string(4000, 'x')},
+        {"the body", "POST /lib/index.php HTTP/1.1\r\nHost: " + host +
+                         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 4000\r\n\r\n",
+         std::string(3999, 'x')},
+    };
+    for (const Case& c : cases) {
+        LoopbackConnection slow(server->Port());
+        ASSERT_TRUE(slow.Connected() && slow.Send(c.start)) << c.what;
+        std::optional<std::string> answer;
+        bool closed = false;
+        for (std::size_t i = 0; i < c.trickle.size() && !closed; ++i) {
+            if (i == 2) {
+                EXPECT_EQ(StatusOf(Fetch(kPrivacy)), 200) << c.what;
+            }
+            // The read waits a little between bytes and sees the server close.
+            if (!slow.Send(c.trickle.substr(i, 1))) closed = true;
+            else if ((answer = slow.ReadToEnd(20))) closed = true;
+        }
+        EXPECT_TRUE(closed) << c.what << ": the server kept a sender that missed its deadline";
+        EXPECT_EQ(answer.value_or(""), "") << c.what;
+    }
+    EXPECT_EQ(StatusOf(Fetch(kPrivacy)), 200);
+    EXPECT_TRUE(store.Payments().empty());
+}
+
+TEST_F(BusyServer, ManyIdleConnectionsDoNotBlockAPage) {
+    Start();
+    // Far more than the old server's slots and listen queue.
+    std::vector<std::unique_ptr<LoopbackConnection>> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(std::make_unique<LoopbackConnection>(server->Port()));
+        ASSERT_TRUE(idle.back()->Connected()) << i;
+        if (i % 3 == 0) {
+            ASSERT_TRUE(idle.back()->Send("GET / HT"));
+        }
+    }
+    EXPECT_EQ(StatusOf(Fetch(kPrivacy)), 200);
+    EXPECT_EQ(StatusOf(Fetch("/lib/index.php?amount=118&game_id=P1")), 200) << "the worker lane too";
+}
+
+TEST_F(BusyServer, ConnectionsBeyondTheCapAreClosedOnArrivalUntilOneCloses) {
+    HttpServer::Options options;
+    options.maxConnections = 2;
+    Start(options);
+    auto first = std::make_unique<LoopbackConnection>(server->Port());
+    LoopbackConnection second(server->Port());
+    ASSERT_TRUE(first->Connected() && second.Connected());
+    while (server->OpenConnections() < 2) std::this_thread::yield();
+    // Closed on arrival: the request meets a closed (or reset) connection and no answer.
+    EXPECT_EQ(StatusOf(Fetch(kPrivacy)), -1);
+    first.reset();
+    while (server->OpenConnections() > 1) std::this_thread::yield();
+    EXPECT_EQ(StatusOf(Fetch(kPrivacy)), 200);
+}
+
+// Wallet connections that wait until released, counting the callers that wait.
+class StalledWallet {
+public:
+    explicit StalledWallet(ScratchWallet& store) : store_(store) {}
+    wallet::WalletStore::ConnectionFactory Factory() {
+        return [this] {
+            std::unique_lock lock(mutex_);
+            ++waiting_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+            return store_.db.Connect();
+        };
+    }
+    void AwaitWaiting(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return waiting_ >= count; });
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    ScratchWallet& store_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_ = 0;
+    bool released_ = false;
+};
+
+TEST_F(BusyServer, AStalledWalletDoesNotDelayThePolicyPagesAndAFullQueueIsAnswered503) {
+    StalledWallet stalled(store);
+    wallet::WalletStore slowWallet(stalled.Factory(), tokens);
+    HttpServer::Options options;
+    options.workerThreads = 1;
+    options.maxQueuedJobs = 1;
+    Start(options, slowWallet);
+    // Also when an assertion ends the test early: the worker finishes before the wallet goes.
+    struct Released {
+        StalledWallet& wallet;
+        HttpServer& server;
+        ~Released() {
+            wallet.Release();
+            server.Stop();
+        }
+    } released{stalled, *server};
+
+    const auto page = Fetch("/lib/index.php?amount=118&game_id=P1");
+    ASSERT_EQ(StatusOf(page), 200);
+    const std::string form = ConfirmBody(BodyOf(*page));
+    LoopbackConnection confirm(server->Port());
+    ASSERT_TRUE(confirm.Send("POST /lib/index.php HTTP/1.1\r\nHost: " + host +
+                             "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                             std::to_string(form.size()) + "\r\n\r\n" + form));
+    stalled.AwaitWaiting(1);  // the only worker is stuck in the wallet
+
+    for (const char* target : {kPrivacy, "/images/Sample_Terms_and_Conditions.html", "/downloads/app.php"}) {
+        EXPECT_EQ(StatusOf(Fetch(target)), 200) << target;
+    }
+    LoopbackConnection queued(server->Port());
+    ASSERT_TRUE(queued.Send(Request("/lib/index.php?amount=59&game_id=P2")));
+    while (server->QueuedJobs() < 1) std::this_thread::yield();
+    const auto busy = Fetch("/lib/index.php?amount=11&game_id=P3");
+    EXPECT_EQ(StatusOf(busy), 503) << "beyond the queue's bound";
+    EXPECT_NE(busy->find("Retry-After: 1\r\n"), std::string::npos);
+
+    stalled.Release();
+    EXPECT_EQ(StatusOf(confirm.ReadToEnd(5000)), 200);
+    EXPECT_EQ(StatusOf(queued.ReadToEnd(5000)), 200);
+    EXPECT_EQ(store.Payments(), (std::vector<PaymentRow>{{"P1", 100, 1}}));
+}
+
+TEST_F(BusyServer, EveryAnswerRefusesToBeFramed) {
+    Start();
+    const std::string requests[] = {
+        Request("/lib/index.php?amount=118&game_id=P1"),
+        Request("/lib/index.php"),
+        Request(kPrivacy),
+        Request("/images/Sample_Terms_and_Conditions.html"),
+        Request("/downloads/app.php"),
+        Request("/nowhere"),
+        Request("/payment/callback"),
+        "HEAD " + std::string(kPrivacy) + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n",
+        "PUT /lib/index.php HTTP/1.1\r\nHost: " + host + "\r\n\r\n",
+        "POST /lib/index.php HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 0\r\n\r\n",
+        "GET / HTTP/1.1\r\nHost: elsewhere.example\r\n\r\n",
+        "garbage\r\n\r\n",
+        "GET /" + std::string(8000, 'a') + " HTTP/1.1\r\n\r\n",
+    };
+    for (const std::string& request : requests) {
+        const auto answer = ExchangeWithLoopback(server->Port(), request);
+        ASSERT_GT(StatusOf(answer), 0) << request.substr(0, 60);
+        const std::string head = answer->substr(0, answer->find("\r\n\r\n") + 2);
+        EXPECT_NE(head.find("\r\nX-Frame-Options: DENY\r\n"), std::string::npos) << head;
+        const std::size_t policy = head.find("\r\nContent-Security-Policy: ");
+        ASSERT_NE(policy, std::string::npos) << head;
+        const std::string line = head.substr(policy, head.find("\r\n", policy + 2) - policy);
+        EXPECT_NE(line.find("frame-ancestors 'none'"), std::string::npos) << line;
+        EXPECT_EQ(head.find("X-Frame-Options", head.find("X-Frame-Options") + 1), std::string::npos) << "once";
+    }
+}
+
+TEST(NetworkBoundServer, ChecksTheHostAgainstItsPublicNameOrNotAtAll) {
+    auto ok = [](const HttpRequest&) { return HtmlPage(200, "Hello", "<p>hi</p>"); };
+    struct Case {
+        std::string publicHost;
+        std::string hostHeader;  // "{port}" stands for the port
+        int status;
+    };
+    const Case cases[] = {
+        {"pay.tavorin.example", "pay.tavorin.example", 200},
+        {"pay.tavorin.example", "PAY.Tavorin.example:{port}", 200},
+        {"pay.tavorin.example", "127.0.0.1:{port}", 400},
+        {"pay.tavorin.example", "pay.tavorin.example.evil.example", 400},
+        {"", "anything.example", 200},
+    };
+    for (const Case& c : cases) {
+        HttpServer::Options options;
+        options.bindAddress = "0.0.0.0";
+        options.publicHost = c.publicHost;
+        HttpServer server(ok, options);
+        std::string error;
+        ASSERT_TRUE(server.Start(0, error)) << error;
+        EXPECT_EQ(server.BaseAddress(), "http://0.0.0.0:" + std::to_string(server.Port()));
+        std::string hostHeader = c.hostHeader;
+        if (const auto at = hostHeader.find("{port}"); at != std::string::npos) {
+            hostHeader.replace(at, 6, std::to_string(server.Port()));
+        }
+        const auto answer = ExchangeWithLoopback(server.Port(), "GET / HTTP/1.1\r\nHost: " + hostHeader + "\r\n\r\n");
+        EXPECT_EQ(StatusOf(answer), c.status) << c.publicHost << " / " << hostHeader;
+    }
+    // A loopback address other than the default serves its own name, and localhost.
+    HttpServer::Options other;
+    other.bindAddress = "127.0.0.2";
+    HttpServer second(ok, other);
+    std::string error;
+    ASSERT_TRUE(second.Start(0, error)) << error;
+    EXPECT_EQ(second.BaseAddress(), "http://127.0.0.2:" + std::to_string(second.Port()));
+    const std::string port = std::to_string(second.Port());
+    for (const auto& [hostHeader, status] : {std::pair{"127.0.0.2:" + port, 200}, {"localhost:" + port, 200},
+                                             {"127.0.0.1:" + port, 400}, {"evil.example:" + port, 400}}) {
+        LoopbackConnection connection(second.Port(), "127.0.0.2");
+        ASSERT_TRUE(connection.Send("GET / HTTP/1.1\r\nHost: " + hostHeader + "\r\n\r\n"));
+        EXPECT_EQ(StatusOf(connection.ReadToEnd(5000)), status) << hostHeader;
+    }
+
+    HttpServer::Options unusable;
+    unusable.bindAddress = "not-an-address";
+    HttpServer nowhere(ok, unusable);
+    error.clear();
+    EXPECT_FALSE(nowhere.Start(0, error));
+    EXPECT_NE(error.find("not-an-address"), std::string::npos) << error;
+}
 
 TEST(LocalWebServer, PointsTheDefaultHostsAtItsLoopbackPortAndServesThePages) {
     ScratchWallet store("sqlite");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,57 @@ inline std::string ConfirmToken(const std::string& html) {
     if (start == std::string::npos) return {};
     const std::size_t end = html.find('"', start + marker.size());
     return html.substr(start + marker.size(), end - start - marker.size());
+}
+
+// What the payment page's confirm form posts, as a browser sends it: each hidden field of the
+// form, its value unescaped from the page and form-encoded; empty when the page has no form.
+inline std::string ConfirmBody(const std::string& html) {
+    auto unescape = [](std::string text) {
+        const std::pair<std::string, std::string> entities[] = {
+            {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+        std::string out;
+        for (std::size_t i = 0; i < text.size();) {
+            bool replaced = false;
+            for (const auto& [entity, plain] : entities) {
+                if (text.compare(i, entity.size(), entity) == 0) {
+                    out += plain;
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced) out += text[i++];
+        }
+        return out;
+    };
+    auto encode = [](const std::string& text) {
+        static const char* const kHex = "0123456789ABCDEF";
+        std::string out;
+        for (const char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+                out += ch;
+            } else {
+                out += '%';
+                out += kHex[c >> 4];
+                out += kHex[c & 0xf];
+            }
+        }
+        return out;
+    };
+    std::string body;
+    const std::string marker = "<input type=\"hidden\" name=\"";
+    for (std::size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, at + 1)) {
+        const std::size_t nameStart = at + marker.size();
+        const std::size_t nameEnd = html.find('"', nameStart);
+        const std::string valueMarker = "value=\"";
+        const std::size_t valueStart = html.find(valueMarker, nameEnd) + valueMarker.size();
+        const std::size_t valueEnd = html.find('"', valueStart);
+        if (!body.empty()) body += '&';
+        body += html.substr(nameStart, nameEnd - nameStart) + "=" +
+                encode(unescape(html.substr(valueStart, valueEnd - valueStart)));
+    }
+    return body;
 }
 
 }  // namespace tavorin::server::testing

@@ -2,10 +2,12 @@
 
 #include "platform/Log.h"
 #include "protocol/ServiceCalls.h"
+#include "services/RoomHub.h"
 #include "services/server/NodeContext.h"
 #include "services/server/NodeStorage.h"
 #include "services/server/RoomOperations.h"
 #include "services/server/ServiceOperations.h"
+#include "tests/support/SqlTestSupport.h"
 #include "tests/support/WireTestClient.h"
 
 #include <boost/asio/connect.hpp>
@@ -28,13 +30,22 @@ namespace {
 using testing::WireTestClient;
 using Kind = RoomMessage::Kind;
 
-// Limits that let the tests see every timeout in a fraction of a second.
+// The limits of most tests: a burst the rate tests can pass quickly, and timeouts long enough
+// that a client the test attends to a little later is not taken for a silent one on a busy machine.
 NodeLimits QuickLimits() {
     NodeLimits limits;
-    limits.keepAliveSeconds = 0.4;
-    limits.handshakeSeconds = 0.3;
+    limits.keepAliveSeconds = 10;
+    limits.handshakeSeconds = 2;
     limits.framesPerSecond = 100;
     limits.frameBurst = 50;
+    return limits;
+}
+
+// For the tests of the timeouts themselves: each is seen in a fraction of a second.
+NodeLimits ShortTimeouts() {
+    NodeLimits limits = QuickLimits();
+    limits.keepAliveSeconds = 0.4;
+    limits.handshakeSeconds = 0.3;
     return limits;
 }
 
@@ -189,7 +200,7 @@ TEST_F(ServiceNodeRooms, AConnectionThatEndsIsItsPlayersDepartureFromTheRoom) {
 }
 
 TEST_F(ServiceNodeRooms, AMemberSilentPastTheKeepAliveIsClosedAndItsPartnerSeesItLeave) {
-    StartNode();
+    StartNode(ShortTimeouts());
     WireTestClient& creator = NewClient();
     WireTestClient& silent = NewClient();
     SeatTwo(creator, silent);
@@ -200,6 +211,30 @@ TEST_F(ServiceNodeRooms, AMemberSilentPastTheKeepAliveIsClosedAndItsPartnerSeesI
     EXPECT_EQ(left->player.actorNumber, 2);
     EXPECT_TRUE(silent.WaitClosed(2));
     EXPECT_TRUE(creator.IsOpen()) << "a client that answers pings stays";
+}
+
+TEST_F(ServiceNodeRooms, AMemberThatReadsNothingWhileItsFramesPileUpIsClosedAndLeavesTheRoom) {
+    NodeLimits limits = QuickLimits();
+    limits.keepAliveSeconds = 30;  // the queue, not the keep-alive, is what closes it here
+    limits.framesPerSecond = 100000;
+    limits.frameBurst = 100000;
+    limits.maxQueuedBytes = 256 * 1024;
+    StartNode(limits);
+    WireTestClient& sender = NewClient();
+    WireTestClient& deaf = NewClient();
+    SeatTwo(sender, deaf);
+
+    const RoomProperty bulk{std::string(60000, 'e')};
+    auto partnerLeft = [&sender] {
+        const auto& seen = sender.RoomMessages();
+        return std::any_of(seen.begin(), seen.end(), [](const RoomMessage& m) { return m.kind == Kind::PlayerLeft; });
+    };
+    // The kernel's socket buffers take some megabytes before the node's queue grows at all.
+    for (int i = 0; i < 2000 && !partnerLeft(); ++i) {
+        ASSERT_TRUE(sender.Call(calls::RoomRaiseEvent{3, bulk})) << i;
+    }
+    ASSERT_TRUE(sender.WaitRoomMessage(Kind::PlayerLeft, 5));
+    EXPECT_TRUE(sender.IsOpen());
 }
 
 TEST_F(ServiceNodeRooms, ARoomTokenIsCheckedAgainstThePlayerStore) {
@@ -272,20 +307,23 @@ TEST_F(ServiceNodeRooms, AnInvisibleRoomNeverAppearsInANoticeToTheLobby) {
     ASSERT_TRUE(host.Call(calls::RoomCreate{std::string("open"), RoomOptions{}}).value_or(RoomRequest::Refused("")));
     ASSERT_TRUE(host.WaitRoomMessage(Kind::JoinedRoom));
     ASSERT_TRUE(host.Call(calls::RoomSetVisible{false}).value_or(RoomRequest::Refused("")));
-    ASSERT_TRUE(host.Call(calls::RoomLeave{}).value_or(RoomRequest::Refused("")));
-    ASSERT_TRUE(host.Call(calls::RoomJoinLobby{}).value_or(RoomRequest::Refused("")));
-    ASSERT_TRUE(host.WaitRoomMessage(Kind::JoinedLobby));
-    ASSERT_TRUE(hider.Call(calls::RoomLeave{}).value_or(RoomRequest::Refused("")));
-    ASSERT_TRUE(hider.Call(calls::RoomCreate{std::string("last"), RoomOptions{}}).value_or(RoomRequest::Refused("")));
+    WireTestClient& late = NewClient();
+    const Player last = SignIn(late, "device-late");
+    ASSERT_TRUE(ConnectRoom(late, last).value_or(RoomRequest::Refused("")));
+    ASSERT_TRUE(late.Call(calls::RoomCreate{std::string("last"), RoomOptions{}}).value_or(RoomRequest::Refused("")));
 
     // "last" is the watcher's sign that every change before it has reached the lobby.
-    bool sawLast = false;
-    for (int i = 0; i < 20 && !sawLast; ++i) {
-        const auto update = watcher.WaitRoomMessage(Kind::RoomListUpdate, 2);
+    std::optional<RoomMessage> update;
+    auto listsLast = [&update] {
+        return update && std::any_of(update->rooms.begin(), update->rooms.end(),
+                                     [](const RoomInfo& room) { return room.name == "last"; });
+    };
+    for (int i = 0; i < 20 && !listsLast(); ++i) {
+        update = watcher.WaitRoomMessage(Kind::RoomListUpdate, 2);
         ASSERT_TRUE(update);
-        for (const RoomInfo& room : update->rooms) sawLast = sawLast || room.name == "last";
     }
-    EXPECT_TRUE(sawLast);
+    ASSERT_TRUE(listsLast());
+    for (const RoomInfo& room : update->rooms) EXPECT_NE(room.name, "open") << "hidden again";
     bool sawOpen = false;
     for (const RoomMessage& message : watcher.RoomMessages()) {
         for (const RoomInfo& room : message.rooms) {
@@ -296,6 +334,11 @@ TEST_F(ServiceNodeRooms, AnInvisibleRoomNeverAppearsInANoticeToTheLobby) {
         EXPECT_NE(message.room.name, "secret");
     }
     EXPECT_TRUE(sawOpen) << "the room was listed while it was visible";
+    std::vector<std::string> held;
+    node->WithHub([&held](RoomHub& hub) { held = hub.RoomNames("1.0"); });
+    for (const char* name : {"secret", "open"}) {
+        EXPECT_NE(std::find(held.begin(), held.end(), name), held.end()) << name << " is there, unlisted";
+    }
 }
 
 TEST_F(ServiceNodeRooms, TheHubsTimersRunOnTheNodesClock) {
@@ -453,7 +496,7 @@ const HostileCase kHostileCases[] = {
 class ServiceNodeHostile : public NodeFixture, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(ServiceNodeHostile, IsAnsweredOrDroppedAndTheNodeServesTheNextClient) {
-    NodeLimits limits = QuickLimits();
+    NodeLimits limits = ShortTimeouts();
     limits.maxFrameBytes = 4096;
     StartNode(limits);
     WireTestClient& hostile = NewClient();
@@ -465,7 +508,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, ServiceNodeHostile, ::testing::ValuesIn(kHostil
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NodeFixture, AHandshakeThatNeverComesIsDropped) {
-    StartNode();
+    StartNode(ShortTimeouts());
     boost::asio::io_context io;
     boost::asio::ip::tcp::socket socket(io);
     socket.connect({boost::asio::ip::make_address("127.0.0.1"), node->Port()});
@@ -513,6 +556,140 @@ TEST_F(NodeFixture, StoppingClosesEveryConnectionAndFreesThePort) {
     EXPECT_FALSE(node->Running());
     WireTestClient late;
     EXPECT_FALSE(late.Connect(node->Port(), {}, 1));
+}
+
+// --- TLS ------------------------------------------------------------------------------------
+
+// A self-signed certificate for 127.0.0.1 and its key, made by the openssl program.
+class SelfSignedCertificate {
+public:
+    SelfSignedCertificate() {
+        char pattern[] = "/tmp/tavorin_node_tls_XXXXXX";
+        folder_ = mkdtemp(pattern);
+        made_ = Make("node") && Make("stranger");
+    }
+    ~SelfSignedCertificate() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    bool Made() const { return made_; }
+    std::string Certificate(const std::string& name = "node") const { return folder_ + "/" + name + ".pem"; }
+    std::string Key(const std::string& name = "node") const { return folder_ + "/" + name + ".key"; }
+
+private:
+    bool Make(const std::string& name) {
+        const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                                    "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                                    Key(name) + " -out " + Certificate(name) + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    std::string folder_;
+    bool made_ = false;
+};
+
+class ServiceNodeTls : public NodeFixture {
+protected:
+    void SetUp() override {
+        if (!certificate.Made()) GTEST_SKIP() << "no openssl program to make a test certificate";
+    }
+    SelfSignedCertificate certificate;
+};
+
+TEST_F(ServiceNodeTls, WithACertificateTheEndpointIsWssAndServesTheWire) {
+    StartNode(QuickLimits(), {}, certificate.Certificate(), certificate.Key());
+    EXPECT_EQ(node->Address(), "wss://127.0.0.1:" + std::to_string(node->Port()));
+
+    WireTestClient secure;
+    ASSERT_TRUE(secure.Connect(node->Port(), certificate.Certificate())) << secure.Error();
+    const Player player = SignIn(secure, "device-1");
+    EXPECT_FALSE(player.token.empty());
+    EXPECT_TRUE(ConnectRoom(secure, player).value_or(RoomRequest::Refused("")));
+
+    WireTestClient plain;
+    EXPECT_FALSE(plain.Connect(node->Port(), {}, 2)) << "a plain WebSocket to a wss endpoint";
+    WireTestClient distrustful;
+    EXPECT_FALSE(distrustful.Connect(node->Port(), certificate.Certificate("stranger"), 2))
+        << "a client that trusts another certificate";
+    EXPECT_TRUE(secure.Call(calls::RoomJoinLobby{}).value_or(RoomRequest::Refused(""))) << "the first client stays";
+}
+
+TEST_F(ServiceNodeTls, AKeyThatCannotBeReadStopsTheStart) {
+    char pattern[] = "/tmp/tavorin_node_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    NodeOptions options;
+    options.tlsCertificateFile = certificate.Certificate();
+    options.tlsKeyFile = certificate.Key("missing");
+    options.log = std::make_shared<NullLog>();
+    ServiceNode refused(options, EmbeddedStorage(folder));
+    std::string error;
+    EXPECT_FALSE(refused.Start(error));
+    EXPECT_NE(error.find(certificate.Key("missing")), std::string::npos) << error;
+    EXPECT_FALSE(refused.Running());
+
+    options.tlsKeyFile.clear();
+    ServiceNode halfConfigured(options, EmbeddedStorage(folder));
+    EXPECT_FALSE(halfConfigured.Start(error));
+    std::filesystem::remove_all(folder);
+}
+
+// --- storage --------------------------------------------------------------------------------
+
+class ServiceNodeStorage : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ServiceNodeStorage, PlayersAndTheirDataOutliveARestartOfTheNode) {
+    if (!sql::testing::DriverAvailable(GetParam())) GTEST_SKIP() << "no MariaDB server in this run (TAVORIN_TEST_MARIADB)";
+    sql::testing::ScratchDatabase database(GetParam());
+    char pattern[] = "/tmp/tavorin_node_XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    std::optional<NodeStorage> storage;
+    if (GetParam() == "sqlite") {
+        storage = EmbeddedStorage(folder + "/data");
+    } else {
+        std::string error;
+        storage = ServerStorage(database.Location(), error);
+        ASSERT_TRUE(storage) << error;
+    }
+    NodeOptions options;
+    options.log = std::make_shared<NullLog>();
+
+    std::string playerId;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "after the restart");
+        ServiceNode node(options, *storage);
+        std::string error;
+        ASSERT_TRUE(node.Start(error)) << error;
+        WireTestClient client;
+        ASSERT_TRUE(client.Connect(node.Port())) << client.Error();
+        const auto login = client.Call(calls::PlayerLoginWithCustomId{"device-1", true});
+        ASSERT_TRUE(login);
+        EXPECT_EQ(login->NewlyCreated, run == 0);
+        if (run == 0) {
+            playerId = login->PlayFabId;
+            ASSERT_TRUE(client.Call(calls::PlayerUpdateUserData{login->SessionTicket, {{"Coins", "12"}}, UserDataPermission::Private}));
+        } else {
+            EXPECT_EQ(login->PlayFabId, playerId);
+            const auto data = client.Call(calls::PlayerGetUserData{login->SessionTicket, ""});
+            ASSERT_TRUE(data);
+            ASSERT_EQ(data->count("Coins"), 1u);
+            EXPECT_EQ(data->at("Coins").Value, "12");
+        }
+        const auto token = client.Call(calls::PlayerGetRealtimeToken{login->SessionTicket, "app"});
+        ASSERT_TRUE(token);
+        EXPECT_TRUE(client.Call(calls::RoomConnect{playerId, playerId, token->token, "1.0", ""}).value_or(RoomRequest::Refused("")));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ServiceNodeStorage, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
+                         [](const auto& info) { return info.param; });
+
+TEST(ServiceNodeSettings, AMalformedServerSettingIsRefusedWithoutItsValue) {
+    std::string error;
+    EXPECT_FALSE(ServerStorage("SERVER=db;PASSWORD=hunter2;Bogus=1", error));
+    EXPECT_NE(error.find("connString"), std::string::npos) << error;
+    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
 }
 
 }  // namespace

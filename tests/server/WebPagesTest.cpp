@@ -7,6 +7,7 @@
 namespace tavorin::server {
 namespace {
 
+using testing::ConfirmBody;
 using testing::ConfirmToken;
 using testing::PaymentRow;
 using testing::ScratchWallet;
@@ -65,11 +66,13 @@ TEST_P(PaymentPage, ShowsTheAmountAndCoinsAndAConfirmWritesOnePaidRow) {
     EXPECT_NE(page.body.find("<b id=\"amount\">118</b>"), std::string::npos);
     EXPECT_NE(page.body.find("<b id=\"coins\">100</b>"), std::string::npos);
     EXPECT_NE(page.body.find("9876543210"), std::string::npos);
+    EXPECT_NE(page.body.find("No money is charged here."), std::string::npos) << "the stand-in says what it is";
     EXPECT_TRUE(store->Payments().empty()) << "showing the page records nothing";
 
     const std::string token = ConfirmToken(page.body);
     ASSERT_EQ(token.size(), 32u);
-    const HttpResponse done = pages->Handle(Confirm("token=" + token));
+    EXPECT_EQ(ConfirmBody(page.body), "token=" + token + "&game_id=A1B2C3");
+    const HttpResponse done = pages->Handle(Confirm(ConfirmBody(page.body)));
     EXPECT_EQ(done.status, 200);
     EXPECT_EQ(store->Payments(), (std::vector<PaymentRow>{{"A1B2C3", 100, 1}}));
 }
@@ -81,13 +84,15 @@ TEST_P(PaymentPage, AConfirmIsAcceptedOnceAndAReloadGetsAFreshToken) {
     ASSERT_FALSE(first.empty());
     EXPECT_NE(first, second);
 
-    EXPECT_EQ(pages->Handle(Confirm("token=" + first)).status, 200);
-    EXPECT_EQ(pages->Handle(Confirm("token=" + first)).status, 409) << "a replayed confirm";
-    EXPECT_EQ(pages->Handle(Confirm("token=" + std::string(32, '0'))).status, 409) << "a made-up token";
-    EXPECT_EQ(pages->Handle(Confirm("token=" + first + "&token=" + second)).status, 409) << "two tokens";
+    EXPECT_EQ(pages->Handle(Confirm("token=" + first + "&game_id=P1")).status, 200);
+    EXPECT_EQ(pages->Handle(Confirm("token=" + first + "&game_id=P1")).status, 409) << "a replayed confirm";
+    EXPECT_EQ(pages->Handle(Confirm("token=" + std::string(32, '0') + "&game_id=P1")).status, 409) << "a made-up token";
+    EXPECT_EQ(pages->Handle(Confirm("token=" + first + "&token=" + second + "&game_id=P1")).status, 409) << "two tokens";
+    EXPECT_EQ(pages->Handle(Confirm("token=" + second)).status, 409) << "no player";
+    EXPECT_EQ(pages->Handle(Confirm("token=" + second + "&game_id=P1&game_id=P1")).status, 409) << "two players";
     EXPECT_EQ(store->Payments(), (std::vector<PaymentRow>{{"P1", 50, 1}}));
     // The reloaded page is a payment of its own.
-    EXPECT_EQ(pages->Handle(Confirm("token=" + second)).status, 200);
+    EXPECT_EQ(pages->Handle(Confirm("token=" + second + "&game_id=P1")).status, 200);
     EXPECT_EQ(store->Payments(), (std::vector<PaymentRow>{{"P1", 50, 1}, {"P1", 50, 1}}));
     EXPECT_EQ(pages->OpenPayments(), 0u);
 }
@@ -132,29 +137,69 @@ TEST_P(PaymentPage, AHostilePlayerIdIsShownEscapedAndRecordedAsItCame) {
     EXPECT_EQ(page.body.find("<b>("), std::string::npos);
     EXPECT_NE(page.body.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;&#39;&amp;"), std::string::npos);
     EXPECT_NE(page.body.find("(mobile &lt;b&gt;)"), std::string::npos);
-    const HttpResponse done = pages->Handle(Confirm("token=" + ConfirmToken(page.body)));
+    const HttpResponse done = pages->Handle(Confirm(ConfirmBody(page.body)));
+    EXPECT_EQ(done.status, 200);
     EXPECT_EQ(done.body.find("<script>"), std::string::npos);
     EXPECT_EQ(store->Payments(), (std::vector<PaymentRow>{{hostile, 10, 1}}));
 }
 
 TEST_P(PaymentPage, AConfirmNotSentAsAFormIsRefused) {
-    const std::string token = ConfirmToken(pages->Handle(Get("/lib/index.php?amount=118&game_id=P1")).body);
-    HttpRequest json = Confirm("token=" + token);
+    const std::string form = ConfirmBody(pages->Handle(Get("/lib/index.php?amount=118&game_id=P1")).body);
+    HttpRequest json = Confirm(form);
     json.headers = {{"content-type", "application/json"}};
     EXPECT_EQ(pages->Handle(json).status, 415);
     EXPECT_TRUE(store->Payments().empty());
     // The token was not spent by the refused post.
-    EXPECT_EQ(pages->Handle(Confirm("token=" + token)).status, 200);
+    EXPECT_EQ(pages->Handle(Confirm(form)).status, 200);
 }
 
-TEST_P(PaymentPage, OnlyTheNewestPaymentPagesStayOpen) {
-    const std::string oldest = ConfirmToken(pages->Handle(Get("/lib/index.php?amount=118&game_id=Old")).body);
-    for (std::size_t i = 0; i < WebPages::kMaxOpenPayments; ++i) {
-        pages->Handle(Get("/lib/index.php?amount=1&game_id=New"));
-    }
-    EXPECT_EQ(pages->OpenPayments(), WebPages::kMaxOpenPayments);
-    EXPECT_EQ(pages->Handle(Confirm("token=" + oldest)).status, 409);
+TEST_P(PaymentPage, APlayersTokenSurvivesAnotherPlayersViewsAndIsRefusedToHim) {
+    const HttpResponse pageOfA = pages->Handle(Get("/lib/index.php?amount=118&game_id=A"));
+    const std::string tokenOfA = ConfirmToken(pageOfA.body);
+    // Far more views by B than any one player may keep open, and than the pages used to keep
+    // for all players together.
+    for (int i = 0; i < 300; ++i) pages->Handle(Get("/lib/index.php?amount=1&game_id=B"));
+    EXPECT_EQ(pages->OpenPayments(), 1 + WebPages::Options{}.openPaymentsPerPlayer) << "B keeps only his newest";
+
+    EXPECT_EQ(pages->Handle(Confirm("token=" + tokenOfA + "&game_id=B")).status, 409) << "A's token posted by B";
     EXPECT_TRUE(store->Payments().empty());
+    EXPECT_EQ(pages->Handle(Confirm(ConfirmBody(pageOfA.body))).status, 200) << "still A's to confirm";
+    EXPECT_EQ(store->Payments(), (std::vector<PaymentRow>{{"A", 100, 1}}));
+}
+
+TEST_P(PaymentPage, APlayersOwnOldestPageGoesWhenHeOpensTooManyAndEveryPageExpires) {
+    auto now = std::chrono::steady_clock::now();
+    WebPages::Options options;
+    options.openPaymentsPerPlayer = 3;
+    options.paymentLifetime = std::chrono::minutes(10);
+    options.maxOpenPayments = 5;
+    options.clock = [&now] { return now; };
+    WebPages limited(store->wallet, tokens, "", options);
+    auto open = [&](const std::string& player) {
+        return ConfirmBody(limited.Handle(Get("/lib/index.php?amount=118&game_id=" + player)).body);
+    };
+    const std::string oldest = open("A");
+    const std::string kept = open("A");
+    open("A");
+    open("A");  // the fourth: the oldest goes
+    EXPECT_EQ(limited.OpenPayments(), 3u);
+    EXPECT_EQ(limited.Handle(Confirm(oldest)).status, 409);
+
+    // All players together at the most: a new page is refused, nobody's is closed.
+    open("B");
+    open("C");
+    const HttpResponse full = limited.Handle(Get("/lib/index.php?amount=118&game_id=D"));
+    EXPECT_EQ(full.status, 503);
+    EXPECT_TRUE(ConfirmToken(full.body).empty());
+    EXPECT_EQ(limited.OpenPayments(), 5u);
+
+    now += std::chrono::minutes(9);
+    EXPECT_EQ(limited.Handle(Confirm(kept)).status, 200) << "within its lifetime";
+    const std::string late = open("E");
+    now += std::chrono::minutes(1);
+    EXPECT_EQ(limited.Handle(Confirm(late)).status, 200) << "a page opened later lives longer";
+    EXPECT_EQ(limited.OpenPayments(), 0u) << "the rest expired";
+    EXPECT_EQ(store->Payments(), (std::vector<PaymentRow>{{"A", 100, 1}, {"E", 100, 1}}));
 }
 
 TEST_P(PaymentPage, AConfirmWhoseAnswerWasLostSaysTheOutcomeIsUnknownAndAConfirmAgainRecordsItOnce) {
@@ -162,17 +207,18 @@ TEST_P(PaymentPage, AConfirmWhoseAnswerWasLostSaysTheOutcomeIsUnknownAndAConfirm
     wallet::WalletStore lossy(
         sql::testing::LostAnswerConnection::Factory([this] { return store->db.Connect(); }, loss), tokens);
     WebPages page(lossy, tokens, "");
-    const std::string token = ConfirmToken(page.Handle(Get("/lib/index.php?amount=118&game_id=P1")).body);
-    const HttpResponse unknown = page.Handle(Confirm("token=" + token));
+    const std::string form = ConfirmBody(page.Handle(Get("/lib/index.php?amount=118&game_id=P1")).body);
+    const std::string token = form.substr(6, 32);
+    const HttpResponse unknown = page.Handle(Confirm(form));
     EXPECT_EQ(unknown.status, 503);
     EXPECT_NE(unknown.body.find("not known whether this payment was recorded"), std::string::npos) << unknown.body;
     EXPECT_EQ(unknown.body.find("Nothing was recorded"), std::string::npos);
-    EXPECT_EQ(ConfirmToken(unknown.body), token) << "the same confirm is offered again";
+    EXPECT_EQ(ConfirmBody(unknown.body), form) << "the same confirm is offered again";
     EXPECT_EQ(store->Payments(), (std::vector<PaymentRow>{{"P1", 100, 1}})) << "it was recorded";
 
     loss.serverGone = false;
-    EXPECT_EQ(page.Handle(Confirm("token=" + token)).status, 200);
-    const HttpResponse replay = page.Handle(Confirm("token=" + token));
+    EXPECT_EQ(page.Handle(Confirm(form)).status, 200);
+    const HttpResponse replay = page.Handle(Confirm(form));
     EXPECT_EQ(replay.status, 409);
     EXPECT_NE(replay.body.find("recorded already"), std::string::npos);
     EXPECT_EQ(store->Payments(), (std::vector<PaymentRow>{{"P1", 100, 1}}));

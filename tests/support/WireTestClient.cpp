@@ -89,6 +89,8 @@ bool WireTestClient::Connect(std::uint16_t port, const std::string& trustedCerti
         beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(30));
         beast::get_lowest_layer(ws).async_connect(endpoint, [&](const beast::error_code& error) {
             if (error) return finish(error);
+            beast::error_code ignored;  // small frames leave at once, as the node's do
+            beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ignored);
             auto upgrade = [&] {
                 beast::get_lowest_layer(ws).expires_never();
                 ws.read_message_max(2 * kMaxServiceFrameBytes);

@@ -10,6 +10,7 @@
 #include "wallet/AddingMoney.h"
 #include "wallet/BackToMenu.h"
 #include "wallet/ClientWallet.h"
+#include "wallet/DirectWalletService.h"
 #include "wallet/TermsAndConditions.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,8 @@ protected:
                                     },
                                     ids};
     PlayerDataService playerData{session, backend, log, [] { return std::int64_t{0}; }};
-    ClientWallet wallet{{database, queue, clock, session, playerData, log, ids}};
+    DirectWalletService service{database, queue, clock};
+    ClientWallet wallet{{service, clock, session, playerData, log, ids}};
     AddingMoney buttons{{wallet, preferences, clock, scenes, log}, kHost};
     TermsAndConditions links{preferences, scenes, kWebHost};
     BackToMenu back{preferences, scenes};

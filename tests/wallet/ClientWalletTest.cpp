@@ -8,6 +8,7 @@
 #include "platform/sim/SilentPlayerBackend.h"
 #include "tests/support/SqlTestSupport.h"
 #include "wallet/ClientWallet.h"
+#include "wallet/DirectWalletService.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,8 @@ struct Device {
               return db.Connect();
           }, ids),
           playerData(session, backend, log, [] { return std::int64_t{0}; }),
-          handler({database, queue, clock, session, playerData, log, ids, outbox}) {
+          service(database, queue, clock),
+          handler({service, clock, session, playerData, log, ids, outbox}) {
         session.myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", std::to_string(recordCoins)}});
         handler.Player_Playfab_id = std::move(playFabId);
         handler.Player_Mobile_number = "9876543210";
@@ -73,6 +75,7 @@ struct Device {
     int connections = 0;
     wallet::WalletStore database;
     PlayerDataService playerData;
+    DirectWalletService service;
     ClientWallet handler;
 };
 
@@ -121,14 +124,14 @@ TEST_P(WalletComponent, NoReconciliationBeforeTheRecordHoldsABalance) {
     EXPECT_EQ(device.connections, before);
     EXPECT_FALSE(device.handler.CrossCheckedDB);
     EXPECT_EQ(device.handler.Player_Coins, "-1");
-    EXPECT_FALSE(device.handler.ChangeCoins(-10));
+    EXPECT_FALSE(device.handler.ChangeCoins(-10, wallet_reason::kEntryFee));
 }
 
 TEST_P(WalletComponent, ASpendLowersBothStores) {
     Register(5000);
     Device device(*db, clock, kPlayer, 5000);
     clock.Advance(0.1);
-    ASSERT_TRUE(device.handler.ChangeCoins(-1000));
+    ASSERT_TRUE(device.handler.ChangeCoins(-1000, wallet_reason::kEntryFee));
     clock.Advance(0.1);
     EXPECT_EQ(device.Record(), 4000);
     EXPECT_EQ(DatabaseCoins(), 4000);
@@ -143,33 +146,43 @@ TEST_P(WalletComponent, APaymentCreditedBeforeARefreshIsNeitherLostNorDoubled) {
     admin->RecordPayment(kPlayer, 250);
     std::int64_t credited = 0;
     device.handler.UPdatePurchaseCoin(2, [&](std::int64_t coins) { credited = coins; });
+    EXPECT_EQ(credited, 0) << "the answer comes on a later step";
+    clock.Advance(0);
     EXPECT_EQ(credited, 350);
     // The record has not seen the payment yet; an entry fee and a spend start from it.
-    device.handler.ChangeCoins(-20);
-    device.handler.ChangeCoins(-15);
+    device.handler.ChangeCoins(-20, wallet_reason::kEntryFee);
+    device.handler.ChangeCoins(-15, wallet_reason::kEntryFee);
     EXPECT_EQ(device.Record(), 5);
     clock.Advance(0.1);
     EXPECT_EQ(DatabaseCoins(), 40 + 350 - 20 - 15);
     device.handler.EqualizeCoins();
+    clock.Advance(0);
     EXPECT_EQ(device.Record(), 355);
 }
 
 TEST_P(WalletComponent, TwoDevicesChangingTheBalanceAtOnceAddUp) {
     Register(1000);
+    // Each device on its own main loop: the two threads below are the two devices' loops.
+    ManualClock tabletClock;
     Device phone(*db, clock, kPlayer, 1000);
-    Device tablet(*db, clock, kPlayer, 1000);
+    Device tablet(*db, tabletClock, kPlayer, 1000);
     clock.Advance(0.1);
+    tabletClock.Advance(0.1);
     std::thread a([&] {
-        for (int i = 0; i < 10; ++i) phone.handler.ChangeCoins(-7);
+        for (int i = 0; i < 10; ++i) phone.handler.ChangeCoins(-7, wallet_reason::kEntryFee);
     });
     std::thread b([&] {
-        for (int i = 0; i < 10; ++i) tablet.handler.ChangeCoins(+5);
+        for (int i = 0; i < 10; ++i) tablet.handler.ChangeCoins(+5, wallet_reason::kPrize);
     });
     a.join();
     b.join();
+    clock.Advance(0.1);  // the changes made while one was being sent go on the next frames
+    tabletClock.Advance(0.1);
     EXPECT_EQ(DatabaseCoins(), 1000 - 70 + 50);
     phone.handler.EqualizeCoins();
     tablet.handler.EqualizeCoins();
+    clock.Advance(0);
+    tabletClock.Advance(0);
     EXPECT_EQ(phone.Record(), 980);
     EXPECT_EQ(tablet.Record(), 980);
 }
@@ -180,7 +193,7 @@ TEST_P(WalletComponent, WhileTheServerIsAwayChangesWaitAndTheReconciliationBacks
     device.serverDown = true;
     clock.Advance(0.05);
     EXPECT_FALSE(device.handler.CrossCheckedDB);
-    device.handler.ChangeCoins(-50);  // an entry fee while the server is away
+    device.handler.ChangeCoins(-50, wallet_reason::kEntryFee);  // an entry fee while the server is away
     EXPECT_EQ(device.Record(), 150);
     EXPECT_EQ(device.handler.PendingChanges(), 1u);
 
@@ -208,7 +221,7 @@ TEST_P(WalletComponent, AChangeWhoseAnswerWasLostIsNotAppliedTwice) {
     Device device(*db, clock, kPlayer, 100);
     clock.Advance(0.1);
     device.lostAnswers = 1;
-    device.handler.ChangeCoins(-30);
+    device.handler.ChangeCoins(-30, wallet_reason::kEntryFee);
     EXPECT_EQ(device.handler.PendingChanges(), 1u);  // the client could not know it landed
     clock.Advance(5.0);
     EXPECT_EQ(device.handler.PendingChanges(), 0u);
@@ -232,6 +245,7 @@ TEST_P(WalletComponent, ABalanceForTheDatabaseMovesItByTheChangeAndKeepsWhatOthe
     EXPECT_EQ(DatabaseCoins(), 500 + 100 - 50 + 20);
     EXPECT_EQ(device.handler.PendingChanges(), 0u);
     device.handler.EqualizeCoins();
+    clock.Advance(0);
     EXPECT_EQ(device.Record(), 570);
     // The reconciliation's copy and an unknown store reach no database.
     EXPECT_TRUE(device.handler.UpdateScore(999, "PlayFab"));
@@ -261,7 +275,7 @@ TEST_P(WalletComponent, ABalanceBeyondThirtyTwoBitsIsCopiedAndChangedExactly) {
     EXPECT_TRUE(device.handler.CrossCheckedDB);
     EXPECT_EQ(device.Record(), 3000000000LL);
     EXPECT_EQ(device.handler.Player_Coins, "3000000000");
-    ASSERT_TRUE(device.handler.ChangeCoins(-10));
+    ASSERT_TRUE(device.handler.ChangeCoins(-10, wallet_reason::kEntryFee));
     device.playerData.UpdateUserData({{"Coins", "3000000090"}});
     ASSERT_TRUE(device.handler.UpdateScore(3000000090LL, "MySQL"));
     clock.Advance(0.1);
@@ -275,12 +289,12 @@ TEST_P(WalletComponent, AChangePastTheLargestBalanceIsRefusedAndChangesNothing) 
     Device device(*db, clock, kPlayer, kMost - 5);
     device.serverDown = true;  // the record keeps its balance: no reconciliation
     clock.Advance(0.1);
-    EXPECT_FALSE(device.handler.ChangeCoins(10));
+    EXPECT_FALSE(device.handler.ChangeCoins(10, wallet_reason::kPrize));
     EXPECT_FALSE(device.handler.UpdateScore(std::numeric_limits<std::int64_t>::min(), "MySQL"));
     EXPECT_EQ(device.Record(), kMost - 5);
     EXPECT_EQ(device.handler.PendingChanges(), 0u);
     EXPECT_TRUE(device.log.Contains("Wallet change refused: the balance would not fit"));
-    EXPECT_TRUE(device.handler.ChangeCoins(5));
+    EXPECT_TRUE(device.handler.ChangeCoins(5, wallet_reason::kPrize));
     EXPECT_EQ(device.Record(), kMost);
 }
 
@@ -291,11 +305,14 @@ TEST_P(WalletComponent, AFailedCashOutGivesTheRecordItsCoinsBack) {
     device.serverDown = true;
     bool recorded = true;
     device.handler.CashoutRequest(30, 2550, [&](bool ok) { recorded = ok; });
+    EXPECT_EQ(device.Record(), 70) << "the record shows the lowered balance until the answer";
+    clock.Advance(0);
     EXPECT_FALSE(recorded);
     EXPECT_EQ(device.Record(), 100);
     EXPECT_FALSE(device.handler.FirstTractionDone);
     device.serverDown = false;
     device.handler.CashoutRequest(30, 2550, [&](bool ok) { recorded = ok; });
+    clock.Advance(0);
     EXPECT_TRUE(recorded);
     EXPECT_EQ(device.Record(), 70);
     EXPECT_EQ(DatabaseCoins(), 70);
@@ -310,6 +327,7 @@ TEST_P(WalletComponent, ACashOutRecordedWithItsAnswerLostIsShownOnceTheDatabaseI
     device.lostAnswers = 1;
     bool recorded = true;
     device.handler.CashoutRequest(30, 2550, [&](bool ok) { recorded = ok; });
+    clock.Advance(0);
     EXPECT_FALSE(recorded);
     // The database took the coins: the record, given them back for a failure, follows it.
     EXPECT_EQ(DatabaseCoins(), 70);
@@ -349,7 +367,8 @@ TEST_P(WalletComponent, ACashOutLostWhileAReconciliationRunsLeavesNoCoinsInTheRe
         },
         ids);
     PlayerDataService playerData(session, backend, log, [] { return std::int64_t{0}; });
-    ClientWallet wallet({database, queue, clock, session, playerData, log, ids});
+    DirectWalletService service(database, queue, clock);
+    ClientWallet wallet({service, clock, session, playerData, log, ids});
     session.myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", "100"}});
     wallet.Player_Playfab_id = kPlayer;
     wallet.Player_Mobile_number = "9876543210";
@@ -360,6 +379,7 @@ TEST_P(WalletComponent, ACashOutLostWhileAReconciliationRunsLeavesNoCoinsInTheRe
     bool recorded = true;
     wallet.CashoutRequest(30, 2550, [&](bool ok) { recorded = ok; });
     queue.RunAll();
+    clock.Advance(0);
     EXPECT_FALSE(recorded);
     EXPECT_EQ(DatabaseCoins(), 70);
     for (int i = 0; i < 5; ++i) {
@@ -409,8 +429,8 @@ TEST_P(WalletComponent, ChangesMadeWhileTheServerIsAwaySurviveAQuitAndAreApplied
         Device before(*db, clock, kPlayer, 200, &outbox);
         before.serverDown = true;
         clock.Advance(0.1);
-        ASSERT_TRUE(before.handler.ChangeCoins(-50));  // an entry fee
-        ASSERT_TRUE(before.handler.ChangeCoins(+90));  // a prize
+        ASSERT_TRUE(before.handler.ChangeCoins(-50, wallet_reason::kEntryFee));  // an entry fee
+        ASSERT_TRUE(before.handler.ChangeCoins(+90, wallet_reason::kPrize));  // a prize
         EXPECT_EQ(before.Record(), 240);
     }  // the player quits before the server is back
     EXPECT_EQ(DatabaseCoins(), 200);
@@ -435,7 +455,7 @@ TEST_P(WalletComponent, AChangeWhoseAnswerWasLostBeforeAQuitIsAppliedOnceOnTheNe
         Device before(*db, clock, kPlayer, 100, &outbox);
         clock.Advance(0.1);
         before.lostAnswers = 1;
-        ASSERT_TRUE(before.handler.ChangeCoins(-30));
+        ASSERT_TRUE(before.handler.ChangeCoins(-30, wallet_reason::kEntryFee));
         EXPECT_EQ(before.handler.PendingChanges(), 1u);
     }
     EXPECT_EQ(DatabaseCoins(), 70);  // it landed; the client could not know
@@ -453,14 +473,14 @@ TEST_P(WalletComponent, AChangeIsStoredBeforeTheRecordShowsIt) {
     device.serverDown = true;
     clock.Advance(0.1);
     outbox.watch = [&device] { return device.Record(); };
-    ASSERT_TRUE(device.handler.ChangeCoins(-50));
+    ASSERT_TRUE(device.handler.ChangeCoins(-50, wallet_reason::kEntryFee));
     device.playerData.UpdateUserData({{"Coins", "160"}});
     ASSERT_TRUE(device.handler.UpdateScore(160, "MySQL"));
     ASSERT_TRUE(device.handler.UpdateScore(185, "MySQL"));  // the record not written first
     ASSERT_EQ(outbox.seen.size(), 3u);
-    EXPECT_NE(outbox.seen[0].text.find("\t-50\n"), std::string::npos) << outbox.seen[0].text;
+    EXPECT_NE(outbox.seen[0].text.find("\t-50\tentry-fee\t\n"), std::string::npos) << outbox.seen[0].text;
     EXPECT_EQ(outbox.seen[0].record, 200);
-    EXPECT_NE(outbox.seen[2].text.find("\t25\n"), std::string::npos) << outbox.seen[2].text;
+    EXPECT_NE(outbox.seen[2].text.find("\t25\t\t\n"), std::string::npos) << outbox.seen[2].text;
     EXPECT_EQ(outbox.seen[2].record, 160);
     EXPECT_EQ(device.Record(), 185);
 }
@@ -477,7 +497,9 @@ TEST_P(WalletComponent, AnotherPlayersStoredChangesWaitForThatPlayer) {
         EXPECT_EQ(mine.Record(), 125);
         EXPECT_EQ(admin->SumCoins("OTHER0000000001"), 500);
     }
-    EXPECT_EQ(outbox.text, "change\tother-1\tOTHER0000000001\t-40\n");
+    // The stored file was of the earlier four fields; it is written back with the reason and
+    // the room (both empty here).
+    EXPECT_EQ(outbox.text, "change\tother-1\tOTHER0000000001\t-40\t\t\n");
     Device other(*db, clock, "OTHER0000000001", 460, &outbox);
     clock.Advance(0.1);
     EXPECT_EQ(admin->SumCoins("OTHER0000000001"), 460);
@@ -497,9 +519,9 @@ TEST_P(WalletComponent, AChangeTheDatabaseRefusesIsDroppedAndHoldsNoLaterChangeB
     EXPECT_EQ(outbox.text, "");
     EXPECT_TRUE(device.log.Contains("Wallet change of 5000000000 coins refused by the wallet database and dropped"));
     // Such a change is refused before the record shows it; the ones after it still go.
-    EXPECT_FALSE(device.handler.ChangeCoins(2000000000));
+    EXPECT_FALSE(device.handler.ChangeCoins(2000000000, wallet_reason::kPrize));
     EXPECT_TRUE(device.log.Contains("Wallet change refused: more coins than one change may move"));
-    ASSERT_TRUE(device.handler.ChangeCoins(-5));
+    ASSERT_TRUE(device.handler.ChangeCoins(-5, wallet_reason::kEntryFee));
     clock.Advance(0.1);
     EXPECT_EQ(DatabaseCoins(), 120);
     EXPECT_EQ(device.Record(), 120);
@@ -513,7 +535,7 @@ TEST_P(WalletComponent, AStoredOutboxThatCannotBeReadIsNeverWrittenOver) {
     outbox.failReads = true;
     Device device(*db, clock, kPlayer, 100, &outbox);
     clock.Advance(0.1);
-    ASSERT_TRUE(device.handler.ChangeCoins(-10));  // still reaches the database
+    ASSERT_TRUE(device.handler.ChangeCoins(-10, wallet_reason::kEntryFee));  // still reaches the database
     clock.Advance(0.1);
     EXPECT_EQ(DatabaseCoins(), 90);
     EXPECT_EQ(outbox.writes, 0);
@@ -579,17 +601,20 @@ TEST_P(WalletComponent, TheMenuCreditsPaymentsOnlyWhenAskedAndTheRefreshShowsThe
     preferences.SetInt(PaymentCheck::kStatusKey, 1);
     device.serverDown = true;
     check.MenuFrame();
+    clock.Advance(0);
     EXPECT_EQ(preferences.GetInt(PaymentCheck::kStatusKey), 1);  // failed: asked again later
     device.serverDown = false;
     check.MenuFrame();  // within the pause: not yet
     EXPECT_EQ(DatabaseCoins(), 40);
     clock.Advance(1.5);
     check.MenuFrame();
+    clock.Advance(0);
     EXPECT_EQ(DatabaseCoins(), 390);
     EXPECT_EQ(preferences.GetInt(PaymentCheck::kStatusKey), 0);
     EXPECT_EQ(device.Record(), 40);  // the record learns of it at the next refresh
 
     check.RefreshCoins();
+    clock.Advance(0);
     EXPECT_EQ(device.Record(), 390);
     EXPECT_EQ(preferences.GetInt(PaymentCheck::kStatusKey), 1);
     check.MenuFrame();
@@ -616,6 +641,7 @@ TEST_P(WalletComponent, TheMatchsFeeAndPrizeReachTheDatabaseOnly) {
     wallet.UpdateScore({CoinWallet::Reason::Prize, 90, 540});
     device.playerData.UpdateUserData({{"Coins", "540"}});
     EXPECT_EQ(device.Record(), 540);
+    clock.Advance(0.1);
     EXPECT_EQ(DatabaseCoins(), 540);
 }
 

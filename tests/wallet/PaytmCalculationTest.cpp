@@ -9,6 +9,7 @@
 #include "platform/sim/SilentPlayerBackend.h"
 #include "tests/support/SqlTestSupport.h"
 #include "wallet/ClientWallet.h"
+#include "wallet/DirectWalletService.h"
 #include "wallet/PaytmCalculation.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,8 @@ protected:
     MemoryLog log;
     wallet::WalletStore database{[this] { return db.Connect(); }, ids};
     PlayerDataService playerData{session, backend, log, [] { return std::int64_t{0}; }};
-    ClientWallet handler{{database, queue, clock, session, playerData, log, ids}};
+    DirectWalletService service{database, queue, clock};
+    ClientWallet handler{{service, clock, session, playerData, log, ids}};
     Screen screen{"Menu", clock, ElementSet::Lookup::CreateOnFirstUse};
     RecordingDevice device;
     PaytmCalculation panel{screen, handler, {device, "http://pages.example:8080", log}};
@@ -100,6 +102,7 @@ TEST_P(CashoutPanel, BeforeTheFirstRequestTheRegistrationCoinsAreHeldBackAndTake
     EXPECT_EQ(Record(), 0);
     EXPECT_EQ(database.SumCoins(kPlayer), 0);
     EXPECT_EQ(Pending(), 1700);
+    clock.Advance(0);  // the wallet's answer
     EXPECT_TRUE(screen.Window("ThankYou_Dialog").IsVisible());
     EXPECT_FALSE(screen.Window("CashoutPanel").IsVisible());
     EXPECT_EQ(screen.Entry("Cashout_inptfield").Text(), "");

@@ -12,6 +12,7 @@
 #include "platform/sql/MariaDbConnection.h"
 #include "tests/support/ShellCommand.h"
 #include "wallet/ClientWallet.h"
+#include "wallet/DirectWalletService.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,8 @@ TEST(WalletOutage, ChangesMadeWhileTheServerIsStoppedLandOnceWhenItIsBack) {
     database.RegisterNewUser({"P1", "n", "e", "9000000000"}, "d", 1000);
     session.myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", "1000"}});
     PlayerDataService playerData(session, backend, log, [] { return std::int64_t{0}; });
-    ClientWallet wallet({database, queue, loop, session, playerData, log, ids});
+    DirectWalletService service(database, queue, loop);
+    ClientWallet wallet({service, loop, session, playerData, log, ids});
     wallet.Player_Playfab_id = "P1";
     wallet.Start();
 
@@ -100,8 +102,8 @@ TEST(WalletOutage, ChangesMadeWhileTheServerIsStoppedLandOnceWhenItIsBack) {
     ASSERT_TRUE(stepUntil([&] { return wallet.CrossCheckedDB; }));
 
     server.Pause();
-    wallet.ChangeCoins(-50);  // an entry fee
-    wallet.ChangeCoins(+90);  // a prize
+    wallet.ChangeCoins(-50, wallet_reason::kEntryFee);  // an entry fee
+    wallet.ChangeCoins(+90, wallet_reason::kPrize);  // a prize
     // The loop keeps stepping while the worker waits on the stopped server.
     int frames = 0;
     for (; frames < 100; ++frames) {

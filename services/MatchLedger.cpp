@@ -1,0 +1,232 @@
+#include "services/MatchLedger.h"
+
+#include "config/GameTypes.h"
+#include "config/StaticStrings.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace tavorin::wallet {
+
+using sql::SqlConnection;
+using sql::Value;
+
+namespace {
+
+Value Text(const std::string& text) { return Value{text}; }
+Value Int(std::int64_t number) { return Value{number}; }
+
+// 1 to 9 decimal digits: a fee as the client writes it.
+std::optional<std::int64_t> Digits(std::string_view text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+const std::string* TextOf(const RoomProperties& properties, const std::string& key) {
+    const auto it = properties.find(key);
+    return it == properties.end() ? nullptr : std::get_if<std::string>(&it->second);
+}
+
+bool Contains(const std::vector<std::string>& ids, const std::string& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+constexpr auto kPauseFirst = std::chrono::milliseconds(50);
+constexpr auto kPauseLongest = std::chrono::milliseconds(5000);
+
+}  // namespace
+
+MatchLedger::MatchLedger(WalletStore::ConnectionFactory connect, Random& keys)
+    : connect_(std::move(connect)), keys_(keys), writer_([this] { Work(); }) {}
+
+MatchLedger::~MatchLedger() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+}
+
+std::optional<std::int64_t> MatchLedger::FeeOf(const RoomProperties& properties) {
+    const std::string* m = TextOf(properties, "m");
+    const std::string* pc = TextOf(properties, "pc");
+    if (m && !pc) {
+        // The matchmaking value: mode, table type, fee ("ClassicTwoPlayer50", "QuickPratice20").
+        for (const MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
+            for (const MyGameType type :
+                 {MyGameType::TwoPlayer, MyGameType::FourPlayer, MyGameType::Private, MyGameType::Practice}) {
+                const std::string prefix = std::string(ToString(mode)) + ToString(type);
+                if (m->compare(0, prefix.size(), prefix) != 0) continue;
+                const auto fee = Digits(std::string_view(*m).substr(prefix.size()));
+                if (!fee) continue;
+                return type == MyGameType::Practice ? 0 : *fee;
+            }
+        }
+        return std::nullopt;
+    }
+    if (pc && !m) return Digits(*pc);
+    return std::nullopt;
+}
+
+std::int64_t MatchLedger::PrizeOf(std::int64_t fee, int seats) {
+    return seats >= 2 && seats <= 4 ? (fee - fee * 10 / 100) * seats : fee;
+}
+
+MatchLedger::Match* MatchLedger::Find(const std::string& gameVersion, const std::string& room) {
+    const auto it = matches_.find(Key{gameVersion, room});
+    return it == matches_.end() ? nullptr : &it->second;
+}
+
+void MatchLedger::OnRoomCreated(const std::string& gameVersion, const std::string& room, const RoomOptions& options) {
+    // A name made again replaces what was followed under it: that room is gone.
+    matches_.erase(Key{gameVersion, room});
+    const auto fee = FeeOf(options.customProperties);
+    if (!fee || room.empty() || room.size() > 128) return;
+    Match match;
+    match.id = static_cast<std::int64_t>(keys_.NextU64() >> 1);
+    match.fee = *fee;
+    match.isPublic = TextOf(options.customProperties, "m") != nullptr;
+    match.maxPlayers = options.maxPlayers;
+    const std::int64_t id = match.id;
+    const std::int64_t paid = match.fee;
+    matches_.emplace(Key{gameVersion, room}, std::move(match));
+    Queue([id, room, paid](SqlConnection& connection) {
+        connection.Execute("INSERT INTO wallet_matches (match_id, room_name, fee) VALUES (?, ?, ?)",
+                           {Int(id), Text(room), Int(paid)});
+    });
+}
+
+void MatchLedger::OnMemberEntered(const std::string& gameVersion, const std::string& room, const RoomPlayer& player) {
+    Match* match = Find(gameVersion, room);
+    if (!match) return;
+    match->members.push_back(player);
+    if (match->started || player.userId.empty() || Contains(match->seated, player.userId)) return;
+    match->seated.push_back(player.userId);
+    const std::int64_t id = match->id;
+    const std::string who = player.userId;
+    Queue([id, who](SqlConnection& connection) {
+        connection.Execute("INSERT INTO wallet_match_seats (match_id, PlayFavID) VALUES (?, ?)", {Int(id), Text(who)});
+    });
+}
+
+void MatchLedger::OnMemberLeft(const std::string& gameVersion, const std::string& room, const RoomPlayer& player) {
+    Match* match = Find(gameVersion, room);
+    if (!match) return;
+    std::erase_if(match->members, [&player](const RoomPlayer& m) { return m.actorNumber == player.actorNumber; });
+    // A seat is lost only by leaving before the match starts (and not still there on another
+    // session); a player who leaves a running match has paid and keeps it.
+    if (match->started || !Contains(match->seated, player.userId)) return;
+    const bool stillThere = std::any_of(match->members.begin(), match->members.end(),
+                                        [&player](const RoomPlayer& m) { return m.userId == player.userId; });
+    if (stillThere) return;
+    std::erase(match->seated, player.userId);
+    const std::int64_t id = match->id;
+    const std::string who = player.userId;
+    Queue([id, who](SqlConnection& connection) {
+        connection.Execute("DELETE FROM wallet_match_seats WHERE match_id = ? AND PlayFavID = ?", {Int(id), Text(who)});
+    });
+}
+
+void MatchLedger::Start(Match& match) {
+    if (match.started) return;
+    match.started = true;
+    const int seats = match.isPublic ? match.maxPlayers : static_cast<int>(match.seated.size());
+    const std::int64_t prize = PrizeOf(match.fee, seats);
+    const std::int64_t id = match.id;
+    Queue([id, prize](SqlConnection& connection) {
+        connection.Execute("UPDATE wallet_matches SET started = 1, prize = ? WHERE match_id = ?", {Int(prize), Int(id)});
+    });
+}
+
+void MatchLedger::OnEvent(const std::string& gameVersion, const std::string& room, const RoomPlayer& sender,
+                          std::uint8_t code, const RoomProperty& content) {
+    Match* match = Find(gameVersion, room);
+    if (!match) return;
+    const bool fromMaster = !match->members.empty() && match->members.front().actorNumber == sender.actorNumber;
+    switch (code) {
+        case kBeginPrivateGame:
+        case kStartWithBots:
+        case kStartGame:
+        case kReadyToPlay:
+            if (fromMaster) Start(*match);
+            return;
+        case kFinishedGame: break;
+        default: return;
+    }
+    // The finished player's id, which must be the sender's own (the hub's record of it) and
+    // a seated player's.
+    const std::string* finished = std::get_if<std::string>(&content);
+    if (!finished || finished->empty() || *finished != sender.userId || !Contains(match->seated, *finished)) return;
+    Start(*match);
+    if (match->finished) return;
+    match->finished = true;
+    const std::int64_t id = match->id;
+    const std::string winner = *finished;
+    Queue([id, winner](SqlConnection& connection) {
+        connection.Execute("UPDATE wallet_matches SET winner = ? WHERE match_id = ? AND winner IS NULL",
+                           {Text(winner), Int(id)});
+    });
+}
+
+void MatchLedger::OnRoomRemoved(const std::string& gameVersion, const std::string& room) {
+    matches_.erase(Key{gameVersion, room});
+}
+
+void MatchLedger::Queue(Write write) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        writes_.push_back(std::move(write));
+        ++queued_;
+    }
+    changed_.notify_all();
+}
+
+std::uint64_t MatchLedger::Queued() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queued_;
+}
+
+bool MatchLedger::AwaitWritten(std::uint64_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this, count] { return written_ >= count; });
+}
+
+void MatchLedger::Work() {
+    auto pause = kPauseFirst;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !writes_.empty(); });
+        if (writes_.empty()) return;
+        Write write = writes_.front();
+        const bool last = stopping_;
+        lock.unlock();
+        bool done = false;
+        try {
+            const auto connection = connect_();
+            write(*connection);
+            done = true;
+        } catch (const std::exception&) {
+            // The database is away or busy: the same write again after a pause, so the
+            // order of the writes holds.
+        }
+        lock.lock();
+        if (done || last) {
+            writes_.pop_front();
+            ++written_;
+            pause = kPauseFirst;
+            changed_.notify_all();
+            continue;
+        }
+        changed_.wait_for(lock, pause, [this] { return stopping_; });
+        pause = std::min(pause * 2, kPauseLongest);
+    }
+}
+
+}  // namespace tavorin::wallet

@@ -1,0 +1,138 @@
+#include "services/WalletGate.h"
+
+#include "services/WalletReasons.h"
+
+namespace tavorin::wallet {
+
+using sql::Result;
+using sql::SqlConnection;
+using sql::Value;
+
+namespace {
+
+Value Text(const std::string& text) { return Value{text}; }
+Value Int(std::int64_t number) { return Value{number}; }
+
+}  // namespace
+
+WalletGate::Balance WalletGate::ReadBalance(const std::string& player) {
+    Balance balance;
+    const auto sum = store_.SumCoins(player);
+    balance.hasRow = sum.has_value();
+    balance.coins = sum.value_or(0);
+    balance.firstTransactionDone = store_.FirstTransactionDone(player);
+    return balance;
+}
+
+WalletGate::ChangeResult WalletGate::ApplyChanges(const std::string& player, const std::vector<Change>& changes) {
+    ChangeResult result;
+    for (const Change& change : changes) {
+        if (change.id.empty() || change.id.size() > kMaxChangeIdBytes) {
+            result.refused.push_back({change.id, "a change needs an id of 1 to 64 bytes"});
+            continue;
+        }
+        try {
+            store_.ApplyChange(change.id, player, change.amount,
+                               [this, &player, &change](SqlConnection& connection) { Check(connection, player, change); });
+            result.applied.push_back(change.id);
+        } catch (const WalletRefusal& refusal) {
+            result.refused.push_back({change.id, refusal.what()});
+        }
+    }
+    return result;
+}
+
+void WalletGate::Check(SqlConnection& connection, const std::string& player, const Change& change) const {
+    if (change.room.size() > kMaxRoomBytes) throw WalletRefusal("the room name is too long");
+    if (connection.Execute("SELECT row_id FROM razuvoded_players WHERE PlayFavID = ?", {Text(player)}).Empty()) {
+        throw WalletRefusal("the player has no wallet row");
+    }
+    if (change.reason == wallet_reason::kEntryFee) {
+        CheckEntryFee(connection, player, change);
+    } else if (change.reason == wallet_reason::kPrize) {
+        CheckPrize(connection, player, change);
+    } else if (change.reason == wallet_reason::kNameGrant) {
+        CheckNameGrant(connection, player, change);
+    } else {
+        throw WalletRefusal(change.reason.empty() ? "a change without a reason is refused"
+                                                  : "not a reason the wallet knows: " + change.reason);
+    }
+    connection.Execute("INSERT INTO wallet_change_reasons (change_id, reason, room_name) VALUES (?, ?, ?)",
+                       {Text(change.id), Text(change.reason), Text(change.room)});
+}
+
+void WalletGate::CheckEntryFee(SqlConnection& connection, const std::string& player, const Change& change) {
+    // Every room of that name (names come round again) in which the ledger seated the player.
+    const Result seats = connection.Execute(
+        "SELECT s.match_id AS match_id, s.fee_paid AS fee_paid, m.fee AS fee FROM wallet_match_seats s "
+        "JOIN wallet_matches m ON m.match_id = s.match_id WHERE m.room_name = ? AND s.PlayFavID = ? "
+        "ORDER BY s.match_id",
+        {Text(change.room), Text(player)});
+    if (seats.Empty()) throw WalletRefusal("an entry fee of a room the player was not seen seated in");
+    bool feeMatches = false;
+    for (std::size_t i = 0; i < seats.Size(); ++i) {
+        const sql::Row seat = seats.At(i);
+        if (seat.Int("fee") <= 0 || -seat.Int("fee") != change.amount) continue;
+        feeMatches = true;
+        if (seat.Int("fee_paid") != 0) continue;
+        // Marked under the state it was read with: of two payments at once, one marks it.
+        const Result marked = connection.Execute(
+            "UPDATE wallet_match_seats SET fee_paid = 1 WHERE match_id = ? AND PlayFavID = ? AND fee_paid = 0",
+            {Int(seat.Int("match_id")), Text(player)});
+        if (marked.affectedRows == 1) return;
+    }
+    throw WalletRefusal(feeMatches ? "the entry fee of that room was paid already"
+                                   : "the amount is not minus the fee of that room");
+}
+
+void WalletGate::CheckPrize(SqlConnection& connection, const std::string& player, const Change& change) {
+    const Result matches = connection.Execute(
+        "SELECT match_id, prize, prize_paid, winner FROM wallet_matches WHERE room_name = ? ORDER BY match_id",
+        {Text(change.room)});
+    if (matches.Empty()) throw WalletRefusal("a prize of a room the services did not see");
+    bool won = false;
+    bool finished = false;
+    for (std::size_t i = 0; i < matches.Size(); ++i) {
+        const sql::Row match = matches.At(i);
+        if (match.IsNull("winner")) continue;
+        finished = true;
+        if (match.Text("winner") != player) continue;
+        won = true;
+        if (match.Int("prize") <= 0 || match.Int("prize") != change.amount || match.Int("prize_paid") != 0) continue;
+        const Result marked = connection.Execute(
+            "UPDATE wallet_matches SET prize_paid = 1 WHERE match_id = ? AND prize_paid = 0", {Int(match.Int("match_id"))});
+        if (marked.affectedRows == 1) return;
+    }
+    if (!finished) throw WalletRefusal("a prize of a room where nobody was seen finishing");
+    if (!won) throw WalletRefusal("a prize for a player who did not finish first");
+    throw WalletRefusal("the amount is not that room's prize, or the prize was paid already");
+}
+
+void WalletGate::CheckNameGrant(SqlConnection& connection, const std::string& player, const Change& change) const {
+    if (settings_.addCoinsHackString.empty()) throw WalletRefusal("the display-name grant is off");
+    if (change.amount != StaticStrings::addCoinsHackAmount) throw WalletRefusal("not the amount of the display-name grant");
+    if (!connection.Execute("SELECT PlayFavID FROM wallet_name_grants WHERE PlayFavID = ?", {Text(player)}).Empty()) {
+        throw WalletRefusal("the display-name grant was given already");
+    }
+    // A second grant at once fails on the key and, retried, finds the row above.
+    connection.Execute("INSERT INTO wallet_name_grants (PlayFavID, change_id) VALUES (?, ?)",
+                       {Text(player), Text(change.id)});
+}
+
+bool WalletGate::Bind(const std::string& player, const std::string& nickname) {
+    return store_.BindWallet(WalletIdentity{player, nickname, {}, {}}, StaticStrings::initCoinsCountGuest);
+}
+
+void WalletGate::Cashout(const std::string& player, std::int64_t coinsTaken, Paise rupees) {
+    const std::vector<PlayerRow> rows = store_.PlayerRows(player);
+    if (rows.empty()) throw WalletRefusal("the player has no wallet row");
+    // The wallet row is the player's last row: its mobile number is where the money goes.
+    const PlayerRow& row = rows.back();
+    store_.CashoutRequest(WalletIdentity{player, row.nickname, row.email, row.mobile}, coinsTaken, rupees);
+}
+
+std::int64_t WalletGate::CreditPayments(const std::string& player, int credited) {
+    return store_.CreditPayments(player, credited);
+}
+
+}  // namespace tavorin::wallet

@@ -1,0 +1,84 @@
+#pragma once
+// The checks of every wallet operation made through the services, in front of the wallet
+// store. Synchronous and free of any transport: it runs on the worker that owns the database
+// connections, one operation at a time.
+//
+// The player is always the one the session ticket stands for (the caller passes it); nothing
+// a client sends names another player. A coin change is applied only with a reason the
+// services know and only when that reason's check holds; the check runs inside the change's
+// own transaction, so "once" holds with two devices or two nodes at once:
+//   entry-fee   minus the fee of a room the match ledger saw the player seated in, once per
+//               player and room;
+//   prize       the prize of a room whose first finisher the ledger has as this player, once;
+//   name-grant  StaticStrings::addCoinsHackAmount, only while the addCoinsHackString setting
+//               is set, once per player.
+// Anything else is refused. A refusal is final: nothing of the change was written, and the
+// client drops it. A change from an outbox written before changes carried reasons has none
+// and is refused here; such outboxes belong to the embedded default, which applies its
+// changes directly and never through the services.
+//
+// Cash-outs are paid to the mobile number of the player's wallet row, never to one a client
+// sends, and only up to the balance (the store's check). Binding chooses the starting balance
+// (the guest's starting coins) and takes the nickname the caller read from the player store.
+// Each applied change is recorded with its reason and room (wallet_change_reasons).
+
+#include "config/StaticStrings.h"
+#include "services/WalletStore.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavorin::wallet {
+
+class WalletGate {
+public:
+    struct Change {
+        std::string id;
+        std::int64_t amount = 0;
+        std::string reason;
+        std::string room;
+    };
+    struct Refused {
+        std::string id;
+        std::string why;
+    };
+    struct ChangeResult {
+        std::vector<std::string> applied;  // applied now or before
+        std::vector<Refused> refused;      // for good
+    };
+    struct Balance {
+        bool hasRow = false;
+        std::int64_t coins = 0;
+        bool firstTransactionDone = false;
+    };
+
+    // The longest change id (the column's width) and room name the gate takes.
+    static constexpr std::size_t kMaxChangeIdBytes = 64;
+    static constexpr std::size_t kMaxRoomBytes = 128;
+
+    WalletGate(WalletStore& store, const DeploymentSettings& settings) : store_(store), settings_(settings) {}
+
+    Balance ReadBalance(const std::string& player);
+    // Each change in order; one refused does not hold the others back. Database failures
+    // throw (SqlError): the caller answers "failed" and the client sends the list again.
+    ChangeResult ApplyChanges(const std::string& player, const std::vector<Change>& changes);
+    // True when the row was made now. `nickname`: the player's display name in the player store.
+    bool Bind(const std::string& player, const std::string& nickname);
+    // Throws WalletRefusal when the wallet will not do it.
+    void Cashout(const std::string& player, std::int64_t coinsTaken, Paise rupees);
+    std::int64_t CreditPayments(const std::string& player, int credited);
+
+private:
+    // Checks `change` inside its transaction and records its reason; throws WalletRefusal.
+    void Check(sql::SqlConnection& connection, const std::string& player, const Change& change) const;
+    static void CheckEntryFee(sql::SqlConnection& connection, const std::string& player, const Change& change);
+    static void CheckPrize(sql::SqlConnection& connection, const std::string& player, const Change& change);
+    void CheckNameGrant(sql::SqlConnection& connection, const std::string& player, const Change& change) const;
+
+    WalletStore& store_;
+    const DeploymentSettings& settings_;
+};
+
+}  // namespace tavorin::wallet

@@ -1,0 +1,338 @@
+// The services' checks of coin changes, on every SQL driver of the run: the match ledger
+// follows real rooms of a room hub, fed with the game's own event contents, and the wallet
+// gate holds each change against what the ledger wrote.
+
+#include "match/MatchEvents.h"
+#include "online/PlayFabManager.h"
+#include "platform/Random.h"
+#include "services/MatchLedger.h"
+#include "services/WalletGate.h"
+#include "services/WalletReasons.h"
+#include "tests/support/SqlTestSupport.h"
+#include "tests/support/TokenHub.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+namespace {
+
+using sql::testing::ScratchDatabase;
+using wallet::MatchLedger;
+using wallet::WalletGate;
+
+constexpr const char* kVersion = "1.4";
+
+RoomOptions PublicTable(MyGameMode mode, MyGameType type, int fee, int maxPlayers) {
+    RoomOptions options;
+    options.maxPlayers = maxPlayers;
+    options.customProperties = {{"m", MatchmakingValue(mode, type, fee)}, {"bt", std::string("4,1;2.1,2.2")}, {"fp", 0}};
+    options.lobbyProperties = {"m", "v"};
+    return options;
+}
+
+RoomOptions PrivateRoom(int fee) {
+    RoomOptions options;
+    options.maxPlayers = 4;
+    options.customProperties = {{"pc", std::to_string(fee)}};
+    options.lobbyProperties = {"pc"};
+    return options;
+}
+
+class WalletChecks : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (!sql::testing::DriverAvailable(GetParam())) GTEST_SKIP() << "no MariaDB server in this run";
+        db = std::make_unique<ScratchDatabase>(GetParam());
+        const auto connect = [this] { return db->Connect(); };
+        store = std::make_unique<wallet::WalletStore>(connect, keys);
+        store->ApplySchema();
+        gate = std::make_unique<WalletGate>(*store, settings);
+        ledger = std::make_unique<MatchLedger>(connect, keys);
+        world = std::make_unique<testing::TokenHub>();
+        world->hub.SetObserver(ledger.get());
+        for (const char* player : {"ana", "ben", "cara", "dan"}) {
+            store->RegisterNewUser({player, player, "", std::string("90000000") + player[0] + "0"}, "", 1000);
+        }
+    }
+    void TearDown() override {
+        // The hub tells the observer of the sessions it closes as it goes.
+        world.reset();
+        ledger.reset();
+    }
+
+    RoomHub& hub() { return world->hub; }
+    // A session of `player`, connected.
+    RoomHub::SessionId Online(const std::string& player) {
+        const RoomHub::SessionId id = hub().OpenSession([](RoomMessage) {});
+        EXPECT_TRUE(hub().Connect(id, {player, player, world->issued[player]}, kVersion, player));
+        return id;
+    }
+    RoomHub::SessionId Host(const std::string& player, const std::string& room, const RoomOptions& options) {
+        const RoomHub::SessionId id = Online(player);
+        EXPECT_TRUE(hub().JoinLobby(id));
+        EXPECT_TRUE(hub().CreateRoom(id, room, options)) << room;
+        return id;
+    }
+    RoomHub::SessionId Guest(const std::string& player, const std::string& room) {
+        const RoomHub::SessionId id = Online(player);
+        EXPECT_TRUE(hub().JoinRoom(id, room)) << player;
+        return id;
+    }
+    void Send(RoomHub::SessionId session, EnumPhoton code, const RoomProperty& content = {}) {
+        EXPECT_TRUE(hub().RaiseEvent(session, Code(code), content));
+    }
+    // Ana hosts a two-player table of fee 50 that Ben joins, and starts it.
+    std::pair<RoomHub::SessionId, RoomHub::SessionId> TwoPlayerMatch(const std::string& room) {
+        const auto ana = Host("ana", room, PublicTable(MyGameMode::Classic, MyGameType::TwoPlayer, 50, 2));
+        const auto ben = Guest("ben", room);
+        StartMatch(ana);
+        return {ana, ben};
+    }
+    // The master closes the room and starts the match.
+    void StartMatch(RoomHub::SessionId master) {
+        EXPECT_TRUE(hub().SetRoomOpen(master, false));
+        Send(master, EnumPhoton::StartGame);
+    }
+    // The ledger's writes so far are in the database.
+    void Written() { ASSERT_TRUE(ledger->AwaitWritten(ledger->Queued(), std::chrono::seconds(10))); }
+
+    std::int64_t Coins(const std::string& player) { return store->SumCoins(player).value_or(-1); }
+    // Applies one change for `player` and says whether it went through.
+    bool Apply(const std::string& player, const WalletGate::Change& change, std::string* why = nullptr) {
+        const WalletGate::ChangeResult result = gate->ApplyChanges(player, {change});
+        if (why && !result.refused.empty()) *why = result.refused.front().why;
+        return result.applied.size() == 1;
+    }
+    WalletGate::Change Fee(const std::string& room, std::int64_t amount = -50) {
+        return {NewId(), amount, std::string(wallet_reason::kEntryFee), room};
+    }
+    WalletGate::Change Prize(const std::string& room, std::int64_t amount = 90) {
+        return {NewId(), amount, std::string(wallet_reason::kPrize), room};
+    }
+    std::string NewId() { return MakeUuidV4(keys); }
+
+    SystemRandom keys;
+    DeploymentSettings settings;
+    std::unique_ptr<ScratchDatabase> db;
+    std::unique_ptr<wallet::WalletStore> store;
+    std::unique_ptr<WalletGate> gate;
+    std::unique_ptr<MatchLedger> ledger;
+    std::unique_ptr<testing::TokenHub> world;
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WalletChecks, ::testing::ValuesIn(sql::testing::AvailableDrivers()),
+                         [](const auto& info) { return info.param; });
+
+// Ana and Ben played "won" (fee 50, Ana finished first); Ana and Ben sit at "open", started and
+// not finished. Each case is a few changes from there, with what each one does and the coins
+// each player has gained or lost at the end.
+TEST_P(WalletChecks, EachChangeIsHeldAgainstWhatTheLedgerSaw) {
+    struct Step {
+        std::string player;
+        std::string reason;
+        std::int64_t amount;
+        std::string room;
+        bool applied;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::int64_t ana;  // coins gained
+        std::int64_t ben;
+    };
+    const std::string fee(wallet_reason::kEntryFee);
+    const std::string prize(wallet_reason::kPrize);
+    const std::vector<Case> cases{
+        {"own entry fee", {{"ana", fee, -50, "won", true}}, -50, 0},
+        {"a player without a seat there", {{"cara", fee, -50, "won", false}}, 0, 0},
+        {"the fee of a room not seen", {{"ana", fee, -50, "elsewhere", false}}, 0, 0},
+        {"the fee twice", {{"ben", fee, -50, "won", true}, {"ben", fee, -50, "won", false}}, 0, -50},
+        {"a wrong fee", {{"ana", fee, -40, "won", false}, {"ana", fee, 50, "won", false}}, 0, 0},
+        {"the prize, right", {{"ana", prize, 90, "won", true}}, 90, 0},
+        {"the prize for a loser", {{"ben", prize, 90, "won", false}}, 0, 0},
+        {"the prize twice", {{"ana", prize, 90, "won", true}, {"ana", prize, 90, "won", false}}, 90, 0},
+        {"a wrong prize", {{"ana", prize, 100, "won", false}}, 0, 0},
+        {"the prize of a room never finished", {{"ana", prize, 90, "open", false}}, 0, 0},
+        {"an unknown reason", {{"ana", "bonus", 10, "won", false}}, 0, 0},
+        {"no reason (an outbox of before reasons)", {{"ana", "", -50, "won", false}}, 0, 0},
+        {"the display-name grant while it is off",
+         {{"ana", std::string(wallet_reason::kNameGrant), StaticStrings::addCoinsHackAmount, "", false}}, 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Rooms of their own for each case: nothing paid in one case counts in another.
+        const std::string won = "won-" + std::to_string(n);
+        const std::string open = "open-" + std::to_string(n);
+        ++n;
+        const auto [ana, ben] = TwoPlayerMatch(won);
+        Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));
+        TwoPlayerMatch(open);
+        Written();
+        const std::int64_t anaBefore = Coins("ana");
+        const std::int64_t benBefore = Coins("ben");
+        for (const Step& step : c.steps) {
+            const std::string room = step.room == "won" ? won : step.room == "open" ? open : step.room;
+            std::string why;
+            EXPECT_EQ(Apply(step.player, {NewId(), step.amount, step.reason, room}, &why), step.applied)
+                << step.player << " " << step.reason << " " << step.amount << ": " << why;
+            if (!step.applied) EXPECT_FALSE(why.empty());
+        }
+        EXPECT_EQ(Coins("ana") - anaBefore, c.ana);
+        EXPECT_EQ(Coins("ben") - benBefore, c.ben);
+        EXPECT_EQ(Coins("cara"), 1000);
+    }
+}
+
+TEST_P(WalletChecks, AChangeSentAgainUnderItsIdIsAppliedOnceAndItsReasonIsRecorded) {
+    TwoPlayerMatch("r");
+    Written();
+    const WalletGate::Change fee = Fee("r");
+    EXPECT_TRUE(Apply("ana", fee));
+    EXPECT_TRUE(Apply("ana", fee)) << "a retry after a lost answer is answered as applied";
+    EXPECT_EQ(Coins("ana"), 950);
+    const sql::Result recorded = db->Main().Execute(
+        "SELECT reason, room_name FROM wallet_change_reasons WHERE change_id = ?", {sql::Value{fee.id}});
+    ASSERT_EQ(recorded.Size(), 1u);
+    EXPECT_EQ(recorded.At(0).Text("reason"), "entry-fee");
+    EXPECT_EQ(recorded.At(0).Text("room_name"), "r");
+}
+
+TEST_P(WalletChecks, AFinishReportedForAnotherPlayersSeatIsIgnored) {
+    const auto [ana, ben] = TwoPlayerMatch("r");
+    Send(ben, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));  // Ben claims Ana finished
+    Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("cara"));  // nobody's seat
+    Written();
+    EXPECT_FALSE(Apply("ana", Prize("r")));
+    EXPECT_FALSE(Apply("ben", Prize("r")));
+    Send(ben, EnumPhoton::FinishedGame, EncodeFinishedGame("ben"));
+    Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));  // second: no prize
+    Written();
+    EXPECT_FALSE(Apply("ana", Prize("r")));
+    EXPECT_TRUE(Apply("ben", Prize("r")));
+    EXPECT_EQ(Coins("ben"), 1090);
+}
+
+TEST_P(WalletChecks, ThePrizeCountsTheSeatsAtTheStartBotsIncluded) {
+    // A four-player table that Ana plays against bots: the master fills it with them.
+    const auto alone = Host("ana", "bots", PublicTable(MyGameMode::Quick, MyGameType::FourPlayer, 50, 4));
+    EXPECT_TRUE(hub().SetRoomOpen(alone, false));
+    Send(alone, EnumPhoton::StartWithBots);
+    Send(alone, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));
+    // A private room of fee 20 with three players, started by its owner.
+    const auto owner = Host("ben", "04512345", PrivateRoom(20));
+    Guest("cara", "04512345");
+    Guest("dan", "04512345");
+    Send(owner, EnumPhoton::BeginPrivateGame);
+    Send(owner, EnumPhoton::FinishedGame, EncodeFinishedGame("ben"));
+    Written();
+    EXPECT_FALSE(Apply("ana", Prize("bots", MatchLedger::PrizeOf(50, 1))));
+    EXPECT_TRUE(Apply("ana", Prize("bots", 180)));
+    EXPECT_TRUE(Apply("cara", Fee("04512345", -20)));
+    EXPECT_TRUE(Apply("ben", Prize("04512345", 54)));
+}
+
+TEST_P(WalletChecks, APracticeTablePlaysForNothingAndALeaverBeforeTheStartHasNoSeat) {
+    const auto ana = Host("ana", "practice", PublicTable(MyGameMode::Quick, MyGameType::Practice, 20, 2));
+    const auto ben = Guest("ben", "practice");
+    Send(ana, EnumPhoton::StartGame);
+    Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));
+    const auto host = Host("cara", "table", PublicTable(MyGameMode::Classic, MyGameType::TwoPlayer, 50, 2));
+    const auto leaver = Guest("dan", "table");
+    EXPECT_TRUE(hub().LeaveRoom(leaver));
+    Send(host, EnumPhoton::ReadyToPlay, EncodeReadyToPlay());
+    Written();
+    EXPECT_FALSE(Apply("ben", Fee("practice", -20)));
+    EXPECT_FALSE(Apply("ana", Prize("practice", MatchLedger::PrizeOf(20, 2))));
+    EXPECT_FALSE(Apply("dan", Fee("table")));
+    EXPECT_TRUE(Apply("cara", Fee("table")));
+    (void)ben;
+}
+
+TEST_P(WalletChecks, TheLedgerIsReadFromTheDatabaseByANodeThatDidNotSeeTheRoom) {
+    const auto [ana, ben] = TwoPlayerMatch("r");
+    Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));
+    Written();
+    // Another node's store and gate over the same database, after this hub and ledger are gone.
+    world.reset();
+    ledger.reset();
+    wallet::WalletStore otherStore([this] { return db->Connect(); }, keys);
+    WalletGate other(otherStore, settings);
+    const auto result = other.ApplyChanges("ana", {Fee("r"), Prize("r")});
+    EXPECT_EQ(result.applied.size(), 2u);
+    EXPECT_EQ(Coins("ana"), 1040);
+}
+
+TEST_P(WalletChecks, TheDisplayNameGrantIsGivenOnceOnlyWhileTheSettingIsSet) {
+    settings.addCoinsHackString = "grant-word";
+    const std::string grant(wallet_reason::kNameGrant);
+    EXPECT_FALSE(Apply("ana", {NewId(), 5, grant, ""}));
+    EXPECT_TRUE(Apply("ana", {NewId(), StaticStrings::addCoinsHackAmount, grant, ""}));
+    EXPECT_FALSE(Apply("ana", {NewId(), StaticStrings::addCoinsHackAmount, grant, ""}));
+    EXPECT_TRUE(Apply("ben", {NewId(), StaticStrings::addCoinsHackAmount, grant, ""}));
+    EXPECT_EQ(Coins("ana"), 1000 + StaticStrings::addCoinsHackAmount);
+}
+
+TEST_P(WalletChecks, ACashOutGoesToTheWalletRowsNumberAndNeverPastTheBalance) {
+    EXPECT_THROW(gate->Cashout("ana", 1001, 50000), wallet::WalletRefusal);
+    EXPECT_EQ(Coins("ana"), 1000);
+    EXPECT_TRUE(store->PendingCashouts().empty());
+    gate->Cashout("ana", 400, 30000);
+    EXPECT_EQ(Coins("ana"), 600);
+    const auto pending = store->PendingCashouts();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].mobile, "90000000a0");
+    EXPECT_EQ(pending[0].amount, 30000);
+    EXPECT_THROW(gate->Cashout("eve", 1, 100), wallet::WalletRefusal) << "no wallet row";
+}
+
+TEST_P(WalletChecks, BindingChoosesTheStartingBalanceAndTheNameItself) {
+    EXPECT_TRUE(gate->Bind("eve", "Eve of the store"));
+    EXPECT_FALSE(gate->Bind("eve", "another"));
+    const auto rows = store->PlayerRows("eve");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].coins, StaticStrings::initCoinsCountGuest);
+    EXPECT_EQ(rows[0].nickname, "Eve of the store");
+    EXPECT_TRUE(rows[0].mobile.empty());
+    const WalletGate::Balance balance = gate->ReadBalance("eve");
+    EXPECT_TRUE(balance.hasRow);
+    EXPECT_EQ(balance.coins, StaticStrings::initCoinsCountGuest);
+    EXPECT_FALSE(gate->ReadBalance("nobody").hasRow);
+}
+
+TEST(MatchLedgerFee, TheTablesFeeComesFromItsMatchmakingValueOrItsPrivateFee) {
+    struct Case {
+        RoomProperties properties;
+        std::optional<std::int64_t> fee;
+    };
+    const std::vector<Case> cases{
+        {{{"m", MatchmakingValue(MyGameMode::Classic, MyGameType::TwoPlayer, 50)}}, 50},
+        {{{"m", MatchmakingValue(MyGameMode::Master, MyGameType::FourPlayer, 250)}}, 250},
+        {{{"m", MatchmakingValue(MyGameMode::Quick, MyGameType::Practice, 20)}}, 0},
+        {{{"pc", std::string("30")}}, 30},
+        {{{"m", std::string("Classic50")}}, std::nullopt},
+        {{{"m", std::string("ClassicTwoPlayer")}}, std::nullopt},
+        {{{"m", std::string("ClassicTwoPlayer5x")}}, std::nullopt},
+        {{{"m", std::int32_t{50}}}, std::nullopt},
+        {{{"pc", std::string("-3")}}, std::nullopt},
+        {{{"m", MatchmakingValue(MyGameMode::Classic, MyGameType::TwoPlayer, 50)}, {"pc", std::string("5")}},
+         std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchLedger::FeeOf(c.properties), c.fee);
+}
+
+TEST(MatchLedgerFee, ThePrizeIsAFeeLessATenthForEverySeat) {
+    EXPECT_EQ(MatchLedger::PrizeOf(10, 2), 18);
+    EXPECT_EQ(MatchLedger::PrizeOf(250, 4), 900);
+    EXPECT_EQ(MatchLedger::PrizeOf(15, 2), 28);
+    EXPECT_EQ(MatchLedger::PrizeOf(50, 3), 135);
+    EXPECT_EQ(MatchLedger::PrizeOf(50, 5), 50);
+}
+
+}  // namespace
+}  // namespace tavorin
