@@ -132,6 +132,7 @@ void WalletGate::Cashout(const std::string& player, std::int64_t coinsTaken, Pai
 }
 
 std::int64_t WalletGate::CreditPayments(const std::string& player, int credited) {
+    if (credited != kCreditedMark) throw WalletRefusal("not the mark of a credited payment");
     return store_.CreditPayments(player, credited);
 }
 

@@ -68,7 +68,11 @@ public:
     bool Bind(const std::string& player, const std::string& nickname);
     // Throws WalletRefusal when the wallet will not do it.
     void Cashout(const std::string& player, std::int64_t coinsTaken, Paise rupees);
+    // Credits the player's paid payments, each once (the store claims each row by its key).
+    // Only with the mark the client's payment check writes: any other would leave a row
+    // looking paid and uncredited, or unpaid.
     std::int64_t CreditPayments(const std::string& player, int credited);
+    static constexpr int kCreditedMark = 2;
 
 private:
     // Checks `change` inside its transaction and records its reason; throws WalletRefusal.

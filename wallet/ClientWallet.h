@@ -4,16 +4,18 @@
 // cash-out requests and crediting paid payments.
 //
 // The database is reached only through the wallet port (WalletService): in this process on a
-// work queue, or through the services, which check every change. Its answers come on later
-// steps of the main loop, in call order. Balance changes go to the database
-// as relative changes, each under an id of its own and kept in an outbox until the database
-// has confirmed it, so a change made while the server is unreachable is applied when it is
-// back, and a retried change is never applied twice. The player data record keeps the
-// absolute balance; a reconciliation sets it to the database balance plus the changes the
-// database has not seen yet.
+// work queue, or through the services, which check every change against its reason and the
+// match's room. Its answers come on later steps of the main loop, in call order. Balance
+// changes go to the database as relative changes, each under an id of its own and kept in an
+// outbox until the wallet has answered for it, so a change made while the server is
+// unreachable is applied when it is back, and a retried change is never applied twice; a
+// change the wallet refuses is dropped and the record reconciled. The player data record
+// keeps the absolute balance; a reconciliation sets it to the database balance plus the
+// changes the database has not seen yet.
 //
-// The outbox is kept in the client's data folder (the `outbox` port) as well: each change is
-// written there before the record shows it, and removed once the database confirmed it. The
+// The outbox is kept in the client's data folder (the `outbox` port) as well, each change
+// with its reason and room: it is written there before the record shows it, and removed once
+// the wallet answered for it. The
 // next start reads it back and sends the changes of the player who signs in under their own
 // ids, so a change made before a quit, a crash or a lost answer is applied exactly once;
 // another player's changes wait in the file for that player.

@@ -1,9 +1,118 @@
 #include "services/server/WalletOperations.h"
 
+#include "protocol/ServiceCalls.h"
+#include "services/MatchLedger.h"
+#include "services/PlayerStore.h"
+#include "services/RoomHub.h"
+#include "services/WalletGate.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
 namespace tavorin::server {
 
-// The wallet's entries (balance, coin changes, cash-out, payments) are registered here; the
-// node calls this once when it builds its table.
-void AddWalletOperations(OperationTable& table, NodeContext& context) {}
+namespace {
+
+// How long a coin change waits for the ledger's writes of what the hub saw before the change
+// arrived (the fee's room, the finish of the prize's match); past it the change is answered
+// "unavailable" and the client sends it again, rather than refused for good.
+constexpr auto kLedgerWait = std::chrono::seconds(2);
+
+// The wallet's pieces of one node: the gate over the node's wallet store, and the ledger that
+// follows the hub's rooms. The ledger is the hub's observer for as long as these live; the
+// node stops its threads before the table (and so this) goes.
+struct WalletParts {
+    WalletParts(NodeContext& context)
+        : hub(context.hub), gate(context.wallet, context.settings), ledger(context.walletConnections, context.random) {
+        hub.SetObserver(&ledger);
+    }
+    ~WalletParts() { hub.SetObserver(nullptr); }
+    WalletParts(const WalletParts&) = delete;
+    WalletParts& operator=(const WalletParts&) = delete;
+
+    RoomHub& hub;
+    wallet::WalletGate gate;
+    wallet::MatchLedger ledger;
+};
+
+// Runs `work` on the store worker and answers with its result: the wallet's refusal as
+// "refused" with its reason, any other failure as "unavailable".
+template <class Result, class Work>
+void AnswerFromWallet(const std::shared_ptr<Call>& call, Work work) {
+    auto result = std::make_shared<std::optional<Result>>();
+    call->OffThread([result, work = std::move(work)] { result->emplace(work()); },
+                    [call, result](std::exception_ptr failure) {
+                        if (!failure) {
+                            call->Reply(calls::ToWire(**result));
+                            return;
+                        }
+                        try {
+                            std::rethrow_exception(failure);
+                        } catch (const wallet::WalletRefusal& refused) {
+                            call->Fail(wire_error::kRefused, refused.what());
+                        } catch (...) {
+                            call->Fail(wire_error::kUnavailable, "The wallet is unavailable");
+                        }
+                    });
+}
+
+}  // namespace
+
+// Every entry acts for the player of the call's session ticket; no argument names a player.
+void AddWalletOperations(OperationTable& table, NodeContext& context) {
+    auto parts = std::make_shared<WalletParts>(context);
+    PlayerStore& players = context.players;
+
+    table.Add(TypedOperation<calls::WalletReadBalance>([parts](std::shared_ptr<Call> call, calls::WalletReadBalance) {
+        const std::string player = call->Player();
+        AnswerFromWallet<calls::WalletBalance>(call, [parts, player] {
+            const wallet::WalletGate::Balance read = parts->gate.ReadBalance(player);
+            return calls::WalletBalance{read.hasRow, read.coins, read.firstTransactionDone};
+        });
+    }));
+    table.Add(TypedOperation<calls::WalletApplyChanges>(
+        [parts](std::shared_ptr<Call> call, calls::WalletApplyChanges arguments) {
+            const std::string player = call->Player();
+            // What the hub had seen when the change arrived (on this thread) is written first.
+            const std::uint64_t seen = parts->ledger.Queued();
+            std::vector<wallet::WalletGate::Change> changes;
+            changes.reserve(arguments.changes.size());
+            for (calls::WalletChangeItem& item : arguments.changes) {
+                changes.push_back({std::move(item.id), item.amount, std::move(item.reason), std::move(item.room)});
+            }
+            AnswerFromWallet<calls::WalletChangeResult>(call, [parts, player, seen, changes = std::move(changes)] {
+                if (!parts->ledger.AwaitWritten(seen, kLedgerWait)) {
+                    throw std::runtime_error("the match ledger has not caught up");
+                }
+                const wallet::WalletGate::ChangeResult result = parts->gate.ApplyChanges(player, changes);
+                calls::WalletChangeResult answer;
+                answer.applied = result.applied;
+                for (const auto& refused : result.refused) answer.refused.push_back(refused.id);
+                return answer;
+            });
+        }));
+    table.Add(TypedOperation<calls::WalletBind>([parts, &players](std::shared_ptr<Call> call, calls::WalletBind) {
+        const std::string player = call->Player();
+        AnswerFromWallet<calls::WalletBound>(call, [parts, &players, player] {
+            return calls::WalletBound{parts->gate.Bind(player, players.DisplayNameOf(player).value_or(""))};
+        });
+    }));
+    table.Add(TypedOperation<calls::WalletCashout>([parts](std::shared_ptr<Call> call, calls::WalletCashout arguments) {
+        const std::string player = call->Player();
+        AnswerFromWallet<calls::Empty>(call, [parts, player, arguments] {
+            parts->gate.Cashout(player, arguments.coinsTaken, arguments.paise);
+            return calls::Empty{};
+        });
+    }));
+    table.Add(TypedOperation<calls::WalletCreditPayments>(
+        [parts](std::shared_ptr<Call> call, calls::WalletCreditPayments arguments) {
+            const std::string player = call->Player();
+            AnswerFromWallet<calls::WalletCredited>(call, [parts, player, arguments] {
+                return calls::WalletCredited{parts->gate.CreditPayments(player, arguments.credited)};
+            });
+        }));
+}
 
 }  // namespace tavorin::server

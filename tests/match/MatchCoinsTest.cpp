@@ -2,6 +2,8 @@
 #include "harness/RecordingPorts.h"
 #include "match/MatchCoins.h"
 #include "platform/Log.h"
+#include "platform/local/LocalRoomClient.h"
+#include "tests/support/TokenHub.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,33 @@ TEST(MatchCoins, AChangeThatWouldLeaveTheRangeOfCoinsIsRefusedAndWritesNothing) 
         EXPECT_TRUE(table.wallet.changes.empty()) << c.label;
         EXPECT_EQ(table.log.Lines().size(), 1u) << c.label;
     }
+}
+
+TEST(MatchCoins, TheFeeAndThePrizeNameTheMatchsRoomEvenAfterTheRoomIsLeft) {
+    testing::TokenHub world;
+    LocalRoomClient room(world.hub, world.clock);
+    ASSERT_TRUE(room.Connect({"ana", "ana", "t-ana"}, "1.4"));
+    world.clock.Advance(0.1);
+    ASSERT_TRUE(room.CreateRoom(std::string("R-42"), RoomOptions{}));
+    world.clock.Advance(0.1);
+    ASSERT_TRUE(room.InRoom());
+    CoinsAtTable table("500");
+    MatchCoins coins{table.session, MatchCoinPorts{nullptr, &table.wallet, &room}, table.log};
+    coins.ChargeEntryFee(50);
+    room.LeaveRoom();
+    world.clock.Advance(0.1);
+    ASSERT_FALSE(room.InRoom());
+    coins.PayPrize(90, true, MyGameType::TwoPlayer);
+    ASSERT_EQ(table.wallet.changes.size(), 2u);
+    EXPECT_EQ(table.wallet.changes[0].reason, CoinWallet::Reason::EntryFee);
+    EXPECT_EQ(table.wallet.changes[0].room, "R-42");
+    EXPECT_EQ(table.wallet.changes[1].reason, CoinWallet::Reason::Prize);
+    EXPECT_EQ(table.wallet.changes[1].room, "R-42");
+    // Without a room port the changes name none.
+    CoinsAtTable practice("500");
+    practice.coins.ChargeEntryFee(10);
+    ASSERT_EQ(practice.wallet.changes.size(), 1u);
+    EXPECT_EQ(practice.wallet.changes[0].room, "");
 }
 
 }  // namespace

@@ -290,6 +290,18 @@ TEST_P(WalletChecks, ACashOutGoesToTheWalletRowsNumberAndNeverPastTheBalance) {
     EXPECT_THROW(gate->Cashout("eve", 1, 100), wallet::WalletRefusal) << "no wallet row";
 }
 
+TEST_P(WalletChecks, PaymentsAreCreditedOnceAndOnlyUnderTheCreditedMark) {
+    store->RecordPayment("ana", 100);
+    store->RecordPayment("ana", 250);
+    store->RecordPayment("ben", 40);
+    for (const int mark : {0, 1, 7}) EXPECT_THROW(gate->CreditPayments("ana", mark), wallet::WalletRefusal) << mark;
+    EXPECT_EQ(Coins("ana"), 1000);
+    EXPECT_EQ(gate->CreditPayments("ana", WalletGate::kCreditedMark), 350);
+    EXPECT_EQ(gate->CreditPayments("ana", WalletGate::kCreditedMark), 0);
+    EXPECT_EQ(Coins("ana"), 1350);
+    EXPECT_EQ(Coins("ben"), 1000);
+}
+
 TEST_P(WalletChecks, BindingChoosesTheStartingBalanceAndTheNameItself) {
     EXPECT_TRUE(gate->Bind("eve", "Eve of the store"));
     EXPECT_FALSE(gate->Bind("eve", "another"));
