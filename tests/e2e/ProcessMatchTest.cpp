@@ -7,6 +7,7 @@
 // The clients run the game's timers on a faster clock (--time-scale): turn clocks, bot
 // pauses, the lobby's waits and the animations are compiled in, and a four-seat match on the
 // wall clock lasts minutes.
+#include "platform/sql/SqliteConnection.h"
 #include "tests/e2e/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,41 @@ std::string FinalBoard(const ChildProcess& client) {
     }
     return "";
 }
+
+// The services' wallet database, read as the test goes: each player's balance and the coin
+// changes the services applied, with their reasons, in order.
+class WalletFile {
+public:
+    explicit WalletFile(std::string dataFolder) : path_(std::move(dataFolder) + "/wallet.sqlite") {}
+
+    std::optional<long long> Coins(const std::string& player) const {
+        const auto rows = sql::OpenSqlite(path_)->Execute("SELECT Coins FROM razuvoded_players WHERE PlayFavID = ?", {player});
+        if (rows.Size() != 1) return std::nullopt;
+        return rows.At(0).Int("Coins");
+    }
+    // "reason amount" for each change of `player`; every player's when empty.
+    std::vector<std::string> Changes(const std::string& player = "") const {
+        const auto rows = sql::OpenSqlite(path_)->Execute(
+            "SELECT c.PlayFavID AS player, c.amount AS amount, r.reason AS reason FROM wallet_changes c "
+            "LEFT JOIN wallet_change_reasons r ON r.change_id = c.change_id ORDER BY c.rowid");
+        std::vector<std::string> changes;
+        for (std::size_t i = 0; i < rows.Size(); ++i) {
+            const sql::Row row = rows.At(i);
+            if (!player.empty() && row.Text("player") != player) continue;
+            const auto& reason = row.Get("reason");
+            changes.push_back((std::holds_alternative<std::string>(reason) ? std::get<std::string>(reason) : "?") + " " +
+                              std::to_string(row.Int("amount")));
+        }
+        return changes;
+    }
+    long long TotalCoins() const {
+        const auto rows = sql::OpenSqlite(path_)->Execute("SELECT COALESCE(SUM(Coins), 0) AS total FROM razuvoded_players");
+        return rows.At(0).Int("total");
+    }
+
+private:
+    std::string path_;
+};
 
 class ProcessMatch : public ::testing::Test {
 protected:
@@ -197,16 +233,8 @@ std::string MeetAtFourSeats(Player& a, Player& b) {
     return *roomA;
 }
 
-TEST_F(ProcessMatch, TwoClientsPlayAFourSeatMatchWithBotsToItsEnd) {
-    const Services services = StartServices(NewFolder("services-data"));
-    ASSERT_FALSE(HasFailure());
-    Player a = SignedIn(StartPlayer("a", services, "four"));
-    Player b = SignedIn(StartPlayer("b", services, "four"));
-    ASSERT_FALSE(HasFailure());
-    ASSERT_NE(a.id, b.id);
-    MeetAtFourSeats(a, b);
-    ASSERT_FALSE(HasFailure());
-
+// Both clients at a match that has started: the same seats, the two people and two bots.
+void ExpectStarted(const Player& a, const Player& b) {
     const auto seatsA = a.process->WaitFor("match-started", In(kStepSeconds));
     const auto seatsB = b.process->WaitFor("match-started", In(kStepSeconds));
     ASSERT_TRUE(seatsA && seatsB) << "the match did not start on both clients";
@@ -215,8 +243,27 @@ TEST_F(ProcessMatch, TwoClientsPlayAFourSeatMatchWithBotsToItsEnd) {
     ASSERT_EQ(seats.size(), static_cast<std::size_t>(kSeats)) << *seatsA;
     EXPECT_EQ(std::count(seats.begin(), seats.end(), a.id), 1);
     EXPECT_EQ(std::count(seats.begin(), seats.end(), b.id), 1);
-    EXPECT_EQ(std::count_if(seats.begin(), seats.end(), [](const std::string& s) { return s.find("_BOT") != std::string::npos; }), 2)
+    EXPECT_EQ(std::count_if(seats.begin(), seats.end(),
+                            [](const std::string& s) { return s.find("_BOT") != std::string::npos; }),
+              2)
         << "bots fill the two empty seats";
+}
+
+TEST_F(ProcessMatch, TwoClientsPlayAFourSeatMatchWithBotsToItsEnd) {
+    const std::string data = NewFolder("services-data");
+    const Services services = StartServices(data);
+    ASSERT_FALSE(HasFailure());
+    const WalletFile wallet(data);
+    Player a = SignedIn(StartPlayer("a", services, "four"));
+    Player b = SignedIn(StartPlayer("b", services, "four"));
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NE(a.id, b.id);
+    for (const Player* p : {&a, &b}) EXPECT_EQ(wallet.Coins(p->id), p->startCoins) << "the record shows the wallet's balance";
+    const long long totalBefore = wallet.TotalCoins();
+    MeetAtFourSeats(a, b);
+    ASSERT_FALSE(HasFailure());
+    ExpectStarted(a, b);
+    ASSERT_FALSE(HasFailure());
 
     const auto placingsA = a.process->WaitFor("finished", In(kMatchSeconds));
     const auto placingsB = b.process->WaitFor("finished", In(kMatchSeconds));
@@ -235,13 +282,67 @@ TEST_F(ProcessMatch, TwoClientsPlayAFourSeatMatchWithBotsToItsEnd) {
     }
     EXPECT_GT(common, 10) << "the clients showed few boards after the same moves";
 
+    // The wallet's rules: each person pays the fee once; the first place, when a person took
+    // it, is paid the prize; nobody else is paid anything.
     const std::string winner = Split(*placingsA, ',').front();
+    long long prizes = 0;
     for (Player* p : {&a, &b}) {
+        const bool won = p->id == winner;
+        prizes += won ? kFirstPrize : 0;
         const auto coins = p->process->WaitFor("coins", In(kStepSeconds));
         ASSERT_TRUE(coins) << "no final balance";
-        const long long expected = p->startCoins - kFee + (p->id == winner ? kFirstPrize : 0);
-        EXPECT_EQ(*coins, std::to_string(expected)) << p->id << (p->id == winner ? " won" : " did not win");
         EXPECT_EQ(p->process->Wait(In(kStepSeconds)), 0);
+        const long long expected = p->startCoins - kFee + (won ? kFirstPrize : 0);
+        EXPECT_EQ(*coins, std::to_string(expected)) << p->id << (won ? " won" : " did not win");
+        EXPECT_EQ(wallet.Coins(p->id), expected) << p->id << (won ? " won" : " did not win");
+        std::vector<std::string> changes{"entry-fee -" + std::to_string(kFee)};
+        if (won) changes.push_back("prize " + std::to_string(kFirstPrize));
+        EXPECT_EQ(wallet.Changes(p->id), changes);
+    }
+    EXPECT_EQ(wallet.Changes().size(), prizes > 0 ? 3u : 2u) << "no change beside the match's";
+    EXPECT_EQ(wallet.TotalCoins(), totalBefore - 2 * kFee + prizes) << "no coin made or lost";
+}
+
+TEST_F(ProcessMatch, AServicesRestartMidMatchSendsBothToSignInAndChargesTheFeeOnce) {
+    const std::string data = NewFolder("services-data");
+    Services services = StartServices(data);
+    ASSERT_FALSE(HasFailure());
+    Player a = SignedIn(StartPlayer("a", services, "four"));
+    Player b = SignedIn(StartPlayer("b", services, "four"));
+    ASSERT_FALSE(HasFailure());
+    MeetAtFourSeats(a, b);
+    ASSERT_FALSE(HasFailure());
+    ExpectStarted(a, b);
+    ASSERT_FALSE(HasFailure());
+    // A few moves in, once both have paid the fee: every charge went out at the match's start.
+    for (const Player* p : {&a, &b}) ASSERT_TRUE(p->process->WaitFor("board 4", In(kStepSeconds))) << "no moves";
+    const WalletFile wallet(data);
+    for (const Player* p : {&a, &b}) {
+        const Deadline deadline = In(kStepSeconds);
+        while (wallet.Coins(p->id) != p->startCoins - kFee && std::chrono::steady_clock::now() < deadline) {
+            ::usleep(20000);
+        }
+    }
+
+    services.process->Signal(SIGKILL);
+    ASSERT_TRUE(services.process->Wait(In(kStepSeconds)));
+    for (const Player* p : {&a, &b}) {
+        EXPECT_TRUE(p->process->WaitFor("sign-in-screen", In(kStepSeconds))) << p->id << " was not sent to sign-in";
+        EXPECT_EQ(p->process->Wait(In(kStepSeconds)), 3);
+    }
+
+    // The same data folder again: each player signs in on the same device to the balance the
+    // wallet kept, the fee taken once and no prize paid.
+    const Services again = StartServices(data);
+    ASSERT_FALSE(HasFailure());
+    for (Player* p : {&a, &b}) {
+        ChildProcess& back = StartClient(p->process == a.process ? "a" : "b", again, {"--commands"});
+        const Player returned = SignedIn(back);
+        ASSERT_FALSE(HasFailure());
+        EXPECT_EQ(returned.id, p->id) << "the device signs in as the same player";
+        EXPECT_EQ(returned.startCoins, p->startCoins - kFee);
+        EXPECT_EQ(wallet.Coins(p->id), p->startCoins - kFee);
+        EXPECT_EQ(wallet.Changes(p->id), std::vector<std::string>{"entry-fee -" + std::to_string(kFee)});
     }
 }
 

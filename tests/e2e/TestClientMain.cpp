@@ -4,8 +4,9 @@
 // until the match is over. It tells the test where it is, one line per milestone on stdout,
 // flushed at once:
 //
-//   signed-in PLAYERID        the menu is shown for this player
-//   coins N                   the record's balance: after the sign-in, and at the end as the
+//   signed-in PLAYERID        the menu is shown for this player, the wallet reconciled
+//   coins N                   the record's balance: after the sign-in, and at the end, once
+//                             the wallet has confirmed the match's coin changes, as the
 //                             player store holds it ("coins ?" when it has none)
 //   room NAME                 the client is in a room
 //   opponent PLAYERID         another person entered that room
@@ -35,6 +36,7 @@
 #include "platform/Random.h"
 #include "platform/RoomClient.h"
 #include "platform/Screen.h"
+#include "wallet/ClientWallet.h"
 #include "accounts/PlayerDataService.h"
 #include "tests/e2e/ScaledClock.h"
 
@@ -187,7 +189,8 @@ private:
                 return;
             case Stage::SigningIn: {
                 PlayFabManager& manager = parts_.client.playFabManager();
-                if (app.Menu() == nullptr || !manager.SignedIn()) return;
+                // Signed in once the record's balance is the wallet's.
+                if (app.Menu() == nullptr || !manager.SignedIn() || !parts_.client.wallet().CrossCheckedDB) return;
                 playerId_ = manager.PlayFabId;
                 Say("signed-in " + playerId_);
                 SayCoins(parts_.client.playerSession().myPlayerData.GetCoins());
@@ -201,7 +204,7 @@ private:
                 return;
             case Stage::Gathering: return Gather();
             case Stage::Playing: return Play();
-            case Stage::Finishing:
+            case Stage::Finishing: return Finish();
             case Stage::Done: return;
         }
     }
@@ -292,8 +295,15 @@ private:
         Say("board " + std::to_string(moves_) + " " + BoardDigest(*gui));
         Say("finished " + JoinIds(gui->playersFinished));
         stage_ = Stage::Finishing;
-        // Read back from the player store: the answer comes after the match's own writes,
-        // which went first on the same connection.
+    }
+
+    // Once the wallet has every coin change of the match, the record is read back from the
+    // player store: the answer comes after the match's own writes, which went first on the
+    // same connection.
+    void Finish() {
+        const ClientWallet& wallet = parts_.client.wallet();
+        if (reading_ || wallet.PendingChanges() > 0 || wallet.Busy()) return;
+        reading_ = true;
         parts_.backend.GetUserData(
             playerId_,
             [this](const UserDataRecords& records) {
@@ -329,6 +339,7 @@ private:
     std::string playerId_;
     std::string roomName_;
     bool codeSaid_ = false;
+    bool reading_ = false;
     GameGUIController* followed_ = nullptr;
     int moves_ = 0;
     int movesShown_ = 0;
