@@ -19,7 +19,19 @@ ClientRig::~ClientRig() = default;
 
 void ClientRig::FollowMoves() {
     GameGUIController* shown = Match();
-    if (shown != nullptr && shown->game().observer() != this) shown->game().SetObserver(this);
+    if (shown == nullptr || shown->game().observer() == this) return;
+    shown->game().SetObserver(this);
+    movesInMatch_ = 0;
+    boardsAtMoves.clear();
+}
+
+void ClientRig::OnMoveStarted(int /*seat*/, int /*pawnIndex*/, int /*steps*/) {
+    ++moves;
+    ++movesInMatch_;
+    if (GameGUIController* shown = Match()) {
+        const int seats = static_cast<int>(shown->state().playerObjects.size());
+        boardsAtMoves.push_back({movesInMatch_, SharedBoardText(shown->board().State(), seats)});
+    }
 }
 
 }  // namespace tavorin

@@ -12,6 +12,7 @@
 #include "accounts/PlayerSession.h"
 #include "app/Client.h"
 #include "harness/AutoPlayer.h"
+#include "harness/BoardComparer.h"
 #include "harness/HeadlessScreens.h"
 #include "ludo/LudoGameController.h"
 #include "match/GameGUIController.h"
@@ -24,6 +25,7 @@
 #include "platform/Scheduler.h"
 #include "platform/sim/CannedHttpClient.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,9 +94,14 @@ public:
     HeadlessScreens screens;
     AutoPlayer player;
     int moves = 0;  // moves the Ludo controllers of this client's matches started
+    // The board as each move of the match followed started, for the board comparer, which
+    // takes what it has compared.
+    std::deque<BoardAtMove> boardsAtMoves;
 
 private:
-    void OnMoveStarted(int seat, int pawnIndex, int steps) override { ++moves; }
+    void OnMoveStarted(int seat, int pawnIndex, int steps) override;
+
+    int movesInMatch_ = 0;
 };
 
 }  // namespace tavorin

@@ -208,7 +208,7 @@ void MultiClientTable::Leave(int h) {
 void MultiClientTable::Compare() {
     std::vector<BoardComparer::Board> playing;
     for (auto& h : humans_) {
-        if (Live(*h) && !h->Match()->FinishWindowActive) playing.push_back({h->Match(), h->moves});
+        if (Live(*h) && !h->Match()->FinishWindowActive) playing.push_back({h->Match(), h->moves, &h->boardsAtMoves});
     }
     boards_.Compare(playing);
 }
@@ -312,6 +312,11 @@ MatchOutcome MultiClientTable::Play(std::optional<double> maxSeconds) {
         }
         if (clock_.Now() > end) return hung("the match did not end within the time limit");
     }
+    std::vector<BoardComparer::Board> over;
+    for (auto& h : humans_) {
+        if (Live(*h)) over.push_back({h->Match(), h->moves, &h->boardsAtMoves});
+    }
+    boards_.CompareFinal(over);
     return boards_.Diverged() ? MatchOutcome::Diverged : MatchOutcome::Ended;
 }
 

@@ -145,7 +145,7 @@ std::vector<std::int64_t> OnlineTable::WalletChanges(const OnlineClient& c) {
 void OnlineTable::Compare() {
     std::vector<BoardComparer::Board> playing;
     for (auto& c : clients_) {
-        if (c->Live() && !c->Match()->FinishWindowActive) playing.push_back({c->Match(), c->moves});
+        if (c->Live() && !c->Match()->FinishWindowActive) playing.push_back({c->Match(), c->moves, &c->boardsAtMoves});
     }
     boards_.Compare(playing);
 }
@@ -204,6 +204,13 @@ bool OnlineTable::PlayToEnd(double maxSeconds) {
         },
         maxSeconds);
     if (!over && error_.empty()) error_ = "the match did not end";
+    if (over) {
+        std::vector<BoardComparer::Board> ended;
+        for (auto& c : clients_) {
+            if (c->Live()) ended.push_back({c->Match(), c->moves, &c->boardsAtMoves});
+        }
+        boards_.CompareFinal(ended);
+    }
     return over && !boards_.Diverged();
 }
 

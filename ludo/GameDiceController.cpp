@@ -79,6 +79,8 @@ void GameDiceController::RollDiceStart(int value) {
     diceAnim_->Play("roll", kRollSeconds, [this] { SetDiceValue(); });
 }
 
+bool GameDiceController::Rolling() const { return diceAnim_->IsPlaying(); }
+
 void GameDiceController::SetDiceValue() {
     if (steps >= 1 && steps <= 6) diceValueObject_->SetImage(Picture{"dice/" + std::to_string(steps), nullptr});
     diceValueObject_->SetVisible(true);

@@ -34,6 +34,8 @@ public:
     void RollDiceStart(int value);
     // The roll animation has ended.
     void SetDiceValue();
+    // The roll animation is running: the roll has not been played yet.
+    bool Rolling() const;
 
     bool isMyDice = false;
     int steps = 0;

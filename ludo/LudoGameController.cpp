@@ -64,6 +64,11 @@ PictureElement* LudoGameController::HomeLock(int seat) const {
     return position < 0 ? nullptr : &ports_.screen.Image(HomeLockElementName(position));
 }
 
+bool LudoGameController::Settled() const {
+    if (movesInFlight_ > 0) return false;
+    return std::none_of(dice_.begin(), dice_.end(), [](const auto& d) { return d->Rolling(); });
+}
+
 void LudoGameController::Later(double delay, Scheduler::Task task) {
     // Forget spent calls now and then, so the list stays short over a long match.
     if (pending_.size() > 16) {
@@ -197,8 +202,9 @@ void LudoGameController::OnEvent(int eventcode, std::string_view content, std::s
     if (eventcode == static_cast<int>(EnumGame::PawnMove)) {
         const auto event = DecodePawnMove(content);
         if (!event || !FromCurrentHuman(event->seat, senderid)) return;
-        // A second move while one is still hopping would move a pawn that is listed
-        // nowhere; the sender's client never does that, so it is not a move of this game.
+        // The match controller holds received events until the board has settled; a move
+        // that still arrives while one is hopping would move a pawn listed nowhere, and the
+        // sender's client never does that, so it is not a move of this game.
         if (movesInFlight_ > 0) return;
         LudoPawnController* pawn = SeatPawn(event->seat, event->index);
         if (!pawn || !pawn->CanMove(event->steps)) return;

@@ -104,8 +104,11 @@ public:
     void SetObserver(LudoObserver* observer) { observer_ = observer; }
     LudoObserver* observer() const { return observer_; }
 
-    // Pawns whose hops have started and not yet ended; received moves wait for zero.
+    // Pawns whose hops have started and not yet ended.
     int MovesInFlight() const { return movesInFlight_; }
+    // No pawn is hopping and no dice is rolling: what was started has been played out, so
+    // the next received event meets the board its sender had.
+    bool Settled() const;
     void MovementStarted() { ++movesInFlight_; }
     void MovementEnded() { --movesInFlight_; }
 

@@ -39,7 +39,10 @@ GameGUIController::GameGUIController(MatchPorts ports, MatchTable table)
             [this](int index) {
                 if (Online()) Send(Code(EnumPhoton::SendChatEmojiMessage), EncodeChatEmoji(index, myId));
             }),
-      finishWindow_(ports_.board.screen) {
+      finishWindow_(ports_.board.screen),
+      received_(
+          ports_.board.scheduler, [this](const ReceivedMatchEvent& event) { return ReadyFor(event); },
+          [this](const ReceivedMatchEvent& event) { Apply(event); }) {
     state_.table = std::move(table);
     board_ = std::make_unique<LudoBoard>(screen_, state_);
     board_->Start(board::kBoardWidth);
@@ -284,6 +287,9 @@ void GameGUIController::SetTurn() {
     } else {
         SetOpponentTurn();
     }
+    // What waited for this turn to start goes on the next step, before the player to move
+    // can act, and after the caller has finished handing the turn on.
+    received_.PumpSoon();
 }
 
 void GameGUIController::SetMyTurn() {
@@ -539,6 +545,7 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     StopTimers();
     ports_.board.scheduler.Cancel(readyPoll_);
     leftGame_ = true;
+    received_.Clear();
     ports_.room.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
     ports_.room.room.LeaveRoom();
     if (ports_.exits.forgetRoom) ports_.exits.forgetRoom();
@@ -547,6 +554,13 @@ void GameGUIController::LeaveGame(bool finishWindow) {
 
 void GameGUIController::OnPlayerLeftRoom(const RoomPlayer& player) {
     if (leftGame_) return;
+    ReceivedMatchEvent departure;
+    departure.kind = ReceivedMatchEvent::Kind::Departure;
+    departure.player = player;
+    received_.Push(std::move(departure));
+}
+
+void GameGUIController::HandleDeparture(const RoomPlayer& player) {
     ports_.board.log.Write("Player disconnected: " + player.userId);
     const int seat = SeatOfId(player.userId);
     if (seat >= 0) SetPlayerDisconnected(seat);
@@ -556,6 +570,7 @@ void GameGUIController::OnPlayerLeftRoom(const RoomPlayer& player) {
 void GameGUIController::OnDisconnected(DisconnectCause /*cause*/) {
     if (leftGame_) return;
     leftGame_ = true;
+    received_.Clear();
     StopTimers();
     if (ports_.exits.connectionLost) ports_.exits.connectionLost();
 }
@@ -588,22 +603,72 @@ void GameGUIController::AddFriendButtonClick() {
 // ---------------------------------------------------------------------------------------
 // Events.
 
+namespace {
+
+bool IsLudoEvent(std::uint8_t code) {
+    return code == static_cast<int>(EnumGame::DiceRoll) || code == static_cast<int>(EnumGame::PawnMove) ||
+           code == static_cast<int>(EnumGame::PawnRemove);
+}
+
+// The events that move the board or the turn; the others (chat, friend requests) change
+// neither.
+bool MovesTheBoard(std::uint8_t code) {
+    return IsLudoEvent(code) || code == Code(EnumPhoton::NextPlayerTurn) || code == Code(EnumPhoton::FinishedGame);
+}
+
+bool IsMatchEvent(std::uint8_t code) {
+    switch (code) {
+        case Code(EnumPhoton::NextPlayerTurn):
+        case Code(EnumPhoton::SendChatMessage):
+        case Code(EnumPhoton::SendChatEmojiMessage):
+        case Code(EnumPhoton::AddFriend):
+        case Code(EnumPhoton::FinishedGame): return true;
+        default: return IsLudoEvent(code);
+    }
+}
+
+}  // namespace
+
 void GameGUIController::OnEvent(std::uint8_t code, const RoomProperty& content, int senderActorNumber) {
-    if (leftGame_ || !started_) return;
-    const std::optional<std::string> sender = SenderUserId(ports_.room.room, senderActorNumber);
-    if (code == static_cast<int>(EnumGame::DiceRoll) || code == static_cast<int>(EnumGame::PawnMove) ||
-        code == static_cast<int>(EnumGame::PawnRemove)) {
+    if (leftGame_ || !IsMatchEvent(code)) return;
+    ReceivedMatchEvent event;
+    event.code = code;
+    event.content = content;
+    event.sender = SenderUserId(ports_.room.room, senderActorNumber);
+    received_.Push(std::move(event));
+}
+
+bool GameGUIController::ReadyFor(const ReceivedMatchEvent& event) const {
+    if (!started_) return false;
+    // Once the match is over nothing moves any more: what moved the board is dropped.
+    if (FinishWindowActive) return true;
+    const bool departure = event.kind == ReceivedMatchEvent::Kind::Departure;
+    if (!departure && !MovesTheBoard(event.code)) return true;
+    // The ready wait counts on departures; nothing else can be played before the first turn.
+    if (!AllPlayersReady) return departure;
+    // A bot's turn is played here from the shared lists, without events: what arrives during
+    // one was sent after its sender had played it through. A bot that has finished may stay
+    // current when the match has no next turn to give; it plays nothing more.
+    const int current = state_.currentPlayerIndex;
+    const PlayerObject* seat = state_.Seat(current);
+    const bool botTurn = seat && seat->isBot && panels_[current].Active;
+    return game_->Settled() && !botTurn;
+}
+
+void GameGUIController::Apply(const ReceivedMatchEvent& event) {
+    if (leftGame_) return;
+    if (event.kind == ReceivedMatchEvent::Kind::Departure) {
+        HandleDeparture(event.player);
+        return;
+    }
+    const std::uint8_t code = event.code;
+    if (FinishWindowActive && MovesTheBoard(code)) return;
+    const RoomProperty& content = event.content;
+    const std::optional<std::string>& sender = event.sender;
+    if (IsLudoEvent(code)) {
         const auto text = TextContent(content);
         if (text && sender) game_->OnEvent(code, *text, *sender);
         return;
-    }
-    switch (code) {
-        case Code(EnumPhoton::NextPlayerTurn): break;
-        case Code(EnumPhoton::SendChatMessage): break;
-        case Code(EnumPhoton::SendChatEmojiMessage): break;
-        case Code(EnumPhoton::AddFriend): break;
-        case Code(EnumPhoton::FinishedGame): break;
-        default: return;
     }
     ports_.board.log.Write("OnEvent: " + std::to_string(code));
     switch (code) {

@@ -10,6 +10,12 @@
 // authenticated id, the others are handled here. Every content is decoded strictly and an
 // event naming a player is accepted only from that player (match/MatchEvents.h).
 //
+// Received events and departures wait in a queue (MatchEventQueue.h) until the board is
+// ready for them: the first turn has started here, no pawn is hopping, no dice rolling and
+// no bot's turn running (a bot's turn is played on every client without events, so an
+// event that arrives during one was sent after its sender had played it through). Every
+// check of an event runs when it is applied, against the board as it then stands.
+//
 // Screen elements, per screen position <p> (0 the local player, then in the direction of
 // play), besides those of the board, pawns and dice (rules/), the clocks
 // (UpdatePlayerTimer.h), the chat (ChatWindowController.h) and the finish window
@@ -39,6 +45,7 @@
 #include "match/ChatWindowController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/MatchCoins.h"
+#include "match/MatchEventQueue.h"
 #include "match/MatchPorts.h"
 #include "match/MatchSocial.h"
 #include "match/ReadyCounter.h"
@@ -148,6 +155,8 @@ public:
     // Turns started on this client so far (every SetTurn that started one).
     int TurnsStarted() const { return turnsStarted_; }
     const MatchPorts& ports() const { return ports_; }
+    // What was received and waits for the board, and what has been applied.
+    const MatchEventQueue& received() const { return received_; }
 
 private:
     // GameEventSender: the Ludo controller's dice and pawn events.
@@ -171,6 +180,10 @@ private:
     void HideSeatDice(int seat);
     int SeatOfId(const std::string& id) const;
 
+    // The received events: whether the board is ready for one, and applying it.
+    bool ReadyFor(const ReceivedMatchEvent& event) const;
+    void Apply(const ReceivedMatchEvent& event);
+    void HandleDeparture(const RoomPlayer& player);
     void HandleNextPlayerTurn(const RoomProperty& content, const std::optional<std::string>& sender);
     void HandleChat(const RoomProperty& content, const std::optional<std::string>& sender);
     void HandleEmoji(const RoomProperty& content, const std::optional<std::string>& sender);
@@ -193,6 +206,8 @@ private:
     bool started_ = false;
     bool leftGame_ = false;
     int turnsStarted_ = 0;
+    // Last: it goes first, before anything an event it holds would reach.
+    MatchEventQueue received_;
 };
 
 // The board of one client in terms every client shares: for each seat, its pawns' path

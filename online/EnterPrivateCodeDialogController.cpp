@@ -37,12 +37,17 @@ void EnterPrivateCodeDialogController::OnValueChanged() {
 void EnterPrivateCodeDialogController::JoinByRoomID() {
     const std::string code = screen_.Entry("privateCodeInput").Text();
     if (code.size() < kCodeLength) return;
-    if (manager_.JoinPrivateRoom(code) == PlayFabManager::CodeJoin::NoSuchRoom) {
-        screen_.Window("failedDialog").Show();
-        return;
-    }
-    Hide();
-    GameConfiguration.StartGame();
+    const auto answered = [this, alive = std::weak_ptr<int>(alive_)](PlayFabManager::CodeJoin result) {
+        if (alive.expired()) return;
+        if (result == PlayFabManager::CodeJoin::NoSuchRoom) {
+            screen_.Window("failedDialog").Show();
+            return;
+        }
+        Hide();
+        // Joined: the lobby screen. Too few coins for the room's fee: its dialog.
+        GameConfiguration.StartGame();
+    };
+    manager_.JoinPrivateRoom(code, answered);
 }
 
 }  // namespace tavorin

@@ -1,12 +1,16 @@
 #pragma once
 // The dialog that joins a private room by its code: the join button works from 8 characters
-// on; an unknown code (or an empty room list) shows the failure window.
+// on and asks the session manager to join the room of that name; the dialog stays until the
+// service answers. A code that names no room the player can join shows the failure window; a
+// room whose fee the player's coins do not cover is left again and the table screen shows its
+// not-enough-coins dialog, as for any table; a room joined opens the lobby screen.
 //
 // Screen elements: "EnterPrivateCodeDialog" (window), "privateCodeInput" (text entry),
 // "privateCodeJoinButton" (button), "confirmationText" (text: the hint under 8 characters),
 // "failedDialog" (window).
 
 #include <cstddef>
+#include <memory>
 
 namespace tavorin {
 
@@ -28,6 +32,8 @@ public:
 
 private:
     ElementSet& screen_;
+    // A join's answer finds the dialog only while it exists.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     PlayFabManager& manager_;
     GameConfigurationController& GameConfiguration;
 };

@@ -65,7 +65,9 @@ void PlayFabManager::Milestone(const std::string& text) {
     if (timeline_) timeline_(text);
 }
 
-bool PlayFabManager::Gathering() const { return ports_.rooms.room.InRoom() && !ports_.rooms.table.gameSceneStarted; }
+bool PlayFabManager::Gathering() const {
+    return ports_.rooms.room.InRoom() && !ports_.rooms.table.gameSceneStarted && !leavingCodeRoom_;
+}
 
 // ---------------------------------------------------------------------------------------
 // Sign-in and connection.
@@ -149,6 +151,8 @@ void PlayFabManager::SwitchUser() {
     authToken.clear();
     ports_.accounts.session.avatarMy = {};
     ports_.rooms.table.ResetAllData();
+    codeJoin_ = nullptr;
+    leavingCodeRoom_ = false;
     if (controlAvatars_) controlAvatars_->Close();
     ports_.exits.scenes.Load(kSignInScene);
 }
@@ -251,6 +255,9 @@ void PlayFabManager::CreatePrivateRoom() {
 void PlayFabManager::RequestPrivateRoom() {
     RoomOptions options;
     options.maxPlayers = kPrivateMaxPlayers;
+    // Listed, the room would show its code to every player in the lobby; friends join it by
+    // the code as its name instead.
+    options.isVisible = false;
     options.lobbyProperties = {"pc"};
     options.customProperties["pc"] = std::to_string(ports_.rooms.table.payoutCoins);
     // The rule set travels with the room: a friend joining by code plays the owner's choice,
@@ -282,36 +289,53 @@ void PlayFabManager::RetryCreation(const std::string& message) {
     }
 }
 
-PlayFabManager::CodeJoin PlayFabManager::JoinPrivateRoom(const std::string& code) {
+bool PlayFabManager::JoinPrivateRoom(const std::string& code, std::function<void(CodeJoin)> answer) {
+    if (codeJoin_) return false;
     TableChoice& s = ports_.rooms.table;
     s.JoinedByID = true;
     s.practice = false;
     s.payoutCoins = 0;
-    const std::vector<RoomInfo>& rooms = ports_.rooms.room.RoomList();
-    CodeJoin result = CodeJoin::NoSuchRoom;
-    for (const RoomInfo& info : rooms) {
-        if (info.name != code) continue;
-        int fee = kUnaffordableFee;
-        if (const std::string* pc = TextProperty(info.properties, "pc")) {
-            if (const auto parsed = ParseInt32(*pc); parsed && *parsed >= 0) fee = *parsed;
-        }
-        s.payoutCoins = fee;
-        const auto coins = ports_.accounts.session.myPlayerData.GetCoins();
-        if (coins && *coins >= fee && fee != kUnaffordableFee) {
-            imReady = true;
-            creating_ = Creating::None;
-            ports_.rooms.room.JoinRoom(info.name);
-            result = CodeJoin::Joining;
-        } else {
-            result = CodeJoin::Unaffordable;
-        }
-        break;
+    imReady = true;
+    creating_ = Creating::None;
+    codeJoin_ = std::move(answer);
+    // A refused request is answered with a failed join as well.
+    ports_.rooms.room.JoinRoom(code);
+    return true;
+}
+
+bool PlayFabManager::KeepCodeJoin(const RoomSnapshot& room) {
+    const auto answer = std::move(codeJoin_);
+    codeJoin_ = nullptr;
+    TableChoice& s = ports_.rooms.table;
+    int fee = kUnaffordableFee;
+    if (const std::string* pc = TextProperty(room.properties, "pc")) {
+        if (const auto parsed = ParseInt32(*pc); parsed && *parsed >= 0) fee = *parsed;
     }
-    return result;
+    s.payoutCoins = fee;
+    const auto coins = ports_.accounts.session.myPlayerData.GetCoins();
+    const bool affordable = coins && *coins >= fee && fee != kUnaffordableFee;
+    if (!affordable) {
+        ports_.log.Write("The private room's fee is more than the player's coins: leaving it");
+        imReady = false;
+        // Until the service confirms, the room's notices are not a gathering's.
+        leavingCodeRoom_ = true;
+        ports_.rooms.room.LeaveRoom();
+    }
+    if (answer) answer(affordable ? CodeJoin::Joined : CodeJoin::Unaffordable);
+    return affordable;
 }
 
 void PlayFabManager::OnJoinRoomFailed(const std::string& message) {
     ports_.log.Write("Join room failed: " + message);
+    if (codeJoin_) {
+        // The table screen is still shown: the code dialog tells the player.
+        const auto answer = std::move(codeJoin_);
+        codeJoin_ = nullptr;
+        CancelMatchmaking();
+        imReady = false;
+        if (answer) answer(CodeJoin::NoSuchRoom);
+        return;
+    }
     if (ports_.rooms.table.type != MyGameType::Private) {
         StartRandomGame();
         return;
@@ -371,6 +395,7 @@ void PlayFabManager::OnJoinedRoom() {
     const RoomSnapshot* room = ports_.rooms.room.CurrentRoom();
     if (!room) return;
     Milestone("joined room " + room->name + " as " + PlayFabId);
+    if (codeJoin_ && !KeepCodeJoin(*room)) return;
 
     const bool isPublic = s.type != MyGameType::Private;
     if (const std::string* bt = TextProperty(room->properties, "bt")) {
@@ -466,6 +491,7 @@ void PlayFabManager::OnMasterClientSwitched(const RoomPlayer& newMaster) {
 
 void PlayFabManager::OnLeftRoom() {
     ++roomEpoch_;
+    leavingCodeRoom_ = false;
     CancelRoomTimers();
     roomOwner = false;
     createdThisRoom_ = false;

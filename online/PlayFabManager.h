@@ -17,6 +17,9 @@
 //     counted and a table never waits for a seat nobody will report;
 //   - a private room carries its creator's rule set ("pm"), and every client that joins it
 //     plays that rule set, whatever mode its own table screen shows;
+//   - a private room is created invisible, so no room list shows its code to the players in
+//     the lobby; a friend joins it by its code as the room's name, and a friend whose coins
+//     do not cover its fee leaves it again at once;
 //   - a profile reply writes its slot only while that slot still holds the same player;
 //   - a failed public room creation creates a public room again, never a private one; room
 //     creation retries wait until the client is in the lobby and stop after a bounded number
@@ -138,9 +141,13 @@ public:
     void JoinRoomAndStartGamePractice();
     void TryToJoinRandomRoom(const RoomProperties& filter);
     void CreatePrivateRoom();
-    enum class CodeJoin { Joining, Unaffordable, NoSuchRoom };
-    // Looks the code up in the lobby's room list; joins when the player can pay its "pc".
-    CodeJoin JoinPrivateRoom(const std::string& code);
+    enum class CodeJoin { Joined, Unaffordable, NoSuchRoom };
+    // Joins the private room the code names, by name (private rooms are never listed), and
+    // reads its fee ("pc") from the room as joined; when the player's coins do not cover it,
+    // leaves the room again. The answer comes on a later step: Joined, Unaffordable (the room
+    // left again), or NoSuchRoom when the service could not join it. False, with no answer,
+    // while an earlier code is still on its way.
+    bool JoinPrivateRoom(const std::string& code, std::function<void(CodeJoin)> answer);
     // The private room's property naming its rule set ("Classic", "Master", "Quick"), set by
     // the room's creator; every client joining the room plays that rule set.
     static constexpr std::string_view kPrivateModeProperty = "pm";
@@ -212,6 +219,9 @@ private:
     void RequestPrivateRoom();
     // Takes the rule set the private room's creator stored ("pm") as this client's mode.
     void AdoptPrivateRoomMode(const RoomSnapshot& room);
+    // The room a code join reached: takes its fee, answers the join, and leaves the room again
+    // when the fee is more than the player's coins. True when the player stays.
+    bool KeepCodeJoin(const RoomSnapshot& room);
     void RetryCreation(const std::string& message);
     void CloseRoom();
     void FailJoin(const std::string& reason);
@@ -242,6 +252,9 @@ private:
     // Grows with every room joined or left, so a late reply of an earlier room changes nothing.
     std::uint64_t roomEpoch_ = 0;
     std::array<Scheduler::Handle, 3> pendingBots_{};
+    // The answer of a code join on its way, and the room of one being left again.
+    std::function<void(CodeJoin)> codeJoin_;
+    bool leavingCodeRoom_ = false;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

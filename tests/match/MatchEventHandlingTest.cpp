@@ -1,6 +1,8 @@
 #include "MatchTestSupport.h"
 
 #include "config/StaticStrings.h"
+#include "ludo/GameDiceController.h"
+#include "ludo/LudoPawnController.h"
 #include "match/MatchEvents.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +231,83 @@ TEST(MatchEventHandling, HandOverFromAPlayerWhoLeftIsIgnored) {
     m.gui(0).OnEvent(172, std::int32_t{seat}, actor);
     const std::string after = Snapshot(*m.table, 0);
     EXPECT_TRUE(after == before) << FirstDifference(before, after);
+}
+
+// Seat 1's pawn that a six moves out of its base on client 0, or -1.
+int PawnLeavingBase(LiveMatch& m) {
+    for (int i = 0; i < 4; ++i) {
+        const LudoPawnController& pawn = *m.gui(0).game().SeatPawn(m.seat(1), i);
+        if (pawn.currentPosition() < 0 && pawn.CanMove(6)) return i;
+    }
+    return -1;
+}
+
+// Every pawn's path index on client 0, seat by seat.
+std::vector<int> Positions(GameGUIController& gui) {
+    std::vector<int> out;
+    for (int s = 0; s < static_cast<int>(gui.state().playerObjects.size()); ++s) {
+        for (int i = 0; i < 4; ++i) out.push_back(gui.game().SeatPawn(s, i)->currentPosition());
+    }
+    return out;
+}
+
+// A roll, a move and a hand-over arrive together, with refusable moves among them: each waits
+// until the board has played out the one before, the refused ones change nothing, and the
+// ones after them are still played.
+TEST(MatchEventHandling, ABurstIsPlayedInOrderOnceTheBoardIsReadyAndARefusedEventStopsNothing) {
+    LiveMatch m(104);
+    ASSERT_TRUE(m.ok) << m.table->Error();
+    const int pawn = PawnLeavingBase(m);
+    ASSERT_GE(pawn, 0);
+    const int seat = m.seat(1);
+    const std::string s0 = std::to_string(m.seat(0)), s1 = std::to_string(seat);
+    const std::vector<int> before = Positions(m.gui(0));
+    const int turns = m.gui(0).TurnsStarted();
+
+    Deliver(*m.table, 0, 1, 50, "6;" + s1);
+    Deliver(*m.table, 0, 1, 51, std::to_string(pawn) + ";" + s0 + ";6");  // another seat's move
+    Deliver(*m.table, 0, 1, 51, "9;" + s1 + ";6");                          // no such pawn
+    Deliver(*m.table, 0, 1, 51, std::to_string(pawn) + ";" + s1 + ";6");
+    Deliver(*m.table, 0, 1, 172, std::int32_t{seat});
+    // The roll is shown; the rest waits for it.
+    EXPECT_EQ(m.gui(0).received().Waiting(), 4u);
+    m.services.clock.Advance(GameDiceController::kRollSeconds / 2);
+    EXPECT_EQ(m.gui(0).received().Waiting(), 4u);
+    EXPECT_EQ(Positions(m.gui(0)), before);
+
+    // The roll settles: the refused moves go, the legal one is made, and the hand-over waits
+    // for its pawn to land.
+    m.services.clock.Advance(GameDiceController::kRollSeconds);
+    EXPECT_EQ(m.gui(0).received().Waiting(), 1u);
+    EXPECT_EQ(m.gui(0).game().MovesInFlight(), 1);
+    EXPECT_EQ(m.gui(0).state().currentPlayerIndex, seat);
+    m.services.clock.Advance(1);
+    EXPECT_EQ(m.gui(0).received().Waiting(), 0u);
+    std::vector<int> expected = before;
+    expected[seat * 4 + pawn] = 0;
+    EXPECT_EQ(Positions(m.gui(0)), expected);
+    EXPECT_EQ(m.gui(0).state().currentPlayerIndex, (seat + 1) % 4);
+    EXPECT_EQ(m.gui(0).TurnsStarted(), turns + 1);
+}
+
+// Leaving the match drops what still waits for the board: nothing of it is played after.
+TEST(MatchEventHandling, EventsStillWaitingWhenThePlayerLeavesAreDropped) {
+    LiveMatch m(105);
+    ASSERT_TRUE(m.ok) << m.table->Error();
+    const int pawn = PawnLeavingBase(m);
+    ASSERT_GE(pawn, 0);
+    const std::string s1 = std::to_string(m.seat(1));
+    Deliver(*m.table, 0, 1, 50, "6;" + s1);
+    Deliver(*m.table, 0, 1, 51, std::to_string(pawn) + ";" + s1 + ";6");
+    ASSERT_EQ(m.gui(0).received().Waiting(), 1u);
+    const std::vector<int> before = Positions(m.gui(0));
+    m.table->human(0).log.Clear();
+    m.table->Leave(0);
+    EXPECT_EQ(m.gui(0).received().Waiting(), 0u);
+    m.services.clock.Advance(3);
+    EXPECT_EQ(Positions(m.gui(0)), before);
+    EXPECT_EQ(m.gui(0).game().MovesInFlight(), 0);
+    EXPECT_FALSE(m.table->human(0).log.Contains("LudoGameController OnEvent: 51"));
 }
 
 struct FriendCase {

@@ -82,7 +82,8 @@ TEST(MatchOutcome, ClientThatStopsAnsweringIsAHang) {
     EXPECT_LE(table.TurnsPlayed(), o.turnCap);
 }
 
-// One client's board differs from the others': the first compared move reports it.
+// One client's board differs from the others' from the start: the board each client had
+// as the first move started reports it.
 TEST(MatchOutcome, BoardsThatDifferAreADivergence) {
     Services services;
     MultiClientTable& table = services.Table(Options(2, 0, MyGameMode::Classic, 81));
@@ -91,7 +92,7 @@ TEST(MatchOutcome, BoardsThatDifferAreADivergence) {
     HoldEveryPawnBeforeHome(table.gui(1));
     EXPECT_EQ(table.Play(), MatchOutcome::Diverged);
     EXPECT_EQ(table.DivergedAtMove(), 1);
-    EXPECT_NE(table.Error().find("boards differ after move 1"), std::string::npos) << table.Error();
+    EXPECT_NE(table.Error().find("boards differ before move 1"), std::string::npos) << table.Error();
 }
 
 }  // namespace

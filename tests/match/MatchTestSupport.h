@@ -2,6 +2,7 @@
 // One in-process room hub and player store (SQLite in a temporary folder) on one manual
 // clock, and tables of complete clients over them.
 
+#include "harness/BurstRoomClient.h"
 #include "harness/MultiClientTable.h"
 #include "platform/local/LocalPlayerBackend.h"
 #include "platform/local/LocalRoomClient.h"
@@ -15,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace tavorin {
 inline void PrintTo(MatchOutcome outcome, std::ostream* out) { *out << OutcomeName(outcome); }
@@ -44,13 +46,22 @@ public:
         std::filesystem::remove_all(folder_, ignored);
     }
 
-    MultiClientTable& Table(TableOptions options) {
+    // `holdSeconds[h]`, when given and above 0, makes the room client of human h one that
+    // receives in bursts (BurstRoomClient): what arrives within that time comes at once.
+    MultiClientTable& Table(TableOptions options, std::vector<double> holdSeconds = {}) {
         ClientPortsFactory factory{
-            [this] { return std::unique_ptr<RoomClient>(std::make_unique<LocalRoomClient>(*hub_, clock)); },
+            [this, holds = std::move(holdSeconds), made = std::size_t{0}]() mutable {
+                const double hold = made < holds.size() ? holds[made] : 0.0;
+                ++made;
+                if (hold > 0) return std::unique_ptr<RoomClient>(std::make_unique<BurstRoomClient>(*hub_, clock, hold));
+                return std::unique_ptr<RoomClient>(std::make_unique<LocalRoomClient>(*hub_, clock));
+            },
             [this] { return std::unique_ptr<PlayerBackend>(std::make_unique<LocalPlayerBackend>(*store_, clock)); }};
         table = std::make_unique<MultiClientTable>(clock, std::move(factory), std::move(options));
         return *table;
     }
+
+    RoomHub& hub() { return *hub_; }
 
     ManualClock clock{1.0 / 20.0};
     std::unique_ptr<MultiClientTable> table;

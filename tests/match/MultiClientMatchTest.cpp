@@ -55,7 +55,45 @@ struct MatchCase {
     MyGameType type;
     int fee;
     int firstSeat;
+    // Per human: how long its room client holds what arrives before handing it over at once
+    // (0: every message on its own step, as soon as it is sent).
+    std::vector<double> holds = {};
 };
+
+// Plays the case to its end (the next seed when the rules stall it at the turn cap) and checks
+// the boards after every move, the same finish on every client, and the coins.
+void PlayCase(const MatchCase& c, std::uint64_t& seed, std::unique_ptr<Services>& services) {
+    TableOptions o;
+    MatchOutcome outcome = MatchOutcome::TurnCapReached;
+    // The home lock allows positions from which no seat can move again; such a match stops
+    // at the turn cap and the next seed plays the case instead.
+    for (int attempt = 0; attempt < 4 && outcome == MatchOutcome::TurnCapReached; ++attempt) {
+        services = std::make_unique<Services>();
+        o.humans = c.humans;
+        o.bots = c.bots;
+        o.mode = c.mode;
+        o.type = c.type;
+        o.fee = c.fee;
+        o.firstSeat = c.firstSeat;
+        o.seed = seed++;
+        MultiClientTable& table = services->Table(o, c.holds);
+        ASSERT_TRUE(table.Gather()) << c.label << ": " << table.Error();
+        table.StartAll();
+        outcome = table.Play();
+    }
+    MultiClientTable& table = *services->table;
+    ASSERT_EQ(outcome, MatchOutcome::Ended) << c.label << ": " << table.Error();
+    EXPECT_GT(table.MovesCompared(), 20) << c.label;
+    // Every client saw the same seats finish in the same order.
+    std::vector<std::string> placings;
+    for (const auto& seat : table.gui(0).playersFinished) placings.push_back(seat->id);
+    for (int h = 1; h < table.HumanCount(); ++h) {
+        std::vector<std::string> seen;
+        for (const auto& seat : table.gui(h).playersFinished) seen.push_back(seat->id);
+        EXPECT_EQ(seen, placings) << c.label << " human " << h;
+    }
+    ExpectCoinsFollowTheRules(table, o, c.label);
+}
 
 TEST(MultiClientMatch, WholeMatchesKeepEveryBoardEqualAndPayByTheRules) {
     const std::vector<MatchCase> cases = {
@@ -69,36 +107,39 @@ TEST(MultiClientMatch, WholeMatchesKeepEveryBoardEqualAndPayByTheRules) {
     };
     std::uint64_t seed = 11;
     for (const MatchCase& c : cases) {
-        // The home lock allows positions from which no seat can move again; such a match
-        // stops at the turn cap and the next seed plays the case instead.
         std::unique_ptr<Services> services;
-        TableOptions o;
-        MatchOutcome outcome = MatchOutcome::TurnCapReached;
-        for (int attempt = 0; attempt < 4 && outcome == MatchOutcome::TurnCapReached; ++attempt) {
-            services = std::make_unique<Services>();
-            o.humans = c.humans;
-            o.bots = c.bots;
-            o.mode = c.mode;
-            o.type = c.type;
-            o.fee = c.fee;
-            o.firstSeat = c.firstSeat;
-            o.seed = seed++;
-            MultiClientTable& table = services->Table(o);
-            ASSERT_TRUE(table.Gather()) << c.label << ": " << table.Error();
-            table.StartAll();
-            outcome = table.Play();
-        }
+        PlayCase(c, seed, services);
+    }
+}
+
+// Over a network a client gets its events late and several at once: a roll, the move that
+// uses it and the hand-over after it arrive while the move before is still being shown, or
+// while that client still plays a bot's turn the sender has played through. Every client
+// still plays every move, in order, on the board its sender had.
+TEST(MultiClientMatch, EventsArrivingInBurstsDuringAnimationsKeepEveryBoardEqualMoveByMove) {
+    const std::vector<MatchCase> cases = {
+        {"two humans classic, one late", 2, 0, MyGameMode::Classic, MyGameType::TwoPlayer, 10, 0, {0, 1.7}},
+        {"two humans master, both late", 2, 0, MyGameMode::Master, MyGameType::TwoPlayer, 50, 1, {0.9, 2.3}},
+        {"two humans two bots quick", 2, 2, MyGameMode::Quick, MyGameType::FourPlayer, 50, 3, {2.1, 0}},
+        {"three humans one bot master", 3, 1, MyGameMode::Master, MyGameType::FourPlayer, 100, 2, {0.6, 0, 1.9}},
+        {"four humans classic", 4, 0, MyGameMode::Classic, MyGameType::FourPlayer, 250, 1, {1.3, 0, 2.6, 0.4}},
+    };
+    std::uint64_t seed = 41;
+    for (const MatchCase& c : cases) {
+        std::unique_ptr<Services> services;
+        PlayCase(c, seed, services);
+        if (::testing::Test::HasFatalFailure()) return;
         MultiClientTable& table = *services->table;
-        ASSERT_EQ(outcome, MatchOutcome::Ended) << c.label << ": " << table.Error();
-        if (c.humans >= 2) {
-            EXPECT_GT(table.MovesCompared(), 20) << c.label;
+        for (int h = 0; h < table.HumanCount(); ++h) {
+            // Every client started every move: none was lost on the way.
+            EXPECT_EQ(table.human(h).moves, table.human(0).moves) << c.label << " human " << h;
+            if (c.holds[h] == 0) continue;
+            const auto* room = dynamic_cast<const BurstRoomClient*>(table.human(h).room.get());
+            ASSERT_NE(room, nullptr) << c.label;
+            EXPECT_GE(room->LargestBurst(), 2) << c.label << " human " << h;
+            // Events did arrive before this board was ready for them, and waited.
+            EXPECT_GT(table.gui(h).received().Deferred(), 0) << c.label << " human " << h;
         }
-        // Every client saw the same seat finish first.
-        const std::string winner = table.gui(0).playersFinished.front()->id;
-        for (int h = 1; h < table.HumanCount(); ++h) {
-            EXPECT_EQ(table.gui(h).playersFinished.front()->id, winner) << c.label;
-        }
-        ExpectCoinsFollowTheRules(table, o, c.label);
     }
 }
 

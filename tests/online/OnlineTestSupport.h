@@ -2,6 +2,7 @@
 // One in-process room hub and player store on a manual clock, with complete online clients.
 // The player backend can hold back the profile replies of chosen players until released.
 
+#include "harness/BurstRoomClient.h"
 #include "harness/OnlineTable.h"
 #include "menu/TemporaryMenu.h"
 #include "online/GameConfigurationController.h"
@@ -68,8 +69,16 @@ struct Services {
     std::set<std::string> held;
     std::deque<HoldingBackend::Held> releases;
     std::vector<std::string> asked;  // every player id whose data was asked for
+    // The clients added from then on reach the hub through a BurstRoomClient without a hold,
+    // whose connection a test can break.
+    bool breakableRooms = false;
     OnlineTable table{clock,
-                      {[this] { return std::unique_ptr<RoomClient>(std::make_unique<LocalRoomClient>(hub, clock)); },
+                      {[this] {
+                           if (breakableRooms) {
+                               return std::unique_ptr<RoomClient>(std::make_unique<BurstRoomClient>(hub, clock, 0.0));
+                           }
+                           return std::unique_ptr<RoomClient>(std::make_unique<LocalRoomClient>(hub, clock));
+                       },
                        [this] {
                            return std::unique_ptr<PlayerBackend>(
                                std::make_unique<HoldingBackend>(store, clock, held, releases, asked));

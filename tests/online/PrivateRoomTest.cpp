@@ -29,6 +29,27 @@ void TypeCode(OnlineClient& c, const std::string& code) {
     c.Menu().Button("privateCodeJoinButton").Click();
 }
 
+// What one client's room service tells it: who entered and left its room, and every room
+// list of the lobby.
+struct RoomWatch final : RoomListener {
+    explicit RoomWatch(RoomClient& watched) : room(watched) { room.AddListener(*this); }
+    ~RoomWatch() override { room.RemoveListener(*this); }
+    void OnPlayerEnteredRoom(const RoomPlayer& player) override { entered.push_back(player.userId); }
+    void OnPlayerLeftRoom(const RoomPlayer& player) override { left.push_back(player.userId); }
+    void OnRoomListUpdate(const std::vector<RoomInfo>& rooms) override { lists.push_back(rooms); }
+    // Whether any list delivered so far named the room.
+    bool Listed(const std::string& name) const {
+        return std::any_of(lists.begin(), lists.end(), [&](const std::vector<RoomInfo>& list) {
+            return std::any_of(list.begin(), list.end(), [&](const RoomInfo& r) { return r.name == name; });
+        });
+    }
+
+    RoomClient& room;
+    std::vector<std::string> entered;
+    std::vector<std::string> left;
+    std::vector<std::vector<RoomInfo>> lists;
+};
+
 bool IsDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
@@ -130,6 +151,9 @@ TEST(OnlinePrivateRoom, ARoomThatNamesNoRuleSetLeavesTheFriendWithTheScreensMode
     EXPECT_STREQ(ToString(guest.tableChoice.mode), "Quick");
 }
 
+// The fee is read from the room as joined. A guest whose coins do not cover it leaves again
+// at once and sees the not-enough-coins dialog; the owner sees the guest arrive and leave,
+// and its lobby is as it was.
 TEST(OnlinePrivateRoom, JoiningNeedsCoinsThatCoverTheRoomsFee) {
     struct Case {
         int fee;
@@ -141,12 +165,52 @@ TEST(OnlinePrivateRoom, JoiningNeedsCoinsThatCoverTheRoomsFee) {
         OnlineClient& owner = s.Player();
         OnlineClient& guest = s.Player(c.guestCoins);
         const std::string code = CreatePrivate(s, owner, c.fee);
+        RoomWatch watch(*owner.room);
         TypeCode(guest, code);
         s.table.RunFor(1);
+        const std::string& id = guest.manager->PlayFabId;
         EXPECT_EQ(guest.room->InRoom(), c.joins) << c.guestCoins;
+        EXPECT_EQ(guest.tableChoice.payoutCoins, c.fee) << c.guestCoins;
+        EXPECT_FALSE(guest.Menu().Window("EnterPrivateCodeDialog").IsVisible()) << c.guestCoins;
         EXPECT_EQ(guest.Menu().Window("dialog").IsVisible(), !c.joins) << c.guestCoins;
         EXPECT_EQ(guest.Menu().Window("matchPlayersCanvas").IsVisible(), c.joins) << c.guestCoins;
         EXPECT_EQ(owner.room->CurrentRoom()->PlayerCount(), c.joins ? 2 : 1);
+        EXPECT_EQ(watch.entered, std::vector<std::string>{id}) << c.guestCoins;
+        EXPECT_EQ(watch.left, c.joins ? std::vector<std::string>{} : std::vector<std::string>{id}) << c.guestCoins;
+        EXPECT_EQ(owner.tableChoice.opponentsIDs[0], c.joins ? id : "") << c.guestCoins;
+        EXPECT_EQ(owner.tableChoice.currentPlayersCount, c.joins ? 2 : 1) << c.guestCoins;
+        EXPECT_EQ(owner.Menu().Image("OppoAvatar0").IsVisible(), c.joins) << c.guestCoins;
+        EXPECT_EQ(owner.Menu().Button("startButtonPrivate").IsInteractable(), c.joins) << c.guestCoins;
+    }
+}
+
+// The lobby's room lists never name a private room, from its creation to its match; public
+// rooms they do list. Joining by the code needs no list.
+TEST(OnlinePrivateRoom, APrivateRoomIsNeverInARoomList) {
+    Services s;
+    OnlineClient& watcher = s.Player();
+    RoomWatch lobby(*watcher.room);
+    OnlineClient& owner = s.Player();
+    OnlineClient& guest = s.Player();
+    OnlineClient& poor = s.Player(5);
+    OnlineClient& other = s.Player();
+    const std::string code = CreatePrivate(s, owner, 10);
+    EXPECT_FALSE(owner.room->CurrentRoom()->isVisible);
+    TypeCode(poor, code);
+    s.table.RunFor(1);
+    TypeCode(guest, code);
+    s.table.RunFor(1);
+    ASSERT_TRUE(guest.room->InRoom());
+    s.table.ChooseTable(other, MyGameType::TwoPlayer, MyGameMode::Classic, 10);
+    s.table.RunFor(1);
+    const std::string publicRoom = other.room->CurrentRoom()->name;
+    owner.Menu().Button("startButtonPrivate").Click();
+    ASSERT_TRUE(s.table.RunUntil([&] { return owner.InMatch() && guest.InMatch(); }, 10));
+    EXPECT_TRUE(watcher.room->InLobby());
+    EXPECT_TRUE(lobby.Listed(publicRoom));
+    EXPECT_FALSE(lobby.Listed(code));
+    for (OnlineClient* c : {&watcher, &poor}) {
+        for (const RoomInfo& r : c->room->RoomList()) EXPECT_NE(r.name, code);
     }
 }
 
@@ -166,7 +230,7 @@ TEST(OnlinePrivateRoom, ARoomWithoutFeeCannotBeJoinedByCode) {
     EXPECT_TRUE(guest.Menu().Window("dialog").IsVisible());
 }
 
-TEST(OnlinePrivateRoom, ACodeMustHaveEightCharactersAndMatchAListedRoom) {
+TEST(OnlinePrivateRoom, ACodeMustHaveEightCharactersAndNameARoom) {
     Services s;
     OnlineClient& owner = s.Player();
     OnlineClient& guest = s.Player();
@@ -180,9 +244,14 @@ TEST(OnlinePrivateRoom, ACodeMustHaveEightCharactersAndMatchAListedRoom) {
     guest.Menu().Entry("privateCodeInput").UserType(code + "0");
     EXPECT_TRUE(guest.Menu().Button("privateCodeJoinButton").IsInteractable());
     EXPECT_TRUE(guest.Menu().Button("privateCodeJoinButton").Click());
-    EXPECT_TRUE(guest.Menu().Window("failedDialog").IsVisible());
+    // The service answers on a later step.
+    EXPECT_FALSE(guest.Menu().Window("failedDialog").IsVisible());
     s.table.RunFor(1);
+    EXPECT_TRUE(guest.Menu().Window("failedDialog").IsVisible());
+    EXPECT_TRUE(guest.Menu().Window("EnterPrivateCodeDialog").IsVisible());
+    EXPECT_FALSE(guest.Menu().Window("matchPlayersCanvas").IsVisible());
     EXPECT_FALSE(guest.room->InRoom());
+    EXPECT_FALSE(guest.manager->Gathering());
 }
 
 TEST(OnlinePrivateRoom, TheOwnerLeavingSendsEveryoneElseBackWithRoomClosed) {
