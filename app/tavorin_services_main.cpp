@@ -35,7 +35,10 @@ int main(int argc, char** argv) {
          {"--sessions-per-player N", "room sessions one player may hold connected at once (default 4)"},
          {"--allow-payment-stand-in",
           "without paymentProviderSecret, serve the stand-in payment page that records payments without charging "
-          "(a test or demonstration deployment)"}}};
+          "(a test or demonstration deployment)"},
+         {"--redis HOST:PORT", "share the lobby with other nodes through this Redis server"},
+         {"--node-id ID", "this node's id among the nodes of the lobby (default: its public address)"},
+         {"--public-address URL", "where clients reach this node, sent with its rooms (default: the listening address)"}}};
     CommandLine command;
     if (const auto exit = ParseCommandLine(argc, argv, info, command)) return *exit;
 
@@ -53,6 +56,9 @@ int main(int argc, char** argv) {
     options.limits.framesPerSecond = static_cast<double>(arguments.Number("--rate", 1, 100000).value_or(100));
     options.limits.frameBurst = static_cast<double>(arguments.Number("--burst", 1, 100000).value_or(200));
     options.limits.maxRoomSessionsPerPlayer = static_cast<int>(arguments.Number("--sessions-per-player", 1, 64).value_or(4));
+    options.redis = arguments.Value("--redis").value_or("");
+    options.nodeId = arguments.Value("--node-id").value_or("");
+    options.publicAddress = arguments.Value("--public-address").value_or("");
     std::string problem = arguments.Error();
     if (problem.empty()) problem = arguments.Leftovers();
     if (problem.empty() && options.tlsCertificateFile.empty() != options.tlsKeyFile.empty()) {

@@ -19,21 +19,15 @@ constexpr const char* kRoomFull = "Game full";
 constexpr const char* kNameInUse = "A game with the specified id already exist.";
 constexpr const char* kBadMaxPlayers = "Max players must be 0 (no limit) or 1 to 16";
 constexpr const char* kEmptyKey = "Property keys must not be empty";
+constexpr const char* kCreating = "A room is being created";
+constexpr const char* kNameUnchecked = "The room name cannot be reserved now";
+// The node of a hub without a directory: the only one, so it needs no name.
+constexpr const char* kLocalNode = "";
 
 RoomMessage Message(RoomMessage::Kind kind) {
     RoomMessage message;
     message.kind = kind;
     return message;
-}
-
-RoomProperty ValueOf(const RoomProperties& properties, const std::string& key) {
-    const auto it = properties.find(key);
-    return it == properties.end() ? RoomProperty{} : it->second;
-}
-
-bool Listed(const RoomOptions& options, const std::string& key) {
-    return std::find(options.lobbyProperties.begin(), options.lobbyProperties.end(), key) !=
-           options.lobbyProperties.end();
 }
 
 }  // namespace
@@ -43,9 +37,21 @@ bool RoomHub::Room::Full() const {
 }
 
 RoomHub::RoomHub(Scheduler& scheduler, TokenCheck tokenCheck)
-    : scheduler_(scheduler), tokenCheck_(std::move(tokenCheck)) {}
+    : scheduler_(scheduler),
+      tokenCheck_(std::move(tokenCheck)),
+      ownLobby_(std::make_unique<InMemoryLobby>()),
+      ownDirectory_(ownLobby_->AddNode(kLocalNode, "")),
+      directory_(*ownDirectory_) {
+    directory_.SetListener(this);
+}
+
+RoomHub::RoomHub(Scheduler& scheduler, TokenCheck tokenCheck, LobbyDirectory& directory)
+    : scheduler_(scheduler), tokenCheck_(std::move(tokenCheck)), directory_(directory) {
+    directory_.SetListener(this);
+}
 
 RoomHub::~RoomHub() {
+    directory_.SetListener(nullptr);
     for (auto& [id, session] : sessions_) DisarmDropTimer(session);
 }
 
@@ -60,7 +66,7 @@ void RoomHub::CloseSession(SessionId id) {
     if (!session) return;
     DisarmDropTimer(*session);
     Withdraw(id, *session);
-    sessions_.erase(id);
+    sessions_.erase(id);  // a pending create finds its session gone and gives its claim up
 }
 
 RoomHub::Session* RoomHub::Find(SessionId id) {
@@ -96,6 +102,7 @@ RoomRequest RoomHub::Fail(Session& session, RoomMessage::Kind kind, std::string 
 RoomRequest RoomHub::RefuseUnlessReady(const Session& session) const {
     if (session.place == Place::Disconnected) return RoomRequest::Refused(kNotConnected);
     if (session.place == Place::Room) return RoomRequest::Refused(kAlreadyInRoom);
+    if (session.pendingCreate != 0) return RoomRequest::Refused(kCreating);
     return RoomRequest::Accepted();
 }
 
@@ -133,6 +140,7 @@ RoomRequest RoomHub::Disconnect(SessionId id) {
     DisarmDropTimer(*session);
     Withdraw(id, *session);
     session->place = Place::Disconnected;
+    session->pendingCreate = 0;
     RoomMessage message = Message(RoomMessage::Kind::Disconnected);
     message.cause = DisconnectCause::ClientDisconnect;
     Send(*session, std::move(message));
@@ -178,30 +186,42 @@ RoomRequest RoomHub::LeaveLobby(SessionId id) {
     return RoomRequest::Accepted();
 }
 
-std::vector<RoomInfo> RoomHub::ListFor(const std::string& version) const {
-    std::vector<const Room*> visible;
-    if (const auto world = worlds_.find(version); world != worlds_.end()) {
-        for (const auto& [name, room] : world->second) {
-            if (room.options.isVisible) visible.push_back(&room);
+LobbyRoom RoomHub::Entry(const Room& room) const {
+    LobbyRoom entry;
+    entry.name = room.name;
+    entry.node = directory_.NodeId();
+    entry.created = room.created;
+    for (const std::string& key : room.options.lobbyProperties) {
+        if (const auto it = room.options.customProperties.find(key); it != room.options.customProperties.end()) {
+            entry.properties[key] = it->second;
         }
     }
-    std::sort(visible.begin(), visible.end(), [](const Room* a, const Room* b) { return a->sequence < b->sequence; });
+    entry.lobbyKeys = room.options.lobbyProperties;
+    entry.playerCount = static_cast<int>(room.members.size());
+    entry.maxPlayers = room.options.maxPlayers;
+    entry.isOpen = room.options.isOpen;
+    entry.isVisible = room.options.isVisible;
+    return entry;
+}
 
+std::vector<LobbyRoom> RoomHub::LobbyRooms(const std::string& version) const {
+    std::vector<LobbyRoom> rooms;
+    const auto world = worlds_.find(version);
+    if (world != worlds_.end()) {
+        for (const auto& [name, room] : world->second) rooms.push_back(Entry(room));
+    }
+    for (const auto& [name, room] : directory_.Elsewhere(version)) {
+        // A name this node holds as well can only be a stale entry: this node's room counts.
+        if (world == worlds_.end() || world->second.count(name) == 0) rooms.push_back(room);
+    }
+    std::sort(rooms.begin(), rooms.end(), CreatedBefore);
+    return rooms;
+}
+
+std::vector<RoomInfo> RoomHub::ListFor(const std::string& version) const {
     std::vector<RoomInfo> list;
-    list.reserve(visible.size());
-    for (const Room* room : visible) {
-        RoomInfo info;
-        info.name = room->name;
-        for (const std::string& key : room->options.lobbyProperties) {
-            if (const auto it = room->options.customProperties.find(key); it != room->options.customProperties.end()) {
-                info.properties[key] = it->second;
-            }
-        }
-        info.playerCount = static_cast<int>(room->members.size());
-        info.maxPlayers = room->options.maxPlayers;
-        info.isOpen = room->options.isOpen;
-        info.isVisible = room->options.isVisible;
-        list.push_back(std::move(info));
+    for (const LobbyRoom& room : LobbyRooms(version)) {
+        if (room.isVisible) list.push_back(room.Info());
     }
     return list;
 }
@@ -218,6 +238,13 @@ void RoomHub::PublishRoomList(const std::string& version) {
         Send(session, std::move(message));
     }
 }
+
+void RoomHub::Announce(const std::string& version, const Room& room) {
+    directory_.Publish(version, Entry(room));
+    PublishRoomList(version);
+}
+
+void RoomHub::OnLobbyChanged(const std::string& gameVersion) { PublishRoomList(gameVersion); }
 
 // --- rooms ------------------------------------------------------------------------------
 
@@ -241,29 +268,41 @@ RoomRequest RoomHub::JoinRandomRoom(SessionId id, const RoomProperties& expected
     if (RoomRequest ready = RefuseUnlessReady(*session); !ready) {
         return Fail(*session, RoomMessage::Kind::JoinRandomFailed, ready.refusal);
     }
-    // Only lobby-visible properties take part in matchmaking; a key the room does not list
-    // never matches, whatever its value.
-    const auto matches = [&expected](const Room& room) {
-        if (!room.options.isOpen || !room.options.isVisible || room.Full()) return false;
-        for (const auto& [key, value] : expected) {
-            if (!Listed(room.options, key) || ValueOf(room.options.customProperties, key) != value) return false;
+    // Only lobby-visible properties take part in matchmaking; the oldest fitting room of any
+    // node wins.
+    for (const LobbyRoom& room : LobbyRooms(session->version)) {
+        if (!room.Matches(expected)) continue;
+        if (room.node != directory_.NodeId()) {
+            if (directory_.AddressOf(room.node).empty()) continue;  // a node no one can reach
+            SendElsewhere(*session, room);
+            return RoomRequest::Accepted();
         }
-        return true;
-    };
-    Room* chosen = nullptr;
-    for (auto& [name, room] : RoomsOf(session->version)) {
-        if (matches(room) && (!chosen || room.sequence < chosen->sequence)) chosen = &room;
+        Enter(id, *session, RoomsOf(session->version).at(room.name), false);
+        return RoomRequest::Accepted();
     }
-    if (!chosen) return Fail(*session, RoomMessage::Kind::JoinRandomFailed, kNoMatch);
-    Enter(id, *session, *chosen, false);
-    return RoomRequest::Accepted();
+    return Fail(*session, RoomMessage::Kind::JoinRandomFailed, kNoMatch);
 }
 
-std::string RoomHub::UniqueRoomName(const Rooms& rooms) {
+void RoomHub::SendElsewhere(Session& session, const LobbyRoom& room) {
+    RoomMessage message = Message(RoomMessage::Kind::RoomElsewhere);
+    message.text = directory_.AddressOf(room.node);
+    message.room.name = room.name;
+    Send(session, std::move(message));
+}
+
+bool RoomHub::NameInUse(const std::string& version, const std::string& name) {
+    return RoomsOf(version).count(name) != 0 || directory_.Elsewhere(version).count(name) != 0;
+}
+
+std::string RoomHub::UniqueRoomName(const std::string& version) {
+    // The node's id makes the name unique over all nodes without a claim; a player may still
+    // have taken it by name.
+    const std::string& node = directory_.NodeId();
+    const std::string prefix = node.empty() ? std::string("room-") : "room-" + node + "-";
     std::string name;
     do {
-        name = "room-" + std::to_string(nextAssignedName_++);
-    } while (rooms.count(name) != 0);
+        name = prefix + std::to_string(nextAssignedName_++);
+    } while (NameInUse(version, name));
     return name;
 }
 
@@ -280,19 +319,62 @@ RoomRequest RoomHub::CreateRoom(SessionId id, const std::optional<std::string>& 
     for (const std::string& key : options.lobbyProperties) {
         if (key.empty()) return fail(kEmptyKey);
     }
-    Rooms& rooms = RoomsOf(session->version);
-    if (name && rooms.count(*name) != 0) return fail(kNameInUse);
+    if (!name) {
+        MakeRoom(id, *session, UniqueRoomName(session->version), options);
+        return RoomRequest::Accepted();
+    }
+    if (NameInUse(session->version, *name)) return fail(kNameInUse);
+    // A claim is the node's, not the session's: a second create of a name still being
+    // claimed here would share it.
+    for (const auto& [pending, create] : pendingCreates_) {
+        if (create.version == session->version && create.name == *name) return fail(kNameInUse);
+    }
 
-    const std::string roomName = name ? *name : UniqueRoomName(rooms);
-    Room& room = rooms[roomName];
-    room.name = roomName;
-    room.sequence = nextRoomSequence_++;
+    const std::uint64_t pending = nextPendingCreate_++;
+    const auto answer = directory_.Claim(
+        session->version, *name, [this, weak = std::weak_ptr<int>(alive_), pending](NameClaim claim) {
+            if (!weak.expired()) FinishCreate(pending, claim);
+        });
+    if (!answer) {
+        session->pendingCreate = pending;
+        pendingCreates_[pending] = PendingCreate{id, session->version, *name, options};
+        return RoomRequest::Accepted();
+    }
+    if (*answer == NameClaim::Taken) return fail(kNameInUse);
+    if (*answer == NameClaim::Unavailable) return fail(kNameUnchecked);
+    MakeRoom(id, *session, *name, options);
+    return RoomRequest::Accepted();
+}
+
+void RoomHub::FinishCreate(std::uint64_t pending, NameClaim claim) {
+    const auto it = pendingCreates_.find(pending);
+    if (it == pendingCreates_.end()) return;
+    const PendingCreate create = std::move(it->second);
+    pendingCreates_.erase(it);
+    Session* session = Find(create.session);
+    if (!session || session->pendingCreate != pending) {
+        // The session went or signed out meanwhile: nobody is left to make the room.
+        if (claim == NameClaim::Granted) directory_.Release(create.version, create.name);
+        return;
+    }
+    session->pendingCreate = 0;
+    if (claim == NameClaim::Granted && RoomsOf(create.version).count(create.name) != 0) claim = NameClaim::Taken;
+    if (claim != NameClaim::Granted) {
+        Fail(*session, RoomMessage::Kind::CreateRoomFailed, claim == NameClaim::Taken ? kNameInUse : kNameUnchecked);
+        return;
+    }
+    MakeRoom(create.session, *session, create.name, create.options);
+}
+
+void RoomHub::MakeRoom(SessionId id, Session& session, const std::string& name, const RoomOptions& options) {
+    Room& room = RoomsOf(session.version)[name];
+    room.name = name;
+    room.created = directory_.NextCreationStamp();
     room.options = options;
     std::erase_if(room.options.customProperties,
                   [](const auto& entry) { return std::holds_alternative<std::monostate>(entry.second); });
-    if (observer_) observer_->OnRoomCreated(session->version, roomName, room.options);
-    Enter(id, *session, room, true);
-    return RoomRequest::Accepted();
+    if (observer_) observer_->OnRoomCreated(session.version, name, room.options);
+    Enter(id, session, room, true);
 }
 
 RoomRequest RoomHub::JoinRoom(SessionId id, const std::string& name) {
@@ -303,10 +385,20 @@ RoomRequest RoomHub::JoinRoom(SessionId id, const std::string& name) {
     if (name.empty()) return fail(kEmptyName);
     Rooms& rooms = RoomsOf(session->version);
     const auto it = rooms.find(name);
-    if (it == rooms.end()) return fail(kUnknownRoom);
-    if (!it->second.options.isOpen) return fail(kRoomClosed);
-    if (it->second.Full()) return fail(kRoomFull);
-    Enter(id, *session, it->second, false);
+    if (it != rooms.end()) {
+        if (!it->second.options.isOpen) return fail(kRoomClosed);
+        if (it->second.Full()) return fail(kRoomFull);
+        Enter(id, *session, it->second, false);
+        return RoomRequest::Accepted();
+    }
+    // Another node's room: refused at once when the lobby already shows it closed or full,
+    // otherwise the session is sent there and that node decides.
+    const LobbyDirectory::Rooms& elsewhere = directory_.Elsewhere(session->version);
+    const auto there = elsewhere.find(name);
+    if (there == elsewhere.end() || directory_.AddressOf(there->second.node).empty()) return fail(kUnknownRoom);
+    if (!there->second.isOpen) return fail(kRoomClosed);
+    if (there->second.Full()) return fail(kRoomFull);
+    SendElsewhere(*session, there->second);
     return RoomRequest::Accepted();
 }
 
@@ -340,7 +432,7 @@ void RoomHub::Enter(SessionId id, Session& session, Room& room, bool created) {
     entered.player = member.player;
     SendToMembers(room, entered, id);
     if (observer_) observer_->OnMemberEntered(session.version, room.name, member.player);
-    PublishRoomList(session.version);
+    Announce(session.version, room);
 }
 
 void RoomHub::Withdraw(SessionId id, Session& session) {
@@ -361,21 +453,23 @@ void RoomHub::Withdraw(SessionId id, Session& session) {
     if (room->members.empty()) {
         const std::string name = room->name;  // the key must outlive the erase
         RoomsOf(session.version).erase(name);
+        directory_.Remove(session.version, name);
         if (observer_) observer_->OnRoomRemoved(session.version, name);
-    } else {
-        const RoomSnapshot snapshot = Snapshot(*room);
-        RoomMessage left = Message(RoomMessage::Kind::PlayerLeft);
-        left.room = snapshot;
-        left.player = leaver;
-        SendToMembers(*room, left);
-        if (wasMaster) {
-            RoomMessage switched = Message(RoomMessage::Kind::MasterClientSwitched);
-            switched.room = snapshot;
-            switched.player = room->members.front().player;
-            SendToMembers(*room, switched);
-        }
+        PublishRoomList(session.version);
+        return;
     }
-    PublishRoomList(session.version);
+    const RoomSnapshot snapshot = Snapshot(*room);
+    RoomMessage left = Message(RoomMessage::Kind::PlayerLeft);
+    left.room = snapshot;
+    left.player = leaver;
+    SendToMembers(*room, left);
+    if (wasMaster) {
+        RoomMessage switched = Message(RoomMessage::Kind::MasterClientSwitched);
+        switched.room = snapshot;
+        switched.player = room->members.front().player;
+        SendToMembers(*room, switched);
+    }
+    Announce(session.version, *room);
 }
 
 RoomRequest RoomHub::LeaveRoom(SessionId id) {
@@ -396,7 +490,7 @@ RoomRequest RoomHub::SetRoomOpen(SessionId id, bool open) {
     RoomMessage updated = Message(RoomMessage::Kind::RoomUpdated);
     updated.room = Snapshot(*room);
     SendToMembers(*room, updated);
-    PublishRoomList(session->version);
+    Announce(session->version, *room);
     return RoomRequest::Accepted();
 }
 
@@ -409,7 +503,7 @@ RoomRequest RoomHub::SetRoomVisible(SessionId id, bool visible) {
     RoomMessage updated = Message(RoomMessage::Kind::RoomUpdated);
     updated.room = Snapshot(*room);
     SendToMembers(*room, updated);
-    PublishRoomList(session->version);
+    Announce(session->version, *room);
     return RoomRequest::Accepted();
 }
 
@@ -479,6 +573,7 @@ void RoomHub::DropAfterBackground(SessionId id) {
     if (session->place == Place::Disconnected) return;
     Withdraw(id, *session);
     session->place = Place::Disconnected;
+    session->pendingCreate = 0;
     RoomMessage message = Message(RoomMessage::Kind::Disconnected);
     message.cause = DisconnectCause::BackgroundTimeout;
     Send(*session, std::move(message));

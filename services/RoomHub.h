@@ -10,14 +10,25 @@
 //
 // Sessions of different game versions live in separate worlds: their rooms, room lists and
 // matchmaking never meet, and a room name is unique within one version.
+//
+// The hub is one node of the service. The lobby is shared with the other nodes through a
+// LobbyDirectory: room lists show every node's visible rooms (a change on another node is
+// sent to this node's lobby sessions when the directory reports it), and a random or named
+// join that lands on a room held by another node answers RoomElsewhere with that node's
+// address instead of joining; the other node then decides the join itself. A named create
+// claims the name over all nodes first; when the directory cannot answer the claim at once,
+// CreateRoom is accepted and its CreatedRoom or CreateRoomFailed follows on a later step (see
+// LobbyDirectory.h). A hub built without a directory is the only node of a lobby of its own.
 
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
 #include "protocol/RoomMessage.h"
+#include "services/LobbyDirectory.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +51,7 @@ public:
     virtual void OnRoomRemoved(const std::string& gameVersion, const std::string& room) {}
 };
 
-class RoomHub {
+class RoomHub : private LobbyDirectory::Listener {
 public:
     using SessionId = std::uint64_t;  // 0 is never a session
     using Outbox = std::function<void(RoomMessage)>;
@@ -50,8 +61,13 @@ public:
     // Keep-alive of a session that never set one (seconds).
     static constexpr double kDefaultKeepAlive = 300.0;
 
+    // The only node of a lobby of its own.
     RoomHub(Scheduler& scheduler, TokenCheck tokenCheck);
-    ~RoomHub();
+    // One node of the lobby `directory` shares; the directory must outlive the hub. Rooms the
+    // hub still holds when it is destroyed are not withdrawn: the other nodes keep them until
+    // the node leaves the lobby or is found dead.
+    RoomHub(Scheduler& scheduler, TokenCheck tokenCheck, LobbyDirectory& directory);
+    ~RoomHub() override;
     RoomHub(const RoomHub&) = delete;
     RoomHub& operator=(const RoomHub&) = delete;
 
@@ -81,7 +97,7 @@ public:
     // One observer at most; null removes it. It must outlive the hub or be removed first.
     void SetObserver(RoomObserver* observer) { observer_ = observer; }
 
-    // For tests and the service's status: the rooms of one version, listed or not.
+    // For tests and the service's status: this node's rooms of one version, listed or not.
     std::vector<std::string> RoomNames(const std::string& gameVersion) const;
 
 private:
@@ -99,6 +115,15 @@ private:
         bool inBackground = false;
         double backgroundSince = 0;
         Scheduler::Handle dropTimer = 0;
+        std::uint64_t pendingCreate = 0;  // a named create waiting for its claim (0: none)
+    };
+
+    // A named create whose claim is being asked.
+    struct PendingCreate {
+        SessionId session = 0;
+        std::string version;
+        std::string name;
+        RoomOptions options;
     };
 
     struct Member {
@@ -108,7 +133,7 @@ private:
 
     struct Room {
         std::string name;
-        std::uint64_t sequence = 0;  // creation order: random joins fill the oldest room first
+        std::uint64_t created = 0;  // the directory's creation stamp: random joins fill the oldest room first
         RoomOptions options;
         std::vector<Member> members;  // ordered by actor number
         int nextActorNumber = 1;
@@ -137,18 +162,38 @@ private:
     void DisarmDropTimer(Session& session);
 
     static RoomSnapshot Snapshot(const Room& room);
+    // The room as the lobby sees it.
+    LobbyRoom Entry(const Room& room) const;
+    // Every room of `version` the lobby knows, this node's and the others'.
+    std::vector<LobbyRoom> LobbyRooms(const std::string& version) const;
     std::vector<RoomInfo> ListFor(const std::string& version) const;
     // Sends the room list to the lobby sessions of `version` when it changed.
     void PublishRoomList(const std::string& version);
-    std::string UniqueRoomName(const Rooms& rooms);
+    // Tells the directory and this node's lobby sessions that the room changed.
+    void Announce(const std::string& version, const Room& room);
+    std::string UniqueRoomName(const std::string& version);
+    bool NameInUse(const std::string& version, const std::string& name);
+    // Makes the room and puts its creator in; the name is free (claimed when chosen).
+    void MakeRoom(SessionId id, Session& session, const std::string& name, const RoomOptions& options);
+    void FinishCreate(std::uint64_t pending, NameClaim claim);
+    // Tells the session that `room` is held by `node` and where that node is reached.
+    void SendElsewhere(Session& session, const LobbyRoom& room);
+
+    void OnLobbyChanged(const std::string& gameVersion) override;
 
     Scheduler& scheduler_;
     TokenCheck tokenCheck_;
+    std::unique_ptr<InMemoryLobby> ownLobby_;       // only for a hub without a directory
+    std::unique_ptr<LobbyDirectory> ownDirectory_;  // its one node
+    LobbyDirectory& directory_;
+    // Claim answers that arrive after the hub is gone find this expired.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     RoomObserver* observer_ = nullptr;
     SessionId nextSession_ = 1;
-    std::uint64_t nextRoomSequence_ = 1;
     std::uint64_t nextAssignedName_ = 1;
+    std::uint64_t nextPendingCreate_ = 1;
     std::map<SessionId, Session> sessions_;
+    std::map<std::uint64_t, PendingCreate> pendingCreates_;
     std::map<std::string, Rooms> worlds_;                       // by game version
     std::map<std::string, std::vector<RoomInfo>> published_;    // last list sent, by version
 };

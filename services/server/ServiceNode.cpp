@@ -9,6 +9,7 @@
 #include "services/server/AsioScheduler.h"
 #include "services/server/NodeContext.h"
 #include "services/server/PlayerOperations.h"
+#include "services/server/RedisLobby.h"
 #include "services/server/RoomOperations.h"
 #include "services/server/ServiceOperations.h"
 #include "services/server/ServiceSession.h"
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<PlayerStore> players_;
     std::unique_ptr<wallet::WalletStore> wallet_;
     RoomSessions rooms_;
+    std::unique_ptr<RedisLobby> lobby_;  // outlives the hub
     std::unique_ptr<RoomHub> hub_;
     std::unique_ptr<NodeContext> context_;
     OperationTable table_;
@@ -630,9 +632,25 @@ bool NodeCore::Start(std::string& error) {
     }
     started_ = true;
     if (!ReadTlsFiles(error) || !OpenStorage(error)) return false;
+    // Listening first: the shared lobby needs the node's address.
+    if (!Listen(error)) return false;
 
-    hub_ = std::make_unique<RoomHub>(
-        scheduler_, [this](const std::string& player, const std::string& token) { return rooms_.CheckVerified(player, token); });
+    const auto check = [this](const std::string& player, const std::string& token) { return rooms_.CheckVerified(player, token); };
+    if (options_.redis.empty()) {
+        hub_ = std::make_unique<RoomHub>(scheduler_, check);
+    } else {
+        RedisLobbySettings lobby;
+        if (!lobby.SetServer(options_.redis)) {
+            error = "the Redis server must be given as HOST:PORT";
+            return false;
+        }
+        lobby.address = options_.publicAddress.empty() ? Address() : options_.publicAddress;
+        lobby.nodeId = options_.nodeId.empty() ? lobby.address : options_.nodeId;
+        lobby_ = std::make_unique<RedisLobby>(std::move(lobby), *log_);
+        // The lobby's threads hand their news to the hub's thread.
+        lobby_->SetWakeUp([this] { asio::post(io_, [this] { lobby_->Drain(); }); });
+        hub_ = std::make_unique<RoomHub>(scheduler_, check, *lobby_);
+    }
     context_ = std::unique_ptr<NodeContext>(
         new NodeContext{*hub_, *players_, storage_.wallet, *wallet_, options_.settings, random_});
     try {
@@ -644,7 +662,6 @@ bool NodeCore::Start(std::string& error) {
         error = std::string("the operations cannot be registered: ") + broken.what();
         return false;
     }
-    if (!Listen(error)) return false;
 
     worker_.Start();
     Accept();

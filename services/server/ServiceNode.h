@@ -74,6 +74,12 @@ struct NodeOptions {
     std::function<void(OperationTable&, NodeContext&)> moreOperations;
     // Where the node's own lines go (failed handlers, refused connections); none: standard error.
     std::shared_ptr<Log> log;
+    // The lobby shared with other nodes: "HOST:PORT" of a Redis server (empty: this node is the
+    // only one), this node's id among them (empty: its public address) and the address its
+    // rooms send clients to (empty: Address()).
+    std::string redis;
+    std::string nodeId;
+    std::string publicAddress;
 };
 
 class ServiceNode {

@@ -2,6 +2,7 @@
 // listeners the same things, with the same state, as a mirror fed the messages themselves.
 #include "protocol/RoomCodec.h"
 #include "protocol/RoomMirror.h"
+#include "services/LobbyDirectory.h"
 #include "tests/support/TokenHub.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,15 @@ private:
 
 TEST(RoomFrames, AMirrorFedFramesOfTheHubsMessagesSeesWhatADirectOneSees) {
     testing::TokenHub table;
-    RoomHub& hub = table.hub;
+    // The hub is one of two nodes of a lobby, so that it also sends players to the other one.
+    InMemoryLobby lobby;
+    const auto here = lobby.AddNode("a", "wss://a.example:7400");
+    const auto there = lobby.AddNode("b", "wss://b.example:7400");
+    const auto check = [](const std::string& player, const std::string& token) { return token == "t-" + player; };
+    RoomHub hub(table.clock, check, *here);
+    RoomHub other(table.clock, check, *there);
+    const RoomHub::SessionId cara = other.OpenSession([](RoomMessage) {});
+    ASSERT_TRUE(other.Connect(cara, {"cara", "cara", "t-cara"}, "1.4", ""));
     std::vector<RoomMessage> toAna;
     std::vector<RoomMessage> toBen;
     const RoomHub::SessionId ana = hub.OpenSession([&](RoomMessage m) { toAna.push_back(std::move(m)); });
@@ -90,6 +99,12 @@ TEST(RoomFrames, AMirrorFedFramesOfTheHubsMessagesSeesWhatADirectOneSees) {
     ASSERT_TRUE(hub.JoinLobby(ana));
     ASSERT_TRUE(hub.JoinLobby(ben));
     EXPECT_FALSE(hub.JoinRandomRoom(ana, {{"m", std::string("classic")}}));  // nothing to join yet
+    RoomOptions elsewhere;
+    elsewhere.customProperties = {{"m", std::string("quick")}};
+    elsewhere.lobbyProperties = {"m"};
+    ASSERT_TRUE(other.CreateRoom(cara, std::string("b1"), elsewhere));  // listed in this node's lobby
+    ASSERT_TRUE(hub.JoinRandomRoom(ben, {{"m", std::string("quick")}}));
+    ASSERT_TRUE(hub.JoinRoom(ana, "b1"));
     RoomOptions options;
     options.maxPlayers = 2;
     options.customProperties = {{"m", std::string("classic")}, {"fp", 50}, {"note", std::string("")}};
@@ -105,11 +120,13 @@ TEST(RoomFrames, AMirrorFedFramesOfTheHubsMessagesSeesWhatADirectOneSees) {
     ASSERT_TRUE(hub.Disconnect(ben));
 
     std::set<Kind> kinds;
+    std::size_t notices = 0;
     for (const std::vector<RoomMessage>* stream : {&toAna, &toBen}) {
         RoomMirror direct;
         RoomMirror framed;
         Transcript directLines(direct);
         Transcript framedLines(framed);
+        std::size_t ignored = 0;
         for (const RoomMessage& message : *stream) {
             kinds.insert(message.kind);
             std::string frame;
@@ -119,11 +136,19 @@ TEST(RoomFrames, AMirrorFedFramesOfTheHubsMessagesSeesWhatADirectOneSees) {
             ASSERT_TRUE(read) << read.error;
             direct.Apply(message);
             framed.Apply(decoded);
+            if (message.kind == Kind::RoomElsewhere) {
+                // The mirror tells no one of it: the adapter reads the address and the name.
+                ++ignored;
+                EXPECT_EQ(decoded.text, "wss://b.example:7400");
+                EXPECT_EQ(decoded.room.name, "b1");
+            }
         }
         EXPECT_EQ(framedLines.lines, directLines.lines);
-        EXPECT_EQ(directLines.lines.size(), stream->size());
+        EXPECT_EQ(directLines.lines.size() + ignored, stream->size());
+        notices += ignored;
     }
-    EXPECT_EQ(kinds.size(), static_cast<std::size_t>(Kind::Event) + 1) << "the stream leaves out a kind";
+    EXPECT_EQ(notices, 2u);
+    EXPECT_EQ(kinds.size(), static_cast<std::size_t>(Kind::RoomElsewhere) + 1) << "the stream leaves out a kind";
 }
 
 }  // namespace
