@@ -8,11 +8,14 @@
 // pauses, the lobby's waits and the animations are compiled in, and a four-seat match on the
 // wall clock lasts minutes.
 #include "platform/sql/SqliteConnection.h"
+#include "protocol/ServiceCalls.h"
 #include "tests/e2e/ChildProcess.h"
+#include "tests/support/WireTestClient.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -109,6 +112,10 @@ public:
 private:
     std::string path_;
 };
+
+std::uint16_t PortOf(const std::string& wsAddress) {
+    return static_cast<std::uint16_t>(std::stoi(wsAddress.substr(wsAddress.rfind(':') + 1)));
+}
 
 class ProcessMatch : public ::testing::Test {
 protected:
@@ -260,7 +267,7 @@ TEST_F(ProcessMatch, TwoClientsPlayAFourSeatMatchWithBotsToItsEnd) {
     ASSERT_NE(a.id, b.id);
     for (const Player* p : {&a, &b}) EXPECT_EQ(wallet.Coins(p->id), p->startCoins) << "the record shows the wallet's balance";
     const long long totalBefore = wallet.TotalCoins();
-    MeetAtFourSeats(a, b);
+    const std::string room = MeetAtFourSeats(a, b);
     ASSERT_FALSE(HasFailure());
     ExpectStarted(a, b);
     ASSERT_FALSE(HasFailure());
@@ -301,6 +308,35 @@ TEST_F(ProcessMatch, TwoClientsPlayAFourSeatMatchWithBotsToItsEnd) {
     }
     EXPECT_EQ(wallet.Changes().size(), prizes > 0 ? 3u : 2u) << "no change beside the match's";
     EXPECT_EQ(wallet.TotalCoins(), totalBefore - 2 * kFee + prizes) << "no coin made or lost";
+
+    // A third player, signed in on the wire, claims the prize of that room, an entry fee back,
+    // and a change under another player's change id: all refused, nobody's balance moves.
+    testing::WireTestClient stranger;
+    ASSERT_TRUE(stranger.Connect(PortOf(services.ws))) << stranger.Error();
+    const auto login = stranger.Call(calls::PlayerLoginWithCustomId{"e2e-stranger-device", true});
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(stranger.Call(calls::WalletBind{login->SessionTicket}));
+    const auto own = stranger.Call(calls::WalletReadBalance{login->SessionTicket});
+    ASSERT_TRUE(own && own->hasRow);
+    const std::string someoneElses = sql::OpenSqlite(data + "/wallet.sqlite")
+                                         ->Execute("SELECT change_id FROM wallet_changes WHERE PlayFavID = ?", {a.id})
+                                         .At(0)
+                                         .Text("change_id");
+    const auto claims = stranger.Call(calls::WalletApplyChanges{
+        login->SessionTicket,
+        {{"e2e-claim-prize", kFirstPrize, "prize", room},
+         {"e2e-claim-fee", kFee, "entry-fee", room},
+         {someoneElses, kFirstPrize, "prize", room}}});
+    ASSERT_TRUE(claims);
+    EXPECT_EQ(claims->refused.size() + claims->applied.size(), 3u) << "every claim answered";
+    EXPECT_EQ(std::count(claims->applied.begin(), claims->applied.end(), "e2e-claim-prize"), 0);
+    EXPECT_EQ(std::count(claims->applied.begin(), claims->applied.end(), "e2e-claim-fee"), 0);
+    EXPECT_EQ(stranger.Call(calls::WalletReadBalance{login->SessionTicket}), own);
+    EXPECT_EQ(wallet.Coins(login->PlayFabId), own->coins);
+    for (const Player* p : {&a, &b}) {
+        EXPECT_EQ(wallet.Coins(p->id), p->startCoins - kFee + (p->id == winner ? kFirstPrize : 0));
+    }
+    EXPECT_EQ(wallet.TotalCoins(), totalBefore - 2 * kFee + prizes + own->coins);
 }
 
 TEST_F(ProcessMatch, AServicesRestartMidMatchSendsBothToSignInAndChargesTheFeeOnce) {
@@ -344,6 +380,78 @@ TEST_F(ProcessMatch, AServicesRestartMidMatchSendsBothToSignInAndChargesTheFeeOn
         EXPECT_EQ(wallet.Coins(p->id), p->startCoins - kFee);
         EXPECT_EQ(wallet.Changes(p->id), std::vector<std::string>{"entry-fee -" + std::to_string(kFee)});
     }
+}
+
+// Two nodes sharing the lobby through the test command's Redis server (TAVORIN_TEST_REDIS)
+// and one data folder, one client on each.
+class TwoNodeMatch : public ProcessMatch {
+protected:
+    void SetUp() override {
+        const char* redis = std::getenv("TAVORIN_TEST_REDIS");
+        if (redis == nullptr || *redis == '\0') GTEST_SKIP() << "TAVORIN_TEST_REDIS is not set";
+        ProcessMatch::SetUp();
+        const std::string data = NewFolder("services-data");
+        for (int i = 0; i < 2; ++i) {
+            nodes_[i] = StartServices(data, {"--redis", redis});
+            ASSERT_FALSE(HasFailure());
+        }
+        ASSERT_NE(nodes_[0].ws, nodes_[1].ws);
+    }
+
+    // Both clients in one match of `seats` seats; with `moves`, the boards of its first moves
+    // equal on both.
+    void ExpectPlayingTogether(const Player& a, const Player& b, std::size_t seats, int moves) {
+        const auto seatsA = a.process->WaitFor("match-started", In(kStepSeconds));
+        const auto seatsB = b.process->WaitFor("match-started", In(kStepSeconds));
+        ASSERT_TRUE(seatsA && seatsB) << "the match did not start on both clients";
+        EXPECT_EQ(*seatsA, *seatsB);
+        const std::vector<std::string> ids = Split(*seatsA, ',');
+        EXPECT_EQ(ids.size(), seats) << *seatsA;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), a.id), 1);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), b.id), 1);
+        if (moves == 0) return;
+        // The moves travel from one node to the other and back.
+        const std::string last = "board " + std::to_string(moves);
+        for (const Player* p : {&a, &b}) ASSERT_TRUE(p->process->WaitFor(last, In(kStepSeconds))) << "no moves";
+        const auto boardsB = Boards(*b.process);
+        for (const auto& [move, digest] : Boards(*a.process)) {
+            if (move > moves) break;
+            if (boardsB.count(move) == 0) continue;
+            EXPECT_EQ(digest, boardsB.at(move)) << "the boards differ after move " << move;
+        }
+    }
+
+    Services nodes_[2];
+};
+
+TEST_F(TwoNodeMatch, ClientsOfTwoNodesMeetByMatchmaking) {
+    Player a = SignedIn(StartPlayer("a", nodes_[0], "four"));
+    Player b = SignedIn(StartPlayer("b", nodes_[1], "four"));
+    ASSERT_FALSE(HasFailure());
+    MeetAtFourSeats(a, b);
+    ASSERT_FALSE(HasFailure());
+    ExpectPlayingTogether(a, b, kSeats, 8);
+}
+
+TEST_F(TwoNodeMatch, ClientsOfTwoNodesMeetByPrivateCode) {
+    const std::vector<std::string> common{"--mode", "quick", "--fee", std::to_string(kFee), "--think", "0.05"};
+    std::vector<std::string> owner = common;
+    owner.insert(owner.end(), {"--private-create", "--commands"});
+    Player a = SignedIn(StartClient("a", nodes_[0], owner));
+    ASSERT_FALSE(HasFailure());
+    a.process->Write("go\n");
+    const auto room = a.process->WaitFor("room", In(kStepSeconds));
+    const auto code = a.process->WaitFor("private-code", In(kStepSeconds));
+    ASSERT_TRUE(room && code) << "no private room";
+
+    std::vector<std::string> friendArguments = common;
+    friendArguments.insert(friendArguments.end(), {"--private-join", *code});
+    Player b = SignedIn(StartClient("b", nodes_[1], friendArguments));
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(b.process->WaitFor("room", In(kStepSeconds)), room);
+    EXPECT_EQ(a.process->WaitFor("opponent", In(kStepSeconds)), b.id);
+    for (Player* p : {&a, &b}) p->process->Write(std::string("scale ") + kTimeScale + "\n");
+    ExpectPlayingTogether(a, b, 2, 0);
 }
 
 TEST_F(ProcessMatch, AClientRefusesADatabaseSettingBesideTheServices) {

@@ -266,9 +266,12 @@ private:
             Say("private-code " + *table.privateRoomID);
         }
         // The owner starts the private match once the button is live: a friend has arrived.
-        if (script_.table == TableScript::PrivateCreate && parts_.app.Menu() != nullptr) {
+        if (script_.table == TableScript::PrivateCreate && !started_ && parts_.app.Menu() != nullptr) {
             ButtonElement& start = parts_.app.CurrentScreen()->Button("startButtonPrivate");
-            if (start.IsVisible() && start.IsInteractable()) start.Click();
+            if (start.IsInteractable()) {
+                started_ = true;
+                start.Click();
+            }
         }
         GameGUIController* gui = parts_.app.Match();
         if (gui == nullptr) return;
@@ -339,6 +342,7 @@ private:
     std::string playerId_;
     std::string roomName_;
     bool codeSaid_ = false;
+    bool started_ = false;  // the private match's start button clicked
     bool reading_ = false;
     GameGUIController* followed_ = nullptr;
     int moves_ = 0;
