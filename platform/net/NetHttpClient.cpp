@@ -40,9 +40,11 @@ void NetHttpClient::Get(const std::string& address, ResponseCallback onDone) {
                          HttpResponse response;
                          response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                          const QByteArray body = reply->readAll();
-                         response.body.assign(body.constData(), static_cast<std::size_t>(body.size()));
-                         response.ok = reply->error() == QNetworkReply::NoError && response.status >= 200 &&
-                                       response.status < 300;
+                         // The progress check may come too late for a body that arrived at once.
+                         const bool tooLong = static_cast<std::size_t>(body.size()) > kMaxBodyBytes;
+                         if (!tooLong) response.body.assign(body.constData(), static_cast<std::size_t>(body.size()));
+                         response.ok = !tooLong && reply->error() == QNetworkReply::NoError &&
+                                       response.status >= 200 && response.status < 300;
                          // Signals come from the event loop; the port promises a scheduler step.
                          scheduler_.After(0, [weak, onDone, response = std::move(response)] {
                              if (!weak.expired() && onDone) onDone(response);

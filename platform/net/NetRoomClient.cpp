@@ -34,7 +34,11 @@ RoomRequest NetRoomClient::Send(const Arguments& arguments) {
     if (!connection_ || !connection_->IsOpen()) return RoomRequest::Refused(kNotConnected);
     // The node's answer only says whether the hub took the request; what follows from it (or
     // the failure notification of a refused join) comes as room notices.
-    connection_->Call(arguments, nullptr, nullptr);
+    if (!connectAnswered_) {
+        held_.push_back([this, arguments] { connection_->Call(arguments, nullptr, nullptr); });
+    } else {
+        connection_->Call(arguments, nullptr, nullptr);
+    }
     return RoomRequest::Accepted();
 }
 
@@ -59,9 +63,10 @@ RoomRequest NetRoomClient::Authenticate(const std::string& node) {
     node_ = node;
     session_ = true;
     connectAnswered_ = false;
+    held_.clear();
     // The node checks the token before the session exists and may take later requests first:
-    // the kept settings go once the connect has been answered (delivered by this connection,
-    // so this object is still there).
+    // the kept settings and the requests made meanwhile go once the connect has been answered
+    // (delivered by this connection, so this object is still there).
     const std::string sentNickname = nickname_;
     connection_->Call(
         calls::RoomConnect{auth_->userId, auth_->username, auth_->token, gameVersion_, sentNickname},
@@ -75,6 +80,9 @@ void NetRoomClient::SendKept(const std::string& sentNickname) {
     if (nickname_ != sentNickname) Send(calls::RoomSetNickname{nickname_});
     if (keepAlive_) Send(calls::RoomSetKeepAlive{*keepAlive_});
     if (inBackground_) Send(calls::RoomSetBackground{true});
+    std::vector<std::function<void()>> held;
+    held.swap(held_);
+    for (const auto& send : held) send();
 }
 
 bool NetRoomClient::Settled() const { return connection_ && connection_->IsOpen() && connectAnswered_; }

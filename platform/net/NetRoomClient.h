@@ -16,8 +16,9 @@
 // is lost meanwhile (closed, failed, silent) is told as Disconnected{ConnectionLost}.
 //
 // The nickname, the keep-alive time and the background flag are the client's own: they are
-// kept here and sent again on every connection (once its connect is answered: the node checks
-// the token first and takes no session request before), so they may be set before connecting.
+// kept here and sent again on every connection, so they may be set before connecting. Nothing
+// but the connect goes to a node before it has answered the connect: it checks the token first
+// and would take a later request before the session exists.
 //
 // A room held by another node (RoomElsewhere) is reached without the game noticing: the client
 // connects to that node with the same authentication, version and nickname and joins the room
@@ -29,6 +30,7 @@
 #include "platform/net/ServiceConnection.h"
 #include "protocol/RoomMirror.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,7 +81,8 @@ public:
 private:
     // Opens the connection to `node` and authenticates there, then sends the kept settings.
     RoomRequest Authenticate(const std::string& node);
-    // Sends a room call on the open connection; refused when there is none.
+    // Sends a room call on the open connection (held until its connect is answered); refused
+    // when there is none.
     template <class Arguments>
     RoomRequest Send(const Arguments& arguments);
     // Sends what was kept while the connect was on its way.
@@ -103,6 +106,7 @@ private:
     // From Connect until the node tells the session's end: a lost connection ends it.
     bool session_ = false;
     bool connectAnswered_ = false;
+    std::vector<std::function<void()>> held_;  // requests waiting for the connect's answer
     std::optional<RoomAuthentication> auth_;
     std::string gameVersion_;
     // While moving to another node: the room to join once connected there.

@@ -175,6 +175,19 @@ TEST_F(NetClientOnNodeTest, TwoRoomClientsMeetThroughTheNodeAndExchangeEventsInO
     EXPECT_EQ(ben.room->CurrentRoom()->FindPlayer(1)->userId, ana.login.PlayFabId);
 }
 
+TEST_F(NetClientOnNodeTest, RequestsMadeRightAfterConnectingWaitForTheSession) {
+    // The node checks the token off its I/O thread: a request sent at once would reach the hub
+    // before the session exists.
+    Player ana = SignIn("device-ana");
+    ASSERT_TRUE(ana.room->Connect({ana.login.PlayFabId, ana.login.PlayFabId, ana.token}, kVersion));
+    RoomOptions options;
+    options.maxPlayers = 2;
+    ASSERT_TRUE(ana.room->CreateRoom(std::string("early"), options));
+    ASSERT_TRUE(RunUntil([&] { return ana.seen->lines.size() >= 2; }));
+    EXPECT_EQ(ana.seen->lines, (std::vector<std::string>{"connected", "joined as 1"}));
+    EXPECT_EQ(ana.room->CurrentRoom()->name, "early");
+}
+
 TEST_F(NetClientOnNodeTest, AWrongTokenIsRefused) {
     Player ana = SignIn("device-ana");
     Player ben = SignIn("device-ben");

@@ -18,8 +18,8 @@ using testing::ApplicationFirst;
 using testing::RunFor;
 using testing::RunUntil;
 
-// "/picture" is a 200 with a small body, "/big" claims a body past the client's limit, anything
-// else a 404.
+// "/picture" is a 200 with a small body, "/big" one with a body past the client's limit,
+// anything else a 404.
 class PictureServer {
 public:
     PictureServer() {
@@ -38,10 +38,9 @@ private:
         if (request.startsWith("GET /picture ")) {
             socket.write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\n\x89PNG");
         } else if (request.startsWith("GET /big ")) {
-            const QByteArray header = "HTTP/1.1 200 OK\r\nContent-Length: " +
-                                      QByteArray::number(qint64(NetHttpClient::kMaxBodyBytes) * 2) + "\r\n\r\n";
-            socket.write(header);
-            socket.write(QByteArray(static_cast<qsizetype>(NetHttpClient::kMaxBodyBytes) + 4096, 'x'));
+            const qsizetype size = static_cast<qsizetype>(NetHttpClient::kMaxBodyBytes) + 4096;
+            socket.write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n");
+            socket.write(QByteArray(size, 'x'));
         } else {
             socket.write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         }
