@@ -9,24 +9,9 @@ namespace tavorin::server {
 
 namespace {
 
-// Runs `work` on the store worker and answers with its result, or with the store's refusal.
 template <class Result, class Work>
 void AnswerFromStore(const std::shared_ptr<Call>& call, Work work) {
-    auto result = std::make_shared<std::optional<Result>>();
-    call->OffThread([result, work = std::move(work)] { result->emplace(work()); },
-                    [call, result](std::exception_ptr failure) {
-                        if (!failure) {
-                            call->Reply(calls::ToWire(**result));
-                            return;
-                        }
-                        try {
-                            std::rethrow_exception(failure);
-                        } catch (const PlayerStoreError& refused) {
-                            call->Fail(wire_error::kRefused, refused.what());
-                        } catch (...) {
-                            call->Fail(wire_error::kUnavailable, "The player store is unavailable");
-                        }
-                    });
+    AnswerOffThread<Result, PlayerStoreError>(call, std::move(work), "The player store is unavailable");
 }
 
 }  // namespace

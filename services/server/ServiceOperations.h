@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,6 +93,29 @@ Operation TypedOperation(std::function<void(std::shared_ptr<Call>, Arguments)> h
     Outcome (*decode)(const WireValue&, Arguments&) = &calls::FromWire;
     return TypedOperation<Arguments>(std::string(Shared::kName), Shared::kSignedIn ? Access::SignedIn : Access::Anyone,
                                      decode, std::move(handle));
+}
+
+// Runs `work` off the I/O thread and answers with its result (through the wire's codec of
+// `Result`): an exception of type `Refusal` is the service's refusal, answered "refused" with
+// its text; anything else that went wrong is answered "unavailable" with `unavailable`, so
+// nothing of a storage failure reaches the client.
+template <class Result, class Refusal, class Work>
+void AnswerOffThread(const std::shared_ptr<Call>& call, Work work, std::string_view unavailable) {
+    auto result = std::make_shared<std::optional<Result>>();
+    call->OffThread([result, work = std::move(work)] { result->emplace(work()); },
+                    [call, result, unavailable = std::string(unavailable)](std::exception_ptr failure) {
+                        if (!failure) {
+                            call->Reply(calls::ToWire(**result));
+                            return;
+                        }
+                        try {
+                            std::rethrow_exception(failure);
+                        } catch (const Refusal& refused) {
+                            call->Fail(wire_error::kRefused, refused.what());
+                        } catch (...) {
+                            call->Fail(wire_error::kUnavailable, unavailable);
+                        }
+                    });
 }
 
 class OperationTable {

@@ -37,25 +37,9 @@ struct WalletParts {
     wallet::MatchLedger ledger;
 };
 
-// Runs `work` on the store worker and answers with its result: the wallet's refusal as
-// "refused" with its reason, any other failure as "unavailable".
 template <class Result, class Work>
 void AnswerFromWallet(const std::shared_ptr<Call>& call, Work work) {
-    auto result = std::make_shared<std::optional<Result>>();
-    call->OffThread([result, work = std::move(work)] { result->emplace(work()); },
-                    [call, result](std::exception_ptr failure) {
-                        if (!failure) {
-                            call->Reply(calls::ToWire(**result));
-                            return;
-                        }
-                        try {
-                            std::rethrow_exception(failure);
-                        } catch (const wallet::WalletRefusal& refused) {
-                            call->Fail(wire_error::kRefused, refused.what());
-                        } catch (...) {
-                            call->Fail(wire_error::kUnavailable, "The wallet is unavailable");
-                        }
-                    });
+    AnswerOffThread<Result, wallet::WalletRefusal>(call, std::move(work), "The wallet is unavailable");
 }
 
 }  // namespace
