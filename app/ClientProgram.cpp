@@ -23,6 +23,7 @@
 #include "platform/WorkQueue.h"
 #include "platform/net/NetServices.h"
 #include "platform/qt/MatchScreenLayout.h"
+#include "platform/qt/QtBackgroundWatch.h"
 #include "platform/qt/QtDevice.h"
 #include "platform/qt/QtScheduler.h"
 #include "platform/qt/QtScreenLayouts.h"
@@ -215,11 +216,6 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
     PlayerBackend* const backend = net ? &net->backend() : ownBackend.get();
     RoomClient* const room = net ? static_cast<RoomClient*>(&net->room()) : ownRoom.get();
     HttpClient* const http = net ? &net->http() : nullptr;
-    // The room service keeps a session of an app in the background only for its keep-alive time.
-    // The connection ends with `roomFollowsState`, before the room client goes.
-    QObject roomFollowsState;
-    QObject::connect(&application, &QGuiApplication::applicationStateChanged, &roomFollowsState,
-                     [room](Qt::ApplicationState state) { room->SetInBackground(state != Qt::ApplicationActive); });
     // Coin changes the wallet database has not confirmed survive a quit here and are sent on
     // the next start.
     FileDurableText walletOutbox(UserDataDirectory() + "/wallet-outbox");
@@ -238,6 +234,9 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
     QtDevice device;
     QMainWindow window;
     window.setWindowTitle("Tavorin");
+    // The room service keeps a session of an app in the background only for its keep-alive
+    // time. Declared after the room client, so it goes first.
+    QtBackgroundWatch background(window, [room](bool inBackground) { room->SetInBackground(inBackground); });
     QtScreenStack stack(gameClock);
     window.setCentralWidget(stack.Widget());
     window.resize(960, 720);
