@@ -12,7 +12,7 @@
 
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
-#include "protocol/RoomMirror.h"
+#include "protocol/MirroredRoomClient.h"
 #include "services/RoomHub.h"
 
 #include <deque>
@@ -23,7 +23,7 @@
 
 namespace tavorin {
 
-class BurstRoomClient final : public RoomClient {
+class BurstRoomClient final : public MirroredRoomClient {
 public:
     BurstRoomClient(RoomHub& hub, Scheduler& scheduler, double holdSeconds);
     // Leaves the room (the others see the player leave); held messages are dropped.
@@ -41,8 +41,6 @@ public:
     // that is refused.
     void LoseConnection();
 
-    void AddListener(RoomListener& listener) override { mirror_.AddListener(listener); }
-    void RemoveListener(RoomListener& listener) override { mirror_.RemoveListener(listener); }
 
     RoomRequest Connect(const RoomAuthentication& auth, const std::string& gameVersion) override;
     RoomRequest Disconnect() override { return hub_.Disconnect(session_); }
@@ -68,11 +66,6 @@ public:
     RoomRequest SetKeepAliveInBackground(double seconds) override { return hub_.SetKeepAlive(session_, seconds); }
     void SetInBackground(bool inBackground) override { hub_.SetInBackground(session_, inBackground); }
 
-    bool IsConnected() const override { return mirror_.IsConnected(); }
-    bool InLobby() const override { return mirror_.InLobby(); }
-    const std::vector<RoomInfo>& RoomList() const override { return mirror_.RoomList(); }
-    const RoomSnapshot* CurrentRoom() const override { return mirror_.CurrentRoom(); }
-    int LocalActorNumber() const override { return mirror_.LocalActorNumber(); }
 
 private:
     // Called by the hub while it handles a request: only queues.
@@ -90,7 +83,6 @@ private:
     bool burstPending_ = false;
     int bursts_ = 0;
     int largestBurst_ = 0;
-    RoomMirror mirror_;
     std::string nickname_;
 };
 

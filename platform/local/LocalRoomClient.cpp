@@ -13,8 +13,6 @@ LocalRoomClient::~LocalRoomClient() {
     hub_.CloseSession(session_);
 }
 
-void LocalRoomClient::AddListener(RoomListener& listener) { mirror_.AddListener(listener); }
-void LocalRoomClient::RemoveListener(RoomListener& listener) { mirror_.RemoveListener(listener); }
 
 RoomRequest LocalRoomClient::Connect(const RoomAuthentication& auth, const std::string& gameVersion) {
     return hub_.Connect(session_, auth, gameVersion, nickname_);

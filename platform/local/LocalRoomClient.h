@@ -7,7 +7,7 @@
 
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
-#include "protocol/RoomMirror.h"
+#include "protocol/MirroredRoomClient.h"
 #include "services/RoomHub.h"
 
 #include <deque>
@@ -18,7 +18,7 @@
 
 namespace tavorin {
 
-class LocalRoomClient final : public RoomClient {
+class LocalRoomClient final : public MirroredRoomClient {
 public:
     LocalRoomClient(RoomHub& hub, Scheduler& scheduler);
     // Leaves the room (the others see the player leave); pending notifications are dropped.
@@ -26,8 +26,6 @@ public:
     LocalRoomClient(const LocalRoomClient&) = delete;
     LocalRoomClient& operator=(const LocalRoomClient&) = delete;
 
-    void AddListener(RoomListener& listener) override;
-    void RemoveListener(RoomListener& listener) override;
 
     RoomRequest Connect(const RoomAuthentication& auth, const std::string& gameVersion) override;
     RoomRequest Disconnect() override;
@@ -47,11 +45,6 @@ public:
     RoomRequest SetKeepAliveInBackground(double seconds) override;
     void SetInBackground(bool inBackground) override;
 
-    bool IsConnected() const override { return mirror_.IsConnected(); }
-    bool InLobby() const override { return mirror_.InLobby(); }
-    const std::vector<RoomInfo>& RoomList() const override { return mirror_.RoomList(); }
-    const RoomSnapshot* CurrentRoom() const override { return mirror_.CurrentRoom(); }
-    int LocalActorNumber() const override { return mirror_.LocalActorNumber(); }
 
 private:
     // Called by the hub while it handles a request: only queues.
@@ -64,7 +57,6 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     RoomHub::SessionId session_ = 0;
     std::deque<RoomMessage> inbox_;
-    RoomMirror mirror_;
     std::string nickname_;
 };
 

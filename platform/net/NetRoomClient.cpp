@@ -26,8 +26,6 @@ NetRoomClient::~NetRoomClient() {
     connection_.reset();
 }
 
-void NetRoomClient::AddListener(RoomListener& listener) { mirror_.AddListener(listener); }
-void NetRoomClient::RemoveListener(RoomListener& listener) { mirror_.RemoveListener(listener); }
 
 template <class Arguments>
 RoomRequest NetRoomClient::Send(const Arguments& arguments) {

@@ -28,7 +28,7 @@
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
 #include "platform/net/ServiceConnection.h"
-#include "protocol/RoomMirror.h"
+#include "protocol/MirroredRoomClient.h"
 
 #include <functional>
 #include <memory>
@@ -38,7 +38,7 @@
 
 namespace tavorin {
 
-class NetRoomClient final : public RoomClient {
+class NetRoomClient final : public MirroredRoomClient {
 public:
     // `address`: the node's WebSocket address (ws://host:port or wss://host:port).
     NetRoomClient(Scheduler& scheduler, std::string address, ServiceTiming timing = {});
@@ -48,8 +48,6 @@ public:
     NetRoomClient(const NetRoomClient&) = delete;
     NetRoomClient& operator=(const NetRoomClient&) = delete;
 
-    void AddListener(RoomListener& listener) override;
-    void RemoveListener(RoomListener& listener) override;
 
     RoomRequest Connect(const RoomAuthentication& auth, const std::string& gameVersion) override;
     RoomRequest Disconnect() override;
@@ -69,11 +67,6 @@ public:
     RoomRequest SetKeepAliveInBackground(double seconds) override;
     void SetInBackground(bool inBackground) override;
 
-    bool IsConnected() const override { return mirror_.IsConnected(); }
-    bool InLobby() const override { return mirror_.InLobby(); }
-    const std::vector<RoomInfo>& RoomList() const override { return mirror_.RoomList(); }
-    const RoomSnapshot* CurrentRoom() const override { return mirror_.CurrentRoom(); }
-    int LocalActorNumber() const override { return mirror_.LocalActorNumber(); }
 
     // The node the session is on now (the configured one until a room elsewhere moved it).
     const std::string& NodeAddress() const { return node_; }
@@ -99,7 +92,6 @@ private:
     const ServiceTiming timing_;
     std::unique_ptr<ServiceConnection> connection_;
     std::string node_;
-    RoomMirror mirror_;
     std::string nickname_;
     std::optional<double> keepAlive_;
     bool inBackground_ = false;
