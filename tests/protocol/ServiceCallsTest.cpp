@@ -129,7 +129,8 @@ TEST(ServiceCallsTest, EveryOperationHasOneSignatureAndSignedInOnesCarryTheTicke
             const auto check = [&named](const auto& arguments) {
                 using Args = std::decay_t<decltype(arguments)>;
                 named.insert(Signature<Args>::kName);
-                const WireValue* ticket = ToWire(arguments).Find(kTicketField);
+                const WireValue wire = ToWire(arguments);
+                const WireValue* ticket = wire.Find(kTicketField);
                 EXPECT_EQ(ticket != nullptr, Signature<Args>::kSignedIn) << Signature<Args>::kName;
                 if (ticket) {
                     EXPECT_EQ(ticket->type, Type::Text);
@@ -300,7 +301,8 @@ TEST(ServiceCallsTest, KeepAliveTravelsAsWholeMilliseconds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        const WireValue* milliseconds = ToWire(RoomSetKeepAlive{c.seconds}).Find("milliseconds");
+        const WireValue wire = ToWire(RoomSetKeepAlive{c.seconds});
+        const WireValue* milliseconds = wire.Find("milliseconds");
         ASSERT_NE(milliseconds, nullptr);
         EXPECT_EQ(*milliseconds, WireValue::Int(c.milliseconds));
     }
