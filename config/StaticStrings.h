@@ -22,6 +22,9 @@ struct StaticStrings {
 
     // Coin amounts, whole coins.
     static constexpr int MinimumCashoutCoins = 20;
+    // What one coin cashed out is paid, in hundredths of a rupee: a coin is worth a rupee less
+    // fifteen per cent.
+    static constexpr int cashoutPaisePerCoin = 85;
     static constexpr int initCoinsCountGuest = 10;
     static constexpr int initCoinsCountFacebook = 0;
     static constexpr int CoinsForLinkToFacebook = 0;

@@ -128,6 +128,12 @@ void WalletGate::Cashout(const std::string& player, std::int64_t coinsTaken, Pai
     if (rows.empty()) throw WalletRefusal("the player has no wallet row");
     // The wallet row is the player's last row: its mobile number is where the money goes.
     const PlayerRow& row = rows.back();
+    const std::int64_t freeCoins = store_.FirstTransactionDone(player) ? 0 : StaticStrings::initCoinsCountGuest;
+    const std::int64_t cashed = coinsTaken - freeCoins;
+    if (cashed < StaticStrings::MinimumCashoutCoins) throw WalletRefusal("fewer coins than a cash-out's minimum");
+    if (cashed > kMaxCoinChange || rupees != cashed * StaticStrings::cashoutPaisePerCoin) {
+        throw WalletRefusal("the rupees are not the rate of the coins cashed out");
+    }
     store_.CashoutRequest(WalletIdentity{player, row.nickname, row.email, row.mobile}, coinsTaken, rupees);
 }
 

@@ -66,7 +66,10 @@ public:
     ChangeResult ApplyChanges(const std::string& player, const std::vector<Change>& changes);
     // True when the row was made now. `nickname`: the player's display name in the player store.
     bool Bind(const std::string& player, const std::string& nickname);
-    // Throws WalletRefusal when the wallet will not do it.
+    // Throws WalletRefusal when the wallet will not do it: more coins than the balance, fewer
+    // cashed out than the minimum, or rupees that are not the rate of the coins cashed out (the
+    // coins taken less the free registration coins of a first cash-out), so a client cannot
+    // name its own price.
     void Cashout(const std::string& player, std::int64_t coinsTaken, Paise rupees);
     // Credits the player's paid payments, each once (the store claims each row by its key).
     // Only with the mark the client's payment check writes: any other would leave a row

@@ -8,6 +8,7 @@
 // "Error_Text", "RF_msg_Txt", "ThankYouText" (texts), "ThankYou_Dialog", "CashoutPanel"
 // (windows), "Cashout_inptfield" (text entry), "Cashout_Btn", "AppLinkButton" (buttons).
 
+#include "config/StaticStrings.h"
 #include "platform/Outcome.h"
 #include "services/WalletStore.h"
 
@@ -58,7 +59,9 @@ public:
     // The rupee label's figure: x + x × (−0.15) in single precision, up to 7 significant digits.
     static std::string RupeeLabel(int coins);
     // x − x × 15 / 100 rupees, exactly, in hundredths.
-    static wallet::Paise RupeesFor(int coins) { return static_cast<wallet::Paise>(coins) * 85; }
+    static wallet::Paise RupeesFor(int coins) {
+        return static_cast<wallet::Paise>(coins) * StaticStrings::cashoutPaisePerCoin;
+    }
 
     std::int64_t Curr_Coins = 0;
     int FreeReg_Coins = 0;

@@ -277,17 +277,35 @@ TEST_P(WalletChecks, TheDisplayNameGrantIsGivenOnceOnlyWhileTheSettingIsSet) {
     EXPECT_EQ(Coins("ana"), 1000 + StaticStrings::addCoinsHackAmount);
 }
 
-TEST_P(WalletChecks, ACashOutGoesToTheWalletRowsNumberAndNeverPastTheBalance) {
-    EXPECT_THROW(gate->Cashout("ana", 1001, 50000), wallet::WalletRefusal);
+TEST_P(WalletChecks, ACashOutGoesToTheWalletRowsNumberAtTheRateAndNeverPastTheBalance) {
+    // A first cash-out keeps the free registration coins back: 400 taken pay for 390.
+    const std::int64_t free = StaticStrings::initCoinsCountGuest;
+    const std::int64_t rate = StaticStrings::cashoutPaisePerCoin;
+    struct Case {
+        const char* what;
+        std::int64_t taken;
+        wallet::Paise rupees;
+    };
+    for (const Case& c : {Case{"more than the balance", 1001, (1001 - free) * rate},
+                          Case{"a price of the client's own", 400, 100000},
+                          Case{"rupees for the free coins too", 400, 400 * rate},
+                          Case{"fewer than the minimum", free + StaticStrings::MinimumCashoutCoins - 1,
+                               (StaticStrings::MinimumCashoutCoins - 1) * rate}}) {
+        EXPECT_THROW(gate->Cashout("ana", c.taken, c.rupees), wallet::WalletRefusal) << c.what;
+    }
     EXPECT_EQ(Coins("ana"), 1000);
     EXPECT_TRUE(store->PendingCashouts().empty());
-    gate->Cashout("ana", 400, 30000);
+    gate->Cashout("ana", 400, (400 - free) * rate);
     EXPECT_EQ(Coins("ana"), 600);
+    // From the second on, every coin taken is paid.
+    EXPECT_THROW(gate->Cashout("ana", 100, (100 - free) * rate), wallet::WalletRefusal);
+    gate->Cashout("ana", 100, 100 * rate);
+    EXPECT_EQ(Coins("ana"), 500);
     const auto pending = store->PendingCashouts();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].mobile, "90000000a0");
-    EXPECT_EQ(pending[0].amount, 30000);
-    EXPECT_THROW(gate->Cashout("eve", 1, 100), wallet::WalletRefusal) << "no wallet row";
+    EXPECT_EQ(pending[0].amount, (390 + 100) * rate);
+    EXPECT_THROW(gate->Cashout("eve", 100, 100 * rate), wallet::WalletRefusal) << "no wallet row";
 }
 
 TEST_P(WalletChecks, PaymentsAreCreditedOnceAndOnlyUnderTheCreditedMark) {
