@@ -38,6 +38,8 @@ public:
     // A player who has stopped tapping: nothing is planned, and a planned tap is not made.
     void SetIdle(bool idle) { idle_ = idle; }
     bool Idle() const { return idle_; }
+    // Think times from the next tap planned on.
+    void SetThinking(Thinking thinking) { thinking_ = thinking; }
 
 private:
     static bool Live(const Match& match);

@@ -188,6 +188,12 @@ protected:
                             "--commands"});
     }
 
+    // The owner opens a private room on `ownersNode`, the friend joins it by the code on
+    // `friendsNode`, and the two play the owner's two-seat match to its end: the same placings
+    // and the same boards on both, each having paid the fee once, the loser paid nothing.
+    void PlayPrivateMatch(const Services& ownersNode, const Services& friendsNode, const std::string& mode,
+                          const std::string& ownersThink = "0.05", const std::string& friendsThink = "0.05");
+
     ChildProcess& Start(ChildProcess::Spec spec) {
         processes_.push_back(std::make_unique<ChildProcess>(std::move(spec)));
         return *processes_.back();
@@ -254,6 +260,89 @@ void ExpectStarted(const Player& a, const Player& b) {
                             [](const std::string& s) { return s.find("_BOT") != std::string::npos; }),
               2)
         << "bots fill the two empty seats";
+}
+
+// Every board both clients showed after the same move is the same board; answers how many
+// moves both showed.
+int ExpectSameBoards(const Player& a, const Player& b) {
+    const auto boardsB = Boards(*b.process);
+    int common = 0;
+    for (const auto& [move, digest] : Boards(*a.process)) {
+        const auto other = boardsB.find(move);
+        if (other == boardsB.end()) continue;
+        ++common;
+        EXPECT_EQ(digest, other->second) << "the boards differ after move " << move;
+    }
+    return common;
+}
+
+void ProcessMatch::PlayPrivateMatch(const Services& ownersNode, const Services& friendsNode, const std::string& mode,
+                                    const std::string& ownersThink, const std::string& friendsThink) {
+    const WalletFile wallet(folder_ + "/services-data");
+    const std::vector<std::string> common{"--mode", mode, "--fee", std::to_string(kFee)};
+    std::vector<std::string> owner = common;
+    owner.insert(owner.end(), {"--think", ownersThink, "--private-create", "--commands"});
+    Player a = SignedIn(StartClient("a", ownersNode, owner));
+    ASSERT_FALSE(HasFailure());
+    a.process->Write("go\n");
+    const auto room = a.process->WaitFor("room", In(kStepSeconds));
+    const auto code = a.process->WaitFor("private-code", In(kStepSeconds));
+    ASSERT_TRUE(room && code) << "no private room";
+
+    std::vector<std::string> friendArguments = common;
+    // Steered as well, so that its game takes the same scale as the owner's.
+    friendArguments.insert(friendArguments.end(), {"--think", friendsThink, "--private-join", *code, "--commands"});
+    Player b = SignedIn(StartClient("b", friendsNode, friendArguments));
+    ASSERT_FALSE(HasFailure());
+    b.process->Write("go\n");
+    EXPECT_EQ(b.process->WaitFor("room", In(kStepSeconds)), room);
+    EXPECT_EQ(a.process->WaitFor("opponent", In(kStepSeconds)), b.id);
+    for (Player* p : {&a, &b}) p->process->Write(std::string("scale ") + kTimeScale + "\n");
+    const auto seatsA = a.process->WaitFor("match-started", In(kStepSeconds));
+    const auto seatsB = b.process->WaitFor("match-started", In(kStepSeconds));
+    ASSERT_TRUE(seatsA && seatsB) << "the match did not start on both clients";
+    EXPECT_EQ(*seatsA, *seatsB);
+    const std::vector<std::string> ids = Split(*seatsA, ',');
+    ASSERT_EQ(ids.size(), 2u) << *seatsA;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), a.id), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), b.id), 1);
+
+    const auto placingsA = a.process->WaitFor("finished", In(kMatchSeconds));
+    const auto placingsB = b.process->WaitFor("finished", In(kMatchSeconds));
+    // A client whose game kept the wall clock's speed crawls through the match behind the other
+    // one, which waits for each of its moves: both must have taken the scale.
+    for (const Player* p : {&a, &b}) {
+        const auto& lines = p->process->Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("scale ") + kTimeScale), 1) << p->id;
+    }
+    ASSERT_TRUE(placingsA && placingsB) << "the match did not end on both clients";
+    EXPECT_EQ(*placingsA, *placingsB);
+    EXPECT_EQ(FinalBoard(*a.process), FinalBoard(*b.process));
+    EXPECT_GT(ExpectSameBoards(a, b), 10) << "the clients showed few boards after the same moves";
+
+    // Each person paid the fee once; the one who lost is paid nothing.
+    const std::string winner = Split(*placingsA, ',').front();
+    for (Player* p : {&a, &b}) {
+        const auto coins = p->process->WaitFor("coins", In(kStepSeconds));
+        ASSERT_TRUE(coins) << "no final balance";
+        EXPECT_EQ(p->process->Wait(In(kStepSeconds)), 0);
+        const std::vector<std::string> changes = wallet.Changes(p->id);
+        ASSERT_FALSE(changes.empty()) << p->id;
+        EXPECT_EQ(changes.front(), "entry-fee -" + std::to_string(kFee)) << p->id;
+        EXPECT_EQ(std::count(changes.begin(), changes.end(), changes.front()), 1) << p->id;
+        if (p->id == winner) continue;
+        EXPECT_EQ(changes.size(), 1u) << p->id << " did not win";
+        EXPECT_EQ(*coins, std::to_string(p->startCoins - kFee)) << p->id << " did not win";
+        EXPECT_EQ(wallet.Coins(p->id), p->startCoins - kFee) << p->id << " did not win";
+    }
+}
+
+// Both people in one private match by its code, on one node, the friend thinking longer than
+// the owner: the match goes from turn to turn to its end on both clients.
+TEST_F(ProcessMatch, TwoClientsPlayAPrivateMatchByCodeToItsEnd) {
+    const Services node = StartServices(NewFolder("services-data"));
+    ASSERT_FALSE(HasFailure());
+    PlayPrivateMatch(node, node, "classic", "0.05", "0.3");
 }
 
 TEST_F(ProcessMatch, TwoClientsPlayAFourSeatMatchWithBotsToItsEnd) {
@@ -433,25 +522,8 @@ TEST_F(TwoNodeMatch, ClientsOfTwoNodesMeetByMatchmaking) {
     ExpectPlayingTogether(a, b, kSeats, 8);
 }
 
-TEST_F(TwoNodeMatch, ClientsOfTwoNodesMeetByPrivateCode) {
-    const std::vector<std::string> common{"--mode", "quick", "--fee", std::to_string(kFee), "--think", "0.05"};
-    std::vector<std::string> owner = common;
-    owner.insert(owner.end(), {"--private-create", "--commands"});
-    Player a = SignedIn(StartClient("a", nodes_[0], owner));
-    ASSERT_FALSE(HasFailure());
-    a.process->Write("go\n");
-    const auto room = a.process->WaitFor("room", In(kStepSeconds));
-    const auto code = a.process->WaitFor("private-code", In(kStepSeconds));
-    ASSERT_TRUE(room && code) << "no private room";
-
-    std::vector<std::string> friendArguments = common;
-    friendArguments.insert(friendArguments.end(), {"--private-join", *code});
-    Player b = SignedIn(StartClient("b", nodes_[1], friendArguments));
-    ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(b.process->WaitFor("room", In(kStepSeconds)), room);
-    EXPECT_EQ(a.process->WaitFor("opponent", In(kStepSeconds)), b.id);
-    for (Player* p : {&a, &b}) p->process->Write(std::string("scale ") + kTimeScale + "\n");
-    ExpectPlayingTogether(a, b, 2, 0);
+TEST_F(TwoNodeMatch, ClientsOfTwoNodesPlayAPrivateMatchByCodeToItsEnd) {
+    PlayPrivateMatch(nodes_[0], nodes_[1], "classic");
 }
 
 TEST_F(ProcessMatch, AClientRefusesADatabaseSettingBesideTheServices) {

@@ -16,6 +16,7 @@
 //                             client shares), and once more when the match is over
 //   finished ID,ID,...        the placings, first place first
 //   sign-in-screen            the session ended and the start screen is back
+//   scale N                   the game's clock runs at the scale N from now on (a command)
 //
 // With --commands the test steers it through stdin, a command a line: "go" chooses the table
 // (until then the client waits on the menu), "scale N" sets the speed of the game's clock.
@@ -222,7 +223,10 @@ private:
             if (line == "go") go_ = true;
             if (line.starts_with("scale ") && clock_ != nullptr) {
                 const double scale = std::strtod(line.c_str() + 6, nullptr);
-                if (scale > 0 && scale <= kMaxScale) clock_->SetScale(scale);
+                if (scale > 0 && scale <= kMaxScale) {
+                    clock_->SetScale(scale);
+                    Say("scale " + line.substr(6));
+                }
             }
         }
     }

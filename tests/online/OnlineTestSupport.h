@@ -62,6 +62,11 @@ private:
 };
 
 struct Services {
+    Services() = default;
+    // `seed` draws the clients' dice and think times.
+    explicit Services(std::uint64_t seed) : tableSeed(seed) {}
+
+    std::uint64_t tableSeed = 7;
     ManualClock clock{1.0 / 20.0};
     std::unique_ptr<sql::SqlConnection> db = sql::OpenSqlite(":memory:");
     PlayerStore store{*db};
@@ -72,8 +77,14 @@ struct Services {
     // The clients added from then on reach the hub through a BurstRoomClient without a hold,
     // whose connection a test can break.
     bool breakableRooms = false;
+    // With a hold of 0 or more, the clients added from then on reach the hub through a
+    // BurstRoomClient holding what it receives that long.
+    double burstHold = -1;
     OnlineTable table{clock,
                       {[this] {
+                           if (burstHold >= 0) {
+                               return std::unique_ptr<RoomClient>(std::make_unique<BurstRoomClient>(hub, clock, burstHold));
+                           }
                            if (breakableRooms) {
                                return std::unique_ptr<RoomClient>(std::make_unique<BurstRoomClient>(hub, clock, 0.0));
                            }
@@ -83,7 +94,7 @@ struct Services {
                            return std::unique_ptr<PlayerBackend>(
                                std::make_unique<HoldingBackend>(store, clock, held, releases, asked));
                        }},
-                      7};
+                      tableSeed};
 
     // A signed-in client with `coins` coins.
     OnlineClient& Player(int coins = 1000) {

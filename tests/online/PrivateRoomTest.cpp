@@ -299,3 +299,46 @@ TEST(OnlinePrivateRoom, TheSharedTextHoldsTheCodeAsShown) {
 
 }  // namespace
 }  // namespace tavorin
+
+namespace tavorin::testing {
+namespace {
+
+// Two people of a private room play its match to the end whatever the room service's timing
+// and however long each of them thinks: the owner's roll, its move and the hand-over after it
+// reach the friend late and at once, while the friend's board is still showing the move
+// before, and the turn still goes from one to the other.
+TEST(OnlinePrivateRoom, TheMatchGoesFromTurnToTurnToItsEndWhateverTheDeliveryAndThinkTimes) {
+    struct Case {
+        double hold;  // how long the room service holds a burst for each client
+        double ownersThink;
+        double friendsThink;
+    };
+    for (const Case c : {Case{0, 0.05, 0.05}, Case{0.3, 0.05, 0.05}, Case{0.05, 0.05, 1.5}, Case{0.5, 1.0, 0.05}}) {
+        for (const std::uint64_t seed : {1, 2}) {
+            const std::string label = "hold " + std::to_string(c.hold) + ", think " + std::to_string(c.ownersThink) +
+                                      " / " + std::to_string(c.friendsThink) + ", seed " + std::to_string(seed);
+            Services s(seed);
+            s.burstHold = c.hold;
+            OnlineClient& owner = s.Player();
+            OnlineClient& guest = s.Player();
+            owner.player.SetThinking({c.ownersThink, c.ownersThink});
+            guest.player.SetThinking({c.friendsThink, c.friendsThink});
+            TypeCode(guest, CreatePrivate(s, owner, 10));
+            s.table.RunFor(1);
+            ASSERT_TRUE(guest.room->InRoom()) << label;
+            owner.Menu().Button("startButtonPrivate").Click();
+            ASSERT_TRUE(s.table.RunUntil([&] { return owner.InMatch() && guest.InMatch(); }, 10)) << label;
+            ASSERT_TRUE(s.table.PlayToEnd(3000)) << label << ": " << s.table.Error();
+            EXPECT_GT(s.table.MovesCompared(), 10) << label;
+            std::vector<std::string> placings[2];
+            for (OnlineClient* p : {&owner, &guest}) {
+                for (const auto& seat : p->Match()->playersFinished) placings[p == &guest].push_back(seat->id);
+            }
+            EXPECT_EQ(placings[0].size(), 2u) << label;
+            EXPECT_EQ(placings[0], placings[1]) << label;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavorin::testing
