@@ -2,6 +2,7 @@
 
 #include "config/GameTypes.h"
 #include "config/StaticStrings.h"
+#include "services/WalletGate.h"
 
 #include <algorithm>
 #include <array>
@@ -140,8 +141,11 @@ void MatchLedger::Start(Match& match) {
     const int seats = match.isPublic ? match.maxPlayers : static_cast<int>(match.seated.size());
     const std::int64_t prize = PrizeOf(match.fee, seats);
     const std::int64_t id = match.id;
-    Queue([id, prize](SqlConnection& connection) {
-        connection.Execute("UPDATE wallet_matches SET started = 1, prize = ? WHERE match_id = ?", {Int(prize), Int(id)});
+    // The start's time: a prize claimed before the finish is recorded may wait for it a while.
+    const std::int64_t startedAt = std::max<std::int64_t>(1, WalletGate::SystemSeconds());
+    Queue([id, prize, startedAt](SqlConnection& connection) {
+        connection.Execute("UPDATE wallet_matches SET started = ?, prize = ? WHERE match_id = ?",
+                           {Int(startedAt), Int(prize), Int(id)});
     });
 }
 

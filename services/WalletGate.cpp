@@ -2,6 +2,8 @@
 
 #include "services/WalletReasons.h"
 
+#include <chrono>
+
 namespace tavorin::wallet {
 
 using sql::Result;
@@ -85,16 +87,26 @@ void WalletGate::CheckEntryFee(SqlConnection& connection, const std::string& pla
                                    : "the amount is not minus the fee of that room");
 }
 
-void WalletGate::CheckPrize(SqlConnection& connection, const std::string& player, const Change& change) {
+std::int64_t WalletGate::SystemSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void WalletGate::CheckPrize(SqlConnection& connection, const std::string& player, const Change& change) const {
     const Result matches = connection.Execute(
-        "SELECT match_id, prize, prize_paid, winner FROM wallet_matches WHERE room_name = ? ORDER BY match_id",
+        "SELECT match_id, prize, prize_paid, winner, started FROM wallet_matches WHERE room_name = ? ORDER BY match_id",
         {Text(change.room)});
     if (matches.Empty()) throw WalletRefusal("a prize of a room the services did not see");
     bool won = false;
     bool finished = false;
+    bool finishMayComeYet = false;
     for (std::size_t i = 0; i < matches.Size(); ++i) {
         const sql::Row match = matches.At(i);
-        if (match.IsNull("winner")) continue;
+        if (match.IsNull("winner")) {
+            const std::int64_t startedAt = match.Int("started");
+            if (startedAt > 0 && clock_() - startedAt < kFinishWaitSeconds) finishMayComeYet = true;
+            continue;
+        }
         finished = true;
         if (match.Text("winner") != player) continue;
         won = true;
@@ -103,6 +115,7 @@ void WalletGate::CheckPrize(SqlConnection& connection, const std::string& player
             "UPDATE wallet_matches SET prize_paid = 1 WHERE match_id = ? AND prize_paid = 0", {Int(match.Int("match_id"))});
         if (marked.affectedRows == 1) return;
     }
+    if (!won && finishMayComeYet) throw WalletNotYet("the finish of that room has not been recorded yet");
     if (!finished) throw WalletRefusal("a prize of a room where nobody was seen finishing");
     if (!won) throw WalletRefusal("a prize for a player who did not finish first");
     throw WalletRefusal("the amount is not that room's prize, or the prize was paid already");

@@ -26,6 +26,8 @@
 #include "services/WalletStore.h"
 
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,7 +60,19 @@ public:
     static constexpr std::size_t kMaxChangeIdBytes = 64;
     static constexpr std::size_t kMaxRoomBytes = 128;
 
-    WalletGate(WalletStore& store, const DeploymentSettings& settings) : store_(store), settings_(settings) {}
+    // Seconds since 1970, the time the ledger notes a match's start with.
+    using Clock = std::function<std::int64_t()>;
+    static std::int64_t SystemSeconds();
+
+    // How long after its match started a prize may wait for the room's finish to be recorded:
+    // the finish travels on the room's connection (and is written by the room's node), the
+    // claim on the wallet's, so the claim can come first. Within this time such a claim fails
+    // as "not yet" (WalletNotYet, the caller answers "unavailable" and the client sends it again);
+    // after it, or for a match never started, it is refused for good.
+    static constexpr std::int64_t kFinishWaitSeconds = 120;
+
+    WalletGate(WalletStore& store, const DeploymentSettings& settings, Clock clock = SystemSeconds)
+        : store_(store), settings_(settings), clock_(std::move(clock)) {}
 
     Balance ReadBalance(const std::string& player);
     // Each change in order; one refused does not hold the others back. Database failures
@@ -81,11 +95,19 @@ private:
     // Checks `change` inside its transaction and records its reason; throws WalletRefusal.
     void Check(sql::SqlConnection& connection, const std::string& player, const Change& change) const;
     static void CheckEntryFee(sql::SqlConnection& connection, const std::string& player, const Change& change);
-    static void CheckPrize(sql::SqlConnection& connection, const std::string& player, const Change& change);
+    void CheckPrize(sql::SqlConnection& connection, const std::string& player, const Change& change) const;
     void CheckNameGrant(sql::SqlConnection& connection, const std::string& player, const Change& change) const;
 
     WalletStore& store_;
     const DeploymentSettings& settings_;
+    Clock clock_;
+};
+
+// A change that cannot be decided yet (a prize whose room's finish is still on its way): nothing
+// was written, and the same change may be sent again.
+class WalletNotYet : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace tavorin::wallet

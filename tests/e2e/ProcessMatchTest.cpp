@@ -320,20 +320,21 @@ void ProcessMatch::PlayPrivateMatch(const Services& ownersNode, const Services& 
     EXPECT_EQ(FinalBoard(*a.process), FinalBoard(*b.process));
     EXPECT_GT(ExpectSameBoards(a, b), 10) << "the clients showed few boards after the same moves";
 
-    // Each person paid the fee once; the one who lost is paid nothing.
+    // Each person paid the fee once; the winner is paid the prize of the two seats (even when
+    // the claim reached the services before the finish did), the one who lost nothing.
     const std::string winner = Split(*placingsA, ',').front();
+    const long long prize = (kFee - kFee * 10 / 100) * 2;
     for (Player* p : {&a, &b}) {
+        const bool won = p->id == winner;
         const auto coins = p->process->WaitFor("coins", In(kStepSeconds));
         ASSERT_TRUE(coins) << "no final balance";
         EXPECT_EQ(p->process->Wait(In(kStepSeconds)), 0);
-        const std::vector<std::string> changes = wallet.Changes(p->id);
-        ASSERT_FALSE(changes.empty()) << p->id;
-        EXPECT_EQ(changes.front(), "entry-fee -" + std::to_string(kFee)) << p->id;
-        EXPECT_EQ(std::count(changes.begin(), changes.end(), changes.front()), 1) << p->id;
-        if (p->id == winner) continue;
-        EXPECT_EQ(changes.size(), 1u) << p->id << " did not win";
-        EXPECT_EQ(*coins, std::to_string(p->startCoins - kFee)) << p->id << " did not win";
-        EXPECT_EQ(wallet.Coins(p->id), p->startCoins - kFee) << p->id << " did not win";
+        const long long expected = p->startCoins - kFee + (won ? prize : 0);
+        EXPECT_EQ(*coins, std::to_string(expected)) << p->id << (won ? " won" : " did not win");
+        EXPECT_EQ(wallet.Coins(p->id), expected) << p->id << (won ? " won" : " did not win");
+        std::vector<std::string> changes{"entry-fee -" + std::to_string(kFee)};
+        if (won) changes.push_back("prize " + std::to_string(prize));
+        EXPECT_EQ(wallet.Changes(p->id), changes);
     }
 }
 

@@ -50,7 +50,7 @@ protected:
         const auto connect = [this] { return db->Connect(); };
         store = std::make_unique<wallet::WalletStore>(connect, keys);
         store->ApplySchema();
-        gate = std::make_unique<WalletGate>(*store, settings);
+        gate = std::make_unique<WalletGate>(*store, settings, [this] { return now; });
         ledger = std::make_unique<MatchLedger>(connect, keys);
         world = std::make_unique<testing::TokenHub>();
         world->hub.SetObserver(ledger.get());
@@ -117,6 +117,7 @@ protected:
 
     SystemRandom keys;
     DeploymentSettings settings;
+    std::int64_t now = WalletGate::SystemSeconds();  // the gate's clock; the ledger notes real time
     std::unique_ptr<ScratchDatabase> db;
     std::unique_ptr<wallet::WalletStore> store;
     std::unique_ptr<WalletGate> gate;
@@ -156,7 +157,6 @@ TEST_P(WalletChecks, EachChangeIsHeldAgainstWhatTheLedgerSaw) {
         {"the prize for a loser", {{"ben", prize, 90, "won", false}}, 0, 0},
         {"the prize twice", {{"ana", prize, 90, "won", true}, {"ana", prize, 90, "won", false}}, 90, 0},
         {"a wrong prize", {{"ana", prize, 100, "won", false}}, 0, 0},
-        {"the prize of a room never finished", {{"ana", prize, 90, "open", false}}, 0, 0},
         {"an unknown reason", {{"ana", "bonus", 10, "won", false}}, 0, 0},
         {"no reason (an outbox of before reasons)", {{"ana", "", -50, "won", false}}, 0, 0},
         {"the display-name grant while it is off",
@@ -188,6 +188,32 @@ TEST_P(WalletChecks, EachChangeIsHeldAgainstWhatTheLedgerSaw) {
     }
 }
 
+// The finish travels on the room's connection and the prize on the wallet's: a prize that comes
+// first waits for the finish (the client sends it again), and only for a while.
+TEST_P(WalletChecks, APrizeClaimedBeforeTheFinishIsRecordedWaitsForItForAWhile) {
+    const auto [ana, ben] = TwoPlayerMatch("r");
+    Written();
+    const WalletGate::Change prize = Prize("r");
+    EXPECT_THROW(gate->ApplyChanges("ana", {prize}), wallet::WalletNotYet);
+    EXPECT_THROW(gate->ApplyChanges("ben", {Prize("r")}), wallet::WalletNotYet) << "nobody has won it yet";
+    EXPECT_EQ(Coins("ana"), 1000);
+    Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));
+    Written();
+    EXPECT_TRUE(Apply("ana", prize)) << "the same change, sent again";
+    EXPECT_EQ(Coins("ana"), 1090);
+    std::string why;
+    EXPECT_FALSE(Apply("ben", Prize("r"), &why)) << "decided now: Ben did not finish first";
+    EXPECT_FALSE(why.empty());
+
+    // A room that never finishes: the claim is refused for good once the wait is over.
+    TwoPlayerMatch("never");
+    Written();
+    EXPECT_THROW(gate->ApplyChanges("ana", {Prize("never")}), wallet::WalletNotYet);
+    now += WalletGate::kFinishWaitSeconds + 1;
+    EXPECT_FALSE(Apply("ana", Prize("never"), &why));
+    EXPECT_EQ(Coins("ana"), 1090);
+}
+
 TEST_P(WalletChecks, AChangeSentAgainUnderItsIdIsAppliedOnceAndItsReasonIsRecorded) {
     TwoPlayerMatch("r");
     Written();
@@ -207,8 +233,9 @@ TEST_P(WalletChecks, AFinishReportedForAnotherPlayersSeatIsIgnored) {
     Send(ben, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));  // Ben claims Ana finished
     Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("cara"));  // nobody's seat
     Written();
-    EXPECT_FALSE(Apply("ana", Prize("r")));
-    EXPECT_FALSE(Apply("ben", Prize("r")));
+    // Neither report counts: no finish is recorded, so a prize still waits for one.
+    EXPECT_THROW(gate->ApplyChanges("ana", {Prize("r")}), wallet::WalletNotYet);
+    EXPECT_THROW(gate->ApplyChanges("ben", {Prize("r")}), wallet::WalletNotYet);
     Send(ben, EnumPhoton::FinishedGame, EncodeFinishedGame("ben"));
     Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));  // second: no prize
     Written();
