@@ -27,30 +27,13 @@ using tavorin::server::FormValues;
 using tavorin::server::HttpRequest;
 using tavorin::server::HttpResponse;
 
-std::string Encode(std::string_view text) {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.') {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xf];
-        }
-    }
-    return out;
-}
-
 void CheckFormRoundTrip(std::string_view text) {
     const std::optional<FormValues> form = tavorin::server::ParseForm(text);
     if (!form) return;
     std::string again;
     for (const auto& [name, value] : *form) {
         if (!again.empty()) again += '&';
-        again += Encode(name) + "=" + Encode(value);
+        again += tavorin::server::PercentEncode(name) + "=" + tavorin::server::PercentEncode(value);
     }
     const std::optional<FormValues> reparsed = tavorin::server::ParseForm(again);
     // A piece without "=" decodes to a name with an empty value, which encodes as "name=".
@@ -122,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     confirm.target = show.path;
     confirm.version = "HTTP/1.1";
     confirm.headers.emplace_back("content-type", "application/x-www-form-urlencoded");
-    confirm.body = (token.empty() ? std::string() : "token=" + token + "&game_id=" + Encode(gameId) + "&") + std::string(body);
+    confirm.body = (token.empty() ? std::string() : "token=" + token + "&game_id=" + tavorin::server::PercentEncode(gameId) + "&") + std::string(body);
     const HttpResponse answer = services.pages.Handle(confirm);
     if (answer.status != 200 && answer.status != 409 && answer.status != 503) std::abort();
     if (!token.empty()) {

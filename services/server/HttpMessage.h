@@ -61,6 +61,9 @@ ParseOutcome ParseRequest(std::string_view bytes, const HttpLimits& limits);
 // "%41+b" → "A b" with `plusIsSpace` (form values), "A+b" without. A "%" not followed by two
 // hexadecimal digits makes the text invalid.
 std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace);
+// The other way: every byte but ASCII letters, digits, "-", "_" and "." as "%XX", so the text
+// stands as one form value or path piece; PercentDecode gives it back.
+std::string PercentEncode(std::string_view text);
 // "a=1&b=two+words" → {{"a","1"},{"b","two words"}}. Empty pieces ("a=1&&b=2") are skipped;
 // an invalid escape makes the whole text invalid.
 std::optional<FormValues> ParseForm(std::string_view text);

@@ -91,6 +91,14 @@ TEST(PercentDecoding, DecodesEscapesAndRefusesBrokenOnes) {
     }
 }
 
+TEST(PercentEncoding, KeepsOnlyTheUnreservedBytesAndDecodesBack) {
+    EXPECT_EQ(PercentEncode("a b+c/d=e&f"), "a%20b%2Bc%2Fd%3De%26f");
+    EXPECT_EQ(PercentEncode("Az09-_."), "Az09-_.");
+    for (const std::string text : {std::string("\xe2\x82\xac %"), std::string("\0\xff", 2), std::string()}) {
+        EXPECT_EQ(PercentDecode(PercentEncode(text), true), text);
+    }
+}
+
 TEST(FormDecoding, SplitsPairsInOrderAndDecodesNamesAndValues) {
     const auto form = ParseForm("user_id=98%2B76&&amount=118&game_id=a+b&flag");
     ASSERT_TRUE(form);

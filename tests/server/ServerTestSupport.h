@@ -80,21 +80,6 @@ inline std::string ConfirmBody(const std::string& html) {
         }
         return out;
     };
-    auto encode = [](const std::string& text) {
-        static const char* const kHex = "0123456789ABCDEF";
-        std::string out;
-        for (const char ch : text) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-                out += ch;
-            } else {
-                out += '%';
-                out += kHex[c >> 4];
-                out += kHex[c & 0xf];
-            }
-        }
-        return out;
-    };
     std::string body;
     const std::string marker = "<input type=\"hidden\" name=\"";
     for (std::size_t at = html.find(marker); at != std::string::npos; at = html.find(marker, at + 1)) {
@@ -105,7 +90,7 @@ inline std::string ConfirmBody(const std::string& html) {
         const std::size_t valueEnd = html.find('"', valueStart);
         if (!body.empty()) body += '&';
         body += html.substr(nameStart, nameEnd - nameStart) + "=" +
-                encode(unescape(html.substr(valueStart, valueEnd - valueStart)));
+                PercentEncode(unescape(html.substr(valueStart, valueEnd - valueStart)));
     }
     return body;
 }
