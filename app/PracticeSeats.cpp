@@ -1,7 +1,7 @@
 #include "app/PracticeSeats.h"
 
 #include "ludo/MatchState.h"
-#include "online/BotMoves.h"
+#include "rules/BotMoves.h"
 #include "platform/Random.h"
 
 namespace tavorin {

@@ -1,6 +1,6 @@
 #include "harness/EventFuzzing.h"
 
-#include "match/MatchEvents.h"
+#include "rules/MatchEvents.h"
 #include "rules/GameEvents.h"
 #include "rules/MyPlayerData.h"
 

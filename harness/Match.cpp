@@ -1,7 +1,7 @@
 #include "harness/Match.h"
 
 #include "ludo/MatchState.h"
-#include "online/BotMoves.h"
+#include "rules/BotMoves.h"
 
 #include "platform/Random.h"
 #include "rules/LudoRules.h"

@@ -4,7 +4,7 @@
 #include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
 #include "ludo/GameDiceController.h"
-#include "match/MatchEvents.h"
+#include "rules/MatchEvents.h"
 #include "match/ReadyCounter.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -12,7 +12,6 @@
 #include "platform/Screen.h"
 
 #include <algorithm>
-#include <map>
 
 namespace tavorin {
 namespace {
@@ -713,52 +712,6 @@ void GameGUIController::HandleFinished(const RoomProperty& content, const std::o
     const auto id = DecodeFinishedGame(content);
     if (!id || !IsFromNamedPlayer(*id, sender) || *id == myId) return;
     SetFinishGame(*id, false);
-}
-
-// ---------------------------------------------------------------------------------------
-
-std::string SharedBoardText(const BoardState& state, int seats) {
-    std::array<int, board::kPositions> seatAt{};
-    int zeroPosition = 0;
-    for (int p = 0; p < board::kPositions; ++p) {
-        seatAt[p] = state.pawns[board::MakePawnId(p, 0)].seat;
-        if (seatAt[p] == 0) zeroPosition = p;
-    }
-    std::string out;
-    for (int s = 0; s < seats; ++s) {
-        out += "seat " + std::to_string(s) + ":";
-        for (int p = 0; p < board::kPositions; ++p) {
-            if (seatAt[p] != s) continue;
-            for (int i = 0; i < board::kPawnsPerSeat; ++i) {
-                out += " " + std::to_string(state.pawns[board::MakePawnId(p, i)].position);
-            }
-        }
-        out += "\n";
-    }
-    std::map<std::string, std::string> squares;
-    for (int sq = 0; sq < board::kSquareCount; ++sq) {
-        if (state.squares[sq].Empty()) continue;
-        std::string key;
-        if (sq < board::kCommonSquares) {
-            const int shared = (sq - zeroPosition * board::kStartSpacing + 4 * board::kCommonSquares) % board::kCommonSquares;
-            key = "C" + std::string(shared < 10 ? "0" : "") + std::to_string(shared);
-        } else {
-            const int position = (sq - board::kCommonSquares) / board::kHomeColumn;
-            key = "H" + std::to_string(seatAt[position]) + "." + std::to_string((sq - board::kCommonSquares) % board::kHomeColumn);
-        }
-        std::string list;
-        for (const board::PawnId pawn : state.squares[sq]) {
-            list += " " + std::to_string(state.pawns[pawn].seat) + "." + std::to_string(board::IndexOf(pawn));
-            if (state.pawns[pawn].mainInJoint) list += "*";
-        }
-        squares[key] = list;
-    }
-    for (const auto& [key, list] : squares) out += key + ":" + list + "\n";
-    for (int s = 0; s < seats; ++s) {
-        // The finished-pawn count is kept by the client that made the move only.
-        out += "progress " + std::to_string(s) + ": " + (state.seats[s].canEnterHome ? "open" : "locked") + "\n";
-    }
-    return out;
 }
 
 }  // namespace tavorin

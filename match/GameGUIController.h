@@ -51,6 +51,7 @@
 #include "match/ReadyCounter.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/RoomClient.h"
+#include "rules/BoardDigest.h"
 #include "rules/GameEvents.h"
 #include "rules/MyPlayerData.h"
 
@@ -209,11 +210,5 @@ private:
     // Last: it goes first, before anything an event it holds would reach.
     MatchEventQueue received_;
 };
-
-// The board of one client in terms every client shares: for each seat, its pawns' path
-// indices; for each occupied square, named from seat 0's start, its pawns in list order
-// with joints marked. Two clients of one match hold the same board exactly when these
-// texts are equal.
-std::string SharedBoardText(const BoardState& state, int seats);
 
 }  // namespace tavorin

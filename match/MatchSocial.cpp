@@ -2,7 +2,7 @@
 
 #include "config/StaticStrings.h"
 #include "ludo/PlayerObject.h"
-#include "match/MatchEvents.h"
+#include "rules/MatchEvents.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Screen.h"

@@ -1,6 +1,6 @@
 #include "match/ReadyCounter.h"
 
-#include "match/MatchEvents.h"
+#include "rules/MatchEvents.h"
 #include "platform/Log.h"
 
 namespace tavorin {

@@ -3,7 +3,7 @@
 #include "config/StaticStrings.h"
 #include "ludo/GameDiceController.h"
 #include "ludo/LudoPawnController.h"
-#include "match/MatchEvents.h"
+#include "rules/MatchEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "harness/EventFuzzing.h"
-#include "match/MatchEvents.h"
+#include "rules/MatchEvents.h"
 
 #include "platform/Random.h"
 

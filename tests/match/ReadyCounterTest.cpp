@@ -1,6 +1,6 @@
 // The ready notices of a room: each player's counts once, by the id the room authenticated,
 // and they are forgotten with the room.
-#include "match/MatchEvents.h"
+#include "rules/MatchEvents.h"
 #include "match/ReadyCounter.h"
 #include "platform/Log.h"
 #include "platform/local/LocalRoomClient.h"

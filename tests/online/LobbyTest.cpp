@@ -1,6 +1,6 @@
 #include "OnlineTestSupport.h"
 
-#include "match/MatchEvents.h"
+#include "rules/MatchEvents.h"
 #include "online/SelectedTableButtonClicked.h"
 
 #include <gtest/gtest.h>

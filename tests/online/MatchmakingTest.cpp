@@ -1,6 +1,6 @@
 #include "OnlineTestSupport.h"
 
-#include "online/BotMoves.h"
+#include "rules/BotMoves.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // follows real rooms of a room hub, fed with the game's own event contents, and the wallet
 // gate holds each change against what the ledger wrote.
 
-#include "match/MatchEvents.h"
+#include "rules/MatchEvents.h"
 #include "online/PlayFabManager.h"
 #include "platform/Random.h"
 #include "services/MatchLedger.h"

@@ -1,4 +1,4 @@
-#include "match/MatchEvents.h"
+#include "rules/MatchEvents.h"
 
 #include "config/StaticStrings.h"
 

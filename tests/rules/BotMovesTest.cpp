@@ -1,4 +1,4 @@
-#include "online/BotMoves.h"
+#include "rules/BotMoves.h"
 #include "platform/Random.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,54 @@
+#include "rules/MatchEnd.h"
+
+#include <algorithm>
+
+namespace tavorin::rules {
+
+bool BoardIsDead(const BoardState& state, const RuleSet& rules, const SeatsPlaying& playing) {
+    bool anyPlaying = false;
+    // A pawn in its base always leaves on a 6, so a board with one is alive: looked at first,
+    // it settles most boards without a move test.
+    for (board::PawnId pawn = 0; pawn < board::kPawnCount; ++pawn) {
+        const PawnState& p = state.pawns[pawn];
+        if (p.seat < 0 || p.seat >= board::kPositions || !playing[p.seat]) continue;
+        anyPlaying = true;
+        if (p.position < 0) return false;
+    }
+    if (!anyPlaying) return false;
+    for (board::PawnId pawn = 0; pawn < board::kPawnCount; ++pawn) {
+        const PawnState& p = state.pawns[pawn];
+        if (p.seat < 0 || p.seat >= board::kPositions || !playing[p.seat] || p.position == kHome) continue;
+        for (int value = 1; value <= 6; ++value) {
+            if (CanMove(state, rules, pawn, value)) return false;
+        }
+    }
+    return true;
+}
+
+SeatTravel TravelOf(const BoardState& state, int seat) {
+    SeatTravel travel;
+    for (board::PawnId pawn = 0; pawn < board::kPawnCount; ++pawn) {
+        const PawnState& p = state.pawns[pawn];
+        if (p.seat != seat || p.position < 0) continue;
+        travel.squaresTravelled += p.position + 1;
+        if (p.position == kHome) ++travel.pawnsHome;
+    }
+    return travel;
+}
+
+Standing DeadBoardStanding(const BoardState& state, const SeatsPlaying& playing) {
+    Standing standing;
+    std::array<SeatTravel, board::kPositions> travel{};
+    for (int s = 0; s < board::kPositions; ++s) {
+        if (!playing[s]) continue;
+        travel[s] = TravelOf(state, s);
+        standing.seats[standing.count++] = s;
+    }
+    std::stable_sort(standing.seats.begin(), standing.seats.begin() + standing.count, [&travel](int a, int b) {
+        if (travel[a].pawnsHome != travel[b].pawnsHome) return travel[a].pawnsHome > travel[b].pawnsHome;
+        return travel[a].squaresTravelled > travel[b].squaresTravelled;
+    });
+    return standing;
+}
+
+}  // namespace tavorin::rules
