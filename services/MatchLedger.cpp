@@ -150,7 +150,7 @@ void MatchLedger::Start(Match& match) {
 }
 
 void MatchLedger::OnEvent(const std::string& gameVersion, const std::string& room, const RoomPlayer& sender,
-                          std::uint8_t code, const RoomProperty& content) {
+                          std::uint8_t code, const RoomProperty&) {
     Match* match = Find(gameVersion, room);
     if (!match) return;
     const bool fromMaster = !match->members.empty() && match->members.front().actorNumber == sender.actorNumber;
@@ -161,18 +161,19 @@ void MatchLedger::OnEvent(const std::string& gameVersion, const std::string& roo
         case kReadyToPlay:
             if (fromMaster) Start(*match);
             return;
-        case kFinishedGame: break;
         default: return;
     }
-    // The finished player's id, which must be the sender's own (the hub's record of it) and
-    // a seated player's.
-    const std::string* finished = std::get_if<std::string>(&content);
-    if (!finished || finished->empty() || *finished != sender.userId || !Contains(match->seated, *finished)) return;
+}
+
+void MatchLedger::OnPlaced(const std::string& gameVersion, const std::string& room, const std::string& playerId,
+                           int place) {
+    Match* match = Find(gameVersion, room);
+    if (!match || place != 1 || playerId.empty()) return;
     Start(*match);
     if (match->finished) return;
     match->finished = true;
     const std::int64_t id = match->id;
-    const std::string winner = *finished;
+    const std::string winner = playerId;
     Queue([id, winner](SqlConnection& connection) {
         connection.Execute("UPDATE wallet_matches SET winner = ? WHERE match_id = ? AND winner IS NULL",
                            {Text(winner), Int(id)});

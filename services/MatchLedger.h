@@ -7,22 +7,22 @@
 // the trailing number of its "m" property, whose mode and type prefix names the table; a
 // "Pratice" table plays for nothing; a private room: its "pc" property), the members who
 // entered before the match started (the seats; bots are never members), and the first player
-// reported finished. The match starts with the master client's start notice (BeginPrivateGame,
-// StartWithBots, StartGame or its ReadyToPlay), or at the latest with the first finish.
+// seat the services' board placed first. The match starts with the master client's start
+// notice (BeginPrivateGame, StartWithBots, StartGame or its ReadyToPlay), or at the latest with
+// the first place.
 // The prize is then fixed as the client computes it: one fee less a tenth of it for every
 // seat, over every seat at the start (a public table is filled to its size with bots; a
 // private room seats its members), or the fee itself for another number of seats.
 //
-// A finish (FinishedGame) names the finished player; it counts only when the hub's own
-// record of its sender is that player and the player is seated: each client reports only its
-// own player's finish. Bots are not on the wire at all (every client plays them), so a bot
-// that finishes first goes unseen and the first human reported takes the place.
+// The first place comes from the match referee's board (MatchResults), never from a client's
+// FinishedGame: a bot that finishes first takes the place, and no human is paid the prize.
 //
 // The observer runs on the hub's thread inside the hub's requests: it only updates its own
 // state and queues the database writes to its own writer thread, in order. A write that
 // fails is tried again, in order, until it succeeds or the ledger is destroyed.
 
 #include "platform/Random.h"
+#include "services/MatchReferee.h"
 #include "services/RoomHub.h"
 #include "services/WalletStore.h"
 
@@ -40,13 +40,12 @@
 
 namespace tavorin::wallet {
 
-class MatchLedger final : public RoomObserver {
+class MatchLedger final : public RoomObserver, public MatchResults {
 public:
     // The codes of the match events the ledger follows, as the clients send them.
     static constexpr std::uint8_t kBeginPrivateGame = 171;
     static constexpr std::uint8_t kStartWithBots = 173;
     static constexpr std::uint8_t kStartGame = 174;
-    static constexpr std::uint8_t kFinishedGame = 178;
     static constexpr std::uint8_t kReadyToPlay = 179;
 
     // `connect` opens wallet database connections, on the writer thread only; `keys` makes the
@@ -74,6 +73,9 @@ public:
     void OnEvent(const std::string& gameVersion, const std::string& room, const RoomPlayer& sender,
                  std::uint8_t code, const RoomProperty& content) override;
     void OnRoomRemoved(const std::string& gameVersion, const std::string& room) override;
+    // MatchResults: the first place is the match's winner.
+    void OnPlaced(const std::string& gameVersion, const std::string& room, const std::string& playerId,
+                  int place) override;
 
 private:
     using Write = std::function<void(sql::SqlConnection&)>;
@@ -86,7 +88,7 @@ private:
         std::vector<RoomPlayer> members;   // in the room now, by actor number
         std::vector<std::string> seated;   // player ids with a seat
         bool started = false;
-        bool finished = false;             // the first finisher is known
+        bool finished = false;             // the first place is known
     };
     using Key = std::pair<std::string, std::string>;  // game version, room name
 

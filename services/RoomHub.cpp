@@ -1,5 +1,7 @@
 #include "services/RoomHub.h"
 
+#include "rules/GameEvents.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -371,8 +373,10 @@ void RoomHub::MakeRoom(SessionId id, Session& session, const std::string& name, 
     room.name = name;
     room.created = directory_.NextCreationStamp();
     room.options = options;
+    if (referee_) referee_->OnCreating(session.version, name, room.options);
     std::erase_if(room.options.customProperties,
                   [](const auto& entry) { return std::holds_alternative<std::monostate>(entry.second); });
+    if (referee_) referee_->OnRoomCreated(session.version, name, room.options);
     if (observer_) observer_->OnRoomCreated(session.version, name, room.options);
     Enter(id, session, room, true);
 }
@@ -431,6 +435,7 @@ void RoomHub::Enter(SessionId id, Session& session, Room& room, bool created) {
     entered.room = snapshot;
     entered.player = member.player;
     SendToMembers(room, entered, id);
+    if (referee_) referee_->OnMemberEntered(session.version, room.name, member.player);
     if (observer_) observer_->OnMemberEntered(session.version, room.name, member.player);
     Announce(session.version, room);
 }
@@ -448,12 +453,14 @@ void RoomHub::Withdraw(SessionId id, Session& session) {
     const bool wasMaster = it == room->members.begin();
     const RoomPlayer leaver = it->player;
     room->members.erase(it);
+    if (referee_) referee_->OnMemberLeft(session.version, room->name, leaver);
     if (observer_) observer_->OnMemberLeft(session.version, room->name, leaver);
 
     if (room->members.empty()) {
         const std::string name = room->name;  // the key must outlive the erase
         RoomsOf(session.version).erase(name);
         directory_.Remove(session.version, name);
+        if (referee_) referee_->OnRoomRemoved(session.version, name);
         if (observer_) observer_->OnRoomRemoved(session.version, name);
         PublishRoomList(session.version);
         return;
@@ -507,6 +514,26 @@ RoomRequest RoomHub::SetRoomVisible(SessionId id, bool visible) {
     return RoomRequest::Accepted();
 }
 
+// What the referee sends while it judges an event: events from the services' actor number.
+class RoomHub::ServicesPost final : public RoomReferee::Post {
+public:
+    ServicesPost(RoomHub& hub, const Room& room, Session& sender) : hub_(hub), room_(room), sender_(sender) {}
+    void ToRoom(std::uint8_t code, const RoomProperty& content) override { hub_.SendToMembers(room_, Event(code, content)); }
+    void ToSender(std::uint8_t code, const RoomProperty& content) override { hub_.Send(sender_, Event(code, content)); }
+
+private:
+    static RoomMessage Event(std::uint8_t code, const RoomProperty& content) {
+        RoomMessage event = Message(RoomMessage::Kind::Event);
+        event.code = code;
+        event.content = content;
+        event.player.actorNumber = kServicesActor;
+        return event;
+    }
+    RoomHub& hub_;
+    const Room& room_;
+    Session& sender_;
+};
+
 RoomRequest RoomHub::RaiseEvent(SessionId id, std::uint8_t code, const RoomProperty& content) {
     Session* session = Find(id);
     Room* room = session ? RoomOf(*session) : nullptr;
@@ -516,6 +543,12 @@ RoomRequest RoomHub::RaiseEvent(SessionId id, std::uint8_t code, const RoomPrope
     event.content = content;
     for (const Member& member : room->members) {
         if (member.session == id) event.player = member.player;
+    }
+    if (referee_) {
+        ServicesPost post(*this, *room, *session);
+        const RoomReferee::Judgement judgement = referee_->Judge(session->version, room->name, event.player, code, content, post);
+        if (judgement.verdict == RoomReferee::Verdict::Refuse) return RoomRequest::Refused(judgement.refusal);
+        if (judgement.verdict == RoomReferee::Verdict::Consume) return RoomRequest::Accepted();
     }
     SendToMembers(*room, event, id);
     if (observer_) observer_->OnEvent(session->version, room->name, event.player, code, content);

@@ -51,6 +51,32 @@ public:
     virtual void OnRoomRemoved(const std::string& gameVersion, const std::string& room) {}
 };
 
+// Keeps the rules of what is played in the hub's rooms. Besides what an observer sees, it
+// may complete a room's properties while the room is made, and it judges every event before
+// the hub relays it: relayed as sent, consumed (it was meant for the services), or refused
+// (the sender's request fails with the reason and no other member sees it). While it judges
+// it may send events of its own, as the services: from actor number kServicesActor
+// (rules/GameEvents.h), which no member has. Called inside the hub's requests, like an observer; it must not call back
+// into the hub other than through the Post it is given.
+class RoomReferee : public RoomObserver {
+public:
+    enum class Verdict { Relay, Consume, Refuse };
+    struct Judgement {
+        Verdict verdict = Verdict::Relay;
+        std::string refusal;
+    };
+    class Post {
+    public:
+        virtual ~Post() = default;
+        virtual void ToRoom(std::uint8_t code, const RoomProperty& content) = 0;  // every member
+        virtual void ToSender(std::uint8_t code, const RoomProperty& content) = 0;
+    };
+
+    virtual void OnCreating(const std::string& gameVersion, const std::string& room, RoomOptions& options) {}
+    virtual Judgement Judge(const std::string& gameVersion, const std::string& room, const RoomPlayer& sender,
+                            std::uint8_t code, const RoomProperty& content, Post& post) = 0;
+};
+
 class RoomHub : private LobbyDirectory::Listener {
 public:
     using SessionId = std::uint64_t;  // 0 is never a session
@@ -96,11 +122,14 @@ public:
 
     // One observer at most; null removes it. It must outlive the hub or be removed first.
     void SetObserver(RoomObserver* observer) { observer_ = observer; }
+    // One referee at most, the same way; it sees every room change before the observer does.
+    void SetReferee(RoomReferee* referee) { referee_ = referee; }
 
     // For tests and the service's status: this node's rooms of one version, listed or not.
     std::vector<std::string> RoomNames(const std::string& gameVersion) const;
 
 private:
+    class ServicesPost;
     enum class Place { Disconnected, Master, Lobby, Room };
 
     struct Session {
@@ -189,6 +218,7 @@ private:
     // Claim answers that arrive after the hub is gone find this expired.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     RoomObserver* observer_ = nullptr;
+    RoomReferee* referee_ = nullptr;
     SessionId nextSession_ = 1;
     std::uint64_t nextAssignedName_ = 1;
     std::uint64_t nextPendingCreate_ = 1;

@@ -12,6 +12,7 @@
 #include "services/WalletStore.h"
 
 namespace tavorin {
+class MatchReferee;
 class PlayerStore;
 class RoomHub;
 }  // namespace tavorin
@@ -21,6 +22,8 @@ namespace tavorin::server {
 struct NodeContext {
     // The room service: single-threaded, I/O thread only.
     RoomHub& hub;
+    // The hub's referee: the services' board of every match; I/O thread only.
+    MatchReferee& referee;
     // The player store on the worker's connection: only inside Call::OffThread jobs.
     PlayerStore& players;
     // Opens a connection to the wallet database (MariaDB of connString, or the node's SQLite

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/TextEscape.h"
+#include "services/MatchReferee.h"
 #include "services/PlayerStore.h"
 #include "services/RoomHub.h"
 #include "services/WalletStore.h"
@@ -118,6 +119,17 @@ private:
     std::unique_ptr<PlayerStore> players_;
     std::unique_ptr<wallet::WalletStore> wallet_;
     RoomSessions rooms_;
+    // The referee's lines through the node's own escaping: room names come from clients.
+    class RefereeLog final : public Log {
+    public:
+        explicit RefereeLog(NodeCore& core) : core_(core) {}
+        void Write(std::string_view line) override { core_.Write(std::string(line)); }
+
+    private:
+        NodeCore& core_;
+    };
+    RefereeLog refereeLog_{*this};
+    MatchReferee referee_{random_, &refereeLog_};  // outlives the hub, which reports to it
     std::unique_ptr<RedisLobby> lobby_;  // outlives the hub
     std::unique_ptr<RoomHub> hub_;
     std::unique_ptr<NodeContext> context_;
@@ -651,8 +663,9 @@ bool NodeCore::Start(std::string& error) {
         lobby_->SetWakeUp([this] { asio::post(io_, [this] { lobby_->Drain(); }); });
         hub_ = std::make_unique<RoomHub>(scheduler_, check, *lobby_);
     }
+    hub_->SetReferee(&referee_);
     context_ = std::unique_ptr<NodeContext>(
-        new NodeContext{*hub_, *players_, storage_.wallet, *wallet_, options_.settings, random_});
+        new NodeContext{*hub_, referee_, *players_, storage_.wallet, *wallet_, options_.settings, random_});
     try {
         AddRoomOperations(table_, *context_, rooms_);
         AddPlayerOperations(table_, *context_);

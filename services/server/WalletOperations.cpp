@@ -2,6 +2,7 @@
 
 #include "protocol/ServiceCalls.h"
 #include "services/MatchLedger.h"
+#include "services/MatchReferee.h"
 #include "services/PlayerStore.h"
 #include "services/RoomHub.h"
 #include "services/WalletGate.h"
@@ -21,18 +22,25 @@ namespace {
 constexpr auto kLedgerWait = std::chrono::seconds(2);
 
 // The wallet's pieces of one node: the gate over the node's wallet store, and the ledger that
-// follows the hub's rooms. The ledger is the hub's observer for as long as these live; the
-// node stops its threads before the table (and so this) goes.
+// follows the hub's rooms and takes the places from the referee's boards. The ledger is the
+// hub's observer and the referee's results for as long as these live; the node stops its
+// threads before the table (and so this) goes.
 struct WalletParts {
     WalletParts(NodeContext& context)
-        : hub(context.hub), gate(context.wallet, context.settings), ledger(context.walletConnections, context.random) {
+        : hub(context.hub), referee(context.referee), gate(context.wallet, context.settings),
+          ledger(context.walletConnections, context.random) {
         hub.SetObserver(&ledger);
+        referee.SetResults(&ledger);
     }
-    ~WalletParts() { hub.SetObserver(nullptr); }
+    ~WalletParts() {
+        referee.SetResults(nullptr);
+        hub.SetObserver(nullptr);
+    }
     WalletParts(const WalletParts&) = delete;
     WalletParts& operator=(const WalletParts&) = delete;
 
     RoomHub& hub;
+    MatchReferee& referee;
     wallet::WalletGate gate;
     wallet::MatchLedger ledger;
 };

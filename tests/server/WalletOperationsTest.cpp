@@ -3,6 +3,7 @@
 
 #include "platform/Log.h"
 #include "protocol/ServiceCalls.h"
+#include "rules/MatchEvents.h"
 #include "services/MatchLedger.h"
 #include "services/server/NodeStorage.h"
 #include "services/server/ServiceNode.h"
@@ -94,7 +95,10 @@ TEST_F(WalletOperations, ChangesAreCheckedAgainstTheRoomsTheNodeSawAndActForTheT
     ASSERT_TRUE(Ok(ben->Call(calls::RoomJoin{"table"})));
     ASSERT_TRUE(ben->WaitRoomMessage(Kind::JoinedRoom));
     ASSERT_TRUE(Ok(ana->Call(calls::RoomRaiseEvent{MatchLedger::kStartGame, RoomProperty{}})));
-    ASSERT_TRUE(Ok(ana->Call(calls::RoomRaiseEvent{MatchLedger::kFinishedGame, RoomProperty{a.id}})));
+    // A finish the board does not give is refused; Ben leaving leaves Ana the last seat, the
+    // first place.
+    EXPECT_FALSE(Ok(ana->Call(calls::RoomRaiseEvent{Code(EnumPhoton::FinishedGame), RoomProperty{a.id}})));
+    ASSERT_TRUE(Ok(ben->Call(calls::RoomLeave{})));
 
     const auto mine = ana->Call(calls::WalletApplyChanges{
         a.ticket,

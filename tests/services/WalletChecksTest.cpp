@@ -1,6 +1,7 @@
 // The services' checks of coin changes, on every SQL driver of the run: the match ledger
-// follows real rooms of a room hub, fed with the game's own event contents, and the wallet
-// gate holds each change against what the ledger wrote.
+// follows real rooms of a room hub, fed with the game's own event contents, takes the places
+// as the match referee reports them (Placed), and the wallet gate holds each change against
+// what the ledger wrote.
 
 #include "rules/MatchEvents.h"
 #include "online/PlayFabManager.h"
@@ -97,6 +98,10 @@ protected:
         EXPECT_TRUE(hub().SetRoomOpen(master, false));
         Send(master, EnumPhoton::StartGame);
     }
+    // The referee's board placed `player` at `place` in `room`.
+    void Placed(const std::string& room, const std::string& player, int place = 1) {
+        ledger->OnPlaced(kVersion, room, player, place);
+    }
     // The ledger's writes so far are in the database.
     void Written() { ASSERT_TRUE(ledger->AwaitWritten(ledger->Queued(), std::chrono::seconds(10))); }
 
@@ -169,8 +174,8 @@ TEST_P(WalletChecks, EachChangeIsHeldAgainstWhatTheLedgerSaw) {
         const std::string won = "won-" + std::to_string(n);
         const std::string open = "open-" + std::to_string(n);
         ++n;
-        const auto [ana, ben] = TwoPlayerMatch(won);
-        Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));
+        TwoPlayerMatch(won);
+        Placed(won, "ana");
         TwoPlayerMatch(open);
         Written();
         const std::int64_t anaBefore = Coins("ana");
@@ -197,7 +202,7 @@ TEST_P(WalletChecks, APrizeClaimedBeforeTheFinishIsRecordedWaitsForItForAWhile) 
     EXPECT_THROW(gate->ApplyChanges("ana", {prize}), wallet::WalletNotYet);
     EXPECT_THROW(gate->ApplyChanges("ben", {Prize("r")}), wallet::WalletNotYet) << "nobody has won it yet";
     EXPECT_EQ(Coins("ana"), 1000);
-    Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));
+    Placed("r", "ana");
     Written();
     EXPECT_TRUE(Apply("ana", prize)) << "the same change, sent again";
     EXPECT_EQ(Coins("ana"), 1090);
@@ -228,20 +233,26 @@ TEST_P(WalletChecks, AChangeSentAgainUnderItsIdIsAppliedOnceAndItsReasonIsRecord
     EXPECT_EQ(recorded.At(0).Text("room_name"), "r");
 }
 
-TEST_P(WalletChecks, AFinishReportedForAnotherPlayersSeatIsIgnored) {
+TEST_P(WalletChecks, OnlyTheFirstPlaceOfTheBoardWinsAndAFinishOnTheWireClaimsNothing) {
     const auto [ana, ben] = TwoPlayerMatch("r");
-    Send(ben, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));  // Ben claims Ana finished
-    Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("cara"));  // nobody's seat
+    Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));  // a claim, not a place
+    Placed("r", "ana", 2);
     Written();
-    // Neither report counts: no finish is recorded, so a prize still waits for one.
-    EXPECT_THROW(gate->ApplyChanges("ana", {Prize("r")}), wallet::WalletNotYet);
-    EXPECT_THROW(gate->ApplyChanges("ben", {Prize("r")}), wallet::WalletNotYet);
-    Send(ben, EnumPhoton::FinishedGame, EncodeFinishedGame("ben"));
-    Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));  // second: no prize
+    EXPECT_THROW(gate->ApplyChanges("ana", {Prize("r")}), wallet::WalletNotYet) << "no first place yet";
+    Placed("r", "ben");
+    Placed("r", "ana");  // a first place told twice: the first one stands
     Written();
     EXPECT_FALSE(Apply("ana", Prize("r")));
     EXPECT_TRUE(Apply("ben", Prize("r")));
     EXPECT_EQ(Coins("ben"), 1090);
+
+    // A bot placed first: no player is paid.
+    TwoPlayerMatch("bot-won");
+    Placed("bot-won", "_BOT0");
+    Written();
+    EXPECT_FALSE(Apply("ana", Prize("bot-won")));
+    EXPECT_FALSE(Apply("ben", Prize("bot-won")));
+    EXPECT_EQ(Coins("ana"), 1000);
 }
 
 TEST_P(WalletChecks, ThePrizeCountsTheSeatsAtTheStartBotsIncluded) {
@@ -249,13 +260,13 @@ TEST_P(WalletChecks, ThePrizeCountsTheSeatsAtTheStartBotsIncluded) {
     const auto alone = Host("ana", "bots", PublicTable(MyGameMode::Quick, MyGameType::FourPlayer, 50, 4));
     EXPECT_TRUE(hub().SetRoomOpen(alone, false));
     Send(alone, EnumPhoton::StartWithBots);
-    Send(alone, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));
+    Placed("bots", "ana");
     // A private room of fee 20 with three players, started by its owner.
     const auto owner = Host("ben", "04512345", PrivateRoom(20));
     Guest("cara", "04512345");
     Guest("dan", "04512345");
     Send(owner, EnumPhoton::BeginPrivateGame);
-    Send(owner, EnumPhoton::FinishedGame, EncodeFinishedGame("ben"));
+    Placed("04512345", "ben");
     Written();
     EXPECT_FALSE(Apply("ana", Prize("bots", MatchLedger::PrizeOf(50, 1))));
     EXPECT_TRUE(Apply("ana", Prize("bots", 180)));
@@ -267,7 +278,7 @@ TEST_P(WalletChecks, APracticeTablePlaysForNothingAndALeaverBeforeTheStartHasNoS
     const auto ana = Host("ana", "practice", PublicTable(MyGameMode::Quick, MyGameType::Practice, 20, 2));
     const auto ben = Guest("ben", "practice");
     Send(ana, EnumPhoton::StartGame);
-    Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));
+    Placed("practice", "ana");
     const auto host = Host("cara", "table", PublicTable(MyGameMode::Classic, MyGameType::TwoPlayer, 50, 2));
     const auto leaver = Guest("dan", "table");
     EXPECT_TRUE(hub().LeaveRoom(leaver));
@@ -281,8 +292,8 @@ TEST_P(WalletChecks, APracticeTablePlaysForNothingAndALeaverBeforeTheStartHasNoS
 }
 
 TEST_P(WalletChecks, TheLedgerIsReadFromTheDatabaseByANodeThatDidNotSeeTheRoom) {
-    const auto [ana, ben] = TwoPlayerMatch("r");
-    Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));
+    TwoPlayerMatch("r");
+    Placed("r", "ana");
     Written();
     // Another node's store and gate over the same database, after this hub and ledger are gone.
     world.reset();
