@@ -4,6 +4,7 @@
 #include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
 #include "ludo/GameDiceController.h"
+#include "rules/MatchEnd.h"
 #include "rules/MatchEvents.h"
 #include "match/ReadyCounter.h"
 #include "platform/Log.h"
@@ -272,6 +273,8 @@ void GameGUIController::SetCurrentPlayerIndex(int current) {
 
 void GameGUIController::SetTurn() {
     if (leftGame_ || FinishWindowActive) return;
+    // Every client and the services look at the same board here, before the turn starts.
+    if (EndIfBoardIsDead()) return;
     ports_.board.log.Write("SET TURN CALLED");
     ++turnsStarted_;
     for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) game_->SeatDice(s)->EnableDiceShadow();
@@ -400,15 +403,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     if (s < 0) return;
     // A seat takes one place only, and a seat that left takes none.
     if (panels_[s].finished || panels_[s].left) return;
-    --ActivePlayersInRoom;
-    playersFinished.push_back(state_.playerObjects[s]);
-    const int place = static_cast<int>(playersFinished.size());
-    const std::string panel = PanelName(PositionOfSeat(s));
-    screen_.Text(panel + "Name").SetText("");
-    panels_[s].Active = false;
-    panels_[s].finished = true;
-    HideSeatDice(s);
-    if (place == 1) screen_.Image(panel + "Crown").SetVisible(true);
+    const int place = TakeNextPlace(s);
     if (me) {
         ports_.room.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
         iFinished = true;
@@ -421,10 +416,59 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     } else if (state_.playerObjects[state_.currentPlayerIndex]->isBot) {
         SendFinishTurn();
     }
-    PictureElement& badge = screen_.Image(panel + "Position");
+    ShowPlaceBadge(s, place);
+    CheckPlayersIfShouldFinishGame();
+}
+
+int GameGUIController::TakeNextPlace(int seat) {
+    --ActivePlayersInRoom;
+    playersFinished.push_back(state_.playerObjects[seat]);
+    const int place = static_cast<int>(playersFinished.size());
+    const std::string panel = PanelName(PositionOfSeat(seat));
+    screen_.Text(panel + "Name").SetText("");
+    panels_[seat].Active = false;
+    panels_[seat].finished = true;
+    HideSeatDice(seat);
+    if (place == 1) screen_.Image(panel + "Crown").SetVisible(true);
+    return place;
+}
+
+void GameGUIController::ShowPlaceBadge(int seat, int place) {
+    PictureElement& badge = screen_.Image(PanelName(PositionOfSeat(seat)) + "Position");
     badge.SetImage(Picture{"place/" + std::to_string(place), nullptr});
     badge.SetVisible(true);
-    CheckPlayersIfShouldFinishGame();
+}
+
+rules::SeatsPlaying GameGUIController::SeatsStillPlaying() const {
+    rules::SeatsPlaying playing{};
+    for (int s = 0; s < static_cast<int>(panels_.size()) && s < board::kPositions; ++s) playing[s] = panels_[s].Active;
+    return playing;
+}
+
+bool GameGUIController::EndIfBoardIsDead() {
+    const rules::SeatsPlaying playing = SeatsStillPlaying();
+    if (!rules::BoardIsDead(board_->State(), game_->Rules(), playing)) return false;
+    const rules::Standing standing = rules::DeadBoardStanding(board_->State(), playing);
+    ports_.board.log.Write("The board can no longer change: the match ends with " + std::to_string(standing.count) +
+                           " seats placed by their pawns");
+    deadBoard_ = true;
+    deadBoardPlacesFrom_ = playersFinished.size();
+    StopTimers();
+    game_->SetOpponentTurn();
+    int myPlace = 0;
+    for (int k = 0; k < standing.count; ++k) {
+        const int seat = standing.seats[k];
+        const int place = TakeNextPlace(seat);
+        ShowPlaceBadge(seat, place);
+        if (seat == state_.myIndex) myPlace = place;
+    }
+    if (myPlace > 0) {
+        ports_.room.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
+        iFinished = true;
+        PayPrize(myPlace);
+    }
+    ShowGameFinishWindow();
+    return true;
 }
 
 void GameGUIController::PayPrize(int place) {
@@ -480,7 +524,8 @@ void GameGUIController::ShowGameFinishWindow() {
     for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
         if (panels_[s].Active && !panels_[s].finished) others.push_back(state_.playerObjects[s]);
     }
-    finishWindow_.ShowWindow(playersFinished, others, firstPlacePrize, secondPlacePrize, myId);
+    finishWindow_.ShowWindow(playersFinished, others, firstPlacePrize, secondPlacePrize, myId,
+                             deadBoard_ ? kDeadBoardNote : "");
 }
 
 void GameGUIController::TIPButton() {

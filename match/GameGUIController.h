@@ -53,6 +53,7 @@
 #include "platform/RoomClient.h"
 #include "rules/BoardDigest.h"
 #include "rules/GameEvents.h"
+#include "rules/MatchEnd.h"
 #include "rules/MyPlayerData.h"
 
 #include <array>
@@ -75,6 +76,9 @@ struct PlayerAvatarController {
 class GameGUIController final : public IGameGUIController, public RoomListener, private GameEventSender {
 public:
     static constexpr double kReadyPollSeconds = 0.1;
+    // The finish window's line for a match that a dead board ended (rules/MatchEnd.h).
+    static constexpr const char* kDeadBoardNote =
+        "No pawn could move any more: places by pawns home, then by squares travelled.";
 
     // `table` is what the match is played with; the controller keeps its own copy.
     GameGUIController(MatchPorts ports, MatchTable table);
@@ -152,6 +156,11 @@ public:
     const PlayerAvatarController& Panel(int seat) const { return panels_[seat]; }
     int PositionOfSeat(int seat) const;
     bool HasLeft() const { return leftGame_; }
+    // The match ended because no pawn could move any more (SetTurn found the board dead).
+    bool EndedOnDeadBoard() const { return deadBoard_; }
+    // The first entry of playersFinished that the dead board placed (the ones before it
+    // finished by their pawns).
+    std::size_t DeadBoardPlacesFrom() const { return deadBoardPlacesFrom_; }
     int ReadyPlayers() const { return readyPlayersCount + (ports_.room.ready ? ports_.room.ready->Count() : 0); }
     // Turns started on this client so far (every SetTurn that started one).
     int TurnsStarted() const { return turnsStarted_; }
@@ -178,6 +187,15 @@ private:
     bool CheckIfOtherPlayerIsBot();
     void AddBotToListOfWinners();
     void PayPrize(int place);
+    // The seat takes the next place: its panel, its dice, the crown for the first. Returns
+    // the place.
+    int TakeNextPlace(int seat);
+    void ShowPlaceBadge(int seat, int place);
+    rules::SeatsPlaying SeatsStillPlaying() const;
+    // A turn is about to start on a board where no seat still playing can move: the seats
+    // take the places left in the dead board's order and the match ends here, as on every
+    // client and the services, which look at the same board at the same moment.
+    bool EndIfBoardIsDead();
     void HideSeatDice(int seat);
     int SeatOfId(const std::string& id) const;
 
@@ -206,6 +224,8 @@ private:
     Scheduler::Handle readyPoll_ = 0;
     bool started_ = false;
     bool leftGame_ = false;
+    bool deadBoard_ = false;
+    std::size_t deadBoardPlacesFrom_ = 0;
     int turnsStarted_ = 0;
     // Last: it goes first, before anything an event it holds would reach.
     MatchEventQueue received_;
