@@ -6,6 +6,7 @@
 #include "rules/GameEvents.h"
 #include "rules/MatchEnd.h"
 #include "rules/MatchEvents.h"
+#include "rules/MovePlay.h"
 
 #include <algorithm>
 
@@ -231,55 +232,13 @@ void MatchReferee::NextTurn(const Key& key, Table& table) {
 }
 
 bool MatchReferee::PlayBotTurn(Table& table) {
-    const std::size_t n = table.bots.delays.size();
-    const std::vector<int>& values = table.bots.diceValues;
-    if (n == 0 || values.empty()) return false;  // nothing to roll: the bot passes, as on the clients
-    const Seat& seat = table.seats[table.current];
-    for (;;) {
-        table.listIndex = rules::NextBotListIndex(table.listIndex, n);  // the pause before the roll
-        const int value = values[table.listIndex % values.size()];
-        table.turn.nextShotPossible = false;
-        if (rules::ApplyRoll(table.turn, value) == rules::RollVerdict::ThirdSix) return false;
-        const rules::MovablePawns movable = rules::FindMovable(table.state, table.rules, seat.pawns, table.turn.steps);
-        if (movable.count == 0) return false;
-        board::PawnId pawn = rules::AutoMovePawn(table.state, movable);
-        if (pawn < 0) {
-            pawn = rules::ChooseBotPawn(table.state, table.rules, movable, table.turn.steps);
-            table.listIndex = rules::NextBotListIndex(table.listIndex, n);  // the pause before a chosen move
-        }
-        switch (PlayMove(table, pawn)) {
-            case rules::FollowUp::SeatFinished: return true;
-            case rules::FollowUp::RollAgain: continue;
-            default: return false;
-        }
-    }
+    return rules::PlayBotTurn(table.state, table.rules, table.turn, table.seats[table.current].pawns, table.current,
+                              table.bots.diceValues, table.bots.delays.size(), table.listIndex);
 }
 
 rules::FollowUp MatchReferee::PlayMove(Table& table, board::PawnId pawn) {
-    // As the pawn controllers start a move: a joint moves half the value, its main member first.
-    const std::array<board::PawnId, 2> order = rules::MoveOrder(table.state, pawn);
-    if (order[1] >= 0) table.turn.steps /= 2;
-    if (table.state.pawns[pawn].position < 0) {
-        rules::BeginMove(table.state, pawn, 0);
-    } else {
-        for (const board::PawnId moving : order) {
-            if (moving >= 0) rules::BeginMove(table.state, moving, table.turn.steps);
-        }
-    }
-    bool rollAgain = false;
-    for (const board::PawnId arriving : order) {
-        if (arriving < 0) continue;
-        const rules::ArrivalOutcome out = rules::ResolveArrival(table.state, table.rules, arriving, table.turn);
-        if (!out.handled) continue;
-        // The services count every seat's home arrivals and decide every turn.
-        switch (rules::FollowUpAfterArrival(table.state, table.rules, out, table.current, true, true, table.turn)) {
-            case rules::FollowUp::SeatFinished: return rules::FollowUp::SeatFinished;
-            case rules::FollowUp::RollAgain: rollAgain = true; break;
-            case rules::FollowUp::FinishTurn: rollAgain = false; break;
-            case rules::FollowUp::Wait: break;
-        }
-    }
-    return rollAgain ? rules::FollowUp::RollAgain : rules::FollowUp::FinishTurn;
+    // The services count every seat's home arrivals and decide every turn.
+    return rules::PlayMove(table.state, table.rules, table.turn, pawn, table.current);
 }
 
 void MatchReferee::Place(const Key& key, Table& table, int seat) {

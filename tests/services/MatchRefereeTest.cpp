@@ -301,6 +301,10 @@ TEST_F(Referee, ADigestThatDiffersIsAnsweredWithTheServicesBoardToItsSenderOnly)
     const auto mismatch = DecodeBoardMismatch(std::get<std::string>(told[0].content));
     ASSERT_TRUE(mismatch);
     EXPECT_EQ(mismatch->turn, 1);
+    // Ben's client lays the services' board on its own positions (he sits at the bottom).
+    const auto board = DecodeBoardTransfer(mismatch->board, 2, SeatPositions{2, 0, 1, 3});
+    ASSERT_TRUE(board);
+    EXPECT_EQ(SharedBoardText(*board, 2), Board("r"));
     EXPECT_FALSE(log.Lines().empty());
 }
 
