@@ -76,6 +76,10 @@ struct PlayerAvatarController {
 class GameGUIController final : public IGameGUIController, public RoomListener, private GameEventSender {
 public:
     static constexpr double kReadyPollSeconds = 0.1;
+    // What the player is told after leaving a refereed match whose board went out of step
+    // with the services' and could not be put right.
+    static constexpr const char* kOutOfStepNotice =
+        "The board went out of step with the table, so the match was left.";
     // The finish window's line for a match that a dead board ended (rules/MatchEnd.h).
     static constexpr const char* kDeadBoardNote =
         "No pawn could move any more: places by pawns home, then by squares travelled.";
@@ -167,6 +171,10 @@ public:
     const MatchPorts& ports() const { return ports_; }
     // What was received and waits for the board, and what has been applied.
     const MatchEventQueue& received() const { return received_; }
+    // Refereed rooms: the services' board replaced this client's this many times, and the
+    // notice the match was left with (empty when it was not left for a mismatch).
+    int BoardsRecovered() const { return boardsRecovered_; }
+    const std::string& LeaveNotice() const { return leaveNotice_; }
 
 private:
     // GameEventSender: the Ludo controller's dice and pawn events.
@@ -208,6 +216,13 @@ private:
     void HandleEmoji(const RoomProperty& content, const std::optional<std::string>& sender);
     void HandleAddFriend(const RoomProperty& content, const std::optional<std::string>& sender);
     void HandleFinished(const RoomProperty& content, const std::optional<std::string>& sender);
+    // Refereed rooms: the digest of the board as this turn starts, to the services; and
+    // their answer when it differs from theirs.
+    void SendBoardDigest();
+    void HandleBoardMismatch(const RoomProperty& content, bool fromServices);
+    // The services' board replaces this client's, and every pawn is shown where it says.
+    void TakeBoard(const BoardState& state);
+    void LeaveOutOfStep(int turn);
 
     MatchPorts ports_;
     ElementSet& screen_;
@@ -227,6 +242,10 @@ private:
     bool deadBoard_ = false;
     std::size_t deadBoardPlacesFrom_ = 0;
     int turnsStarted_ = 0;
+    // What the Ludo controller had begun (BoardActions) when the current turn started.
+    int actionsAtTurnStart_ = 0;
+    int boardsRecovered_ = 0;
+    std::string leaveNotice_;
     // Last: it goes first, before anything an event it holds would reach.
     MatchEventQueue received_;
 };
