@@ -26,6 +26,7 @@ InProcessServices::InProcessServices(Scheduler& scheduler, const std::string& pl
     PlayerStore* store = store_.get();
     hub_ = std::make_unique<RoomHub>(
         scheduler_, [store](const std::string& player, const std::string& token) { return store->CheckToken(player, token); });
+    hub_->SetReferee(&referee_);
     if (storeThread == StoreThread::Worker) {
         // Built here, used from now on only by the worker's jobs.
         backendConnection_ = sql::OpenSqlite(playersPath);

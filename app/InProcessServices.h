@@ -1,7 +1,7 @@
 #pragma once
 // The hosted services of the default client, inside the process: the player store on an
 // SQLite file (the user's data folder in the app, a temporary folder in tests) and the room
-// hub, whose token check is the store's. The client reaches them only through the
+// hub, whose token check is the store's, with the referee that keeps every match's board. The client reaches them only through the
 // in-process adapters this hands out, which answer on a later scheduler step.
 //
 // With StoreThread::Worker (what the program uses) the player backends' statements run on a
@@ -16,6 +16,8 @@
 #include "platform/Scheduler.h"
 #include "platform/WorkQueue.h"
 #include "platform/sql/SqlConnection.h"
+#include "platform/Random.h"
+#include "services/MatchReferee.h"
 #include "services/PlayerStore.h"
 #include "services/RoomHub.h"
 
@@ -45,6 +47,7 @@ public:
     // The main thread's view of the store (the one the hub checks tokens with).
     PlayerStore& Store() { return *store_; }
     RoomHub& Hub() { return *hub_; }
+    MatchReferee& Referee() { return referee_; }
 
     // Where the default client keeps its players.
     static std::string DefaultPlayersPath();
@@ -53,6 +56,8 @@ private:
     Scheduler& scheduler_;
     std::unique_ptr<sql::SqlConnection> connection_;
     std::unique_ptr<PlayerStore> store_;
+    SystemRandom dice_;
+    MatchReferee referee_{dice_, nullptr};  // outlives the hub, which reports to it
     std::unique_ptr<RoomHub> hub_;
     // The backends' own store and, with a worker, the queue that alone uses it.
     std::unique_ptr<sql::SqlConnection> backendConnection_;

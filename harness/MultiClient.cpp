@@ -6,6 +6,7 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sql/SqliteConnection.h"
 #include "services/PlayerStore.h"
+#include "services/MatchReferee.h"
 #include "services/RoomHub.h"
 
 #include <ostream>
@@ -21,7 +22,12 @@ int RunMultiClient(const MultiClientOptions& options, std::ostream& out, std::os
     ManualClock clock(1.0 / 20.0);
     auto db = sql::OpenSqlite(":memory:");
     PlayerStore store(*db);
+    // The services' referee keeps every match's board and draws the dice, as on a real node;
+    // seeded, so a run is repeated exactly.
+    SeededRandom dice(options.seed ^ 0xD1CEull);
+    MatchReferee referee(dice, nullptr);
     RoomHub hub(clock, [&store](const std::string& p, const std::string& t) { return store.CheckToken(p, t); });
+    hub.SetReferee(&referee);
     long long ended = 0, capped = 0, diverged = 0, hung = 0;
     for (long long g = 0; g < options.games; ++g) {
         TableOptions table;

@@ -7,6 +7,7 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sql/SqliteConnection.h"
 #include "services/PlayerStore.h"
+#include "services/MatchReferee.h"
 #include "services/RoomHub.h"
 
 #include <algorithm>
@@ -47,7 +48,12 @@ int RunOnline(const OnlineOptions& options, std::ostream& out, std::ostream& err
     ManualClock clock(1.0 / 20.0);
     auto db = sql::OpenSqlite(":memory:");
     PlayerStore store(*db);
+    // The services' referee keeps every match's board and draws the dice, as on a real node;
+    // seeded, so a run is repeated exactly.
+    SeededRandom dice(options.seed ^ 0xD1CEull);
+    MatchReferee referee(dice, nullptr);
     RoomHub hub(clock, [&store](const std::string& p, const std::string& t) { return store.CheckToken(p, t); });
+    hub.SetReferee(&referee);
     ClientPortsFactory factory{
         [&] { return std::unique_ptr<RoomClient>(std::make_unique<LocalRoomClient>(hub, clock)); },
         [&] { return std::unique_ptr<PlayerBackend>(std::make_unique<LocalPlayerBackend>(store, clock)); }};

@@ -72,6 +72,8 @@ TEST(OnlineLobby, APlayerLeavingBeforeTheirProfileArrivesIsNeverShownAndTheCount
 TEST(OnlineLobby, AMalformedBotListFailsTheJoinCleanly) {
     for (const char* bt : {"1,2,3", "1,2;x,y", "7;2.0", ";", "1,2;2.0"}) {
         Services s;
+        // A room service without the referee, which would draw the bot list itself.
+        s.hub.SetReferee(nullptr);
         OnlineClient& maker = s.Player();
         OnlineClient& a = s.Player();
         // A room that looks like the table but carries a broken bot list, made by a bare

@@ -11,6 +11,7 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sql/SqliteConnection.h"
 #include "services/PlayerStore.h"
+#include "services/MatchReferee.h"
 #include "services/RoomHub.h"
 
 #include <deque>
@@ -62,14 +63,17 @@ private:
 };
 
 struct Services {
-    Services() = default;
-    // `seed` draws the clients' dice and think times.
-    explicit Services(std::uint64_t seed) : tableSeed(seed) {}
+    Services() : Services(7) {}
+    // `seed` draws the clients' think times and the services' dice.
+    explicit Services(std::uint64_t seed) : tableSeed(seed) { hub.SetReferee(&referee); }
 
     std::uint64_t tableSeed = 7;
     ManualClock clock{1.0 / 20.0};
     std::unique_ptr<sql::SqlConnection> db = sql::OpenSqlite(":memory:");
     PlayerStore store{*db};
+    // The services' referee keeps every match's board and draws the dice, as on a real node.
+    SeededRandom dice{tableSeed ^ 0xD1CEull};
+    MatchReferee referee{dice, nullptr};
     RoomHub hub{clock, [this](const std::string& p, const std::string& t) { return store.CheckToken(p, t); }};
     std::set<std::string> held;
     std::deque<HoldingBackend::Held> releases;
