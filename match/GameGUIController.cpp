@@ -554,10 +554,6 @@ void GameGUIController::SetPlayerDisconnected(int seat) {
         panel.left = true;
     }
     ports_.board.log.Write("Active players: " + std::to_string(ActivePlayersInRoom));
-    if (seat == state_.currentPlayerIndex && ActivePlayersInRoom >= 2) {
-        SetCurrentPlayerIndex(seat);
-        if (AllPlayersReady) SetTurn();
-    }
     const std::string name = PanelName(panel.position);
     if (!wasFinished) {
         screen_.Sound(name + "LeftRoomAudio").Play();
@@ -567,17 +563,24 @@ void GameGUIController::SetPlayerDisconnected(int seat) {
         screen_.Image(name + "LeftRoom").SetVisible(true);
     }
     HideSeatDice(seat);
-    if (wasFinished) return;
-    // Take every pawn off its square first: sending one home takes its joint partner along.
-    BoardState& state = board_->State();
-    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
-        const board::PawnId pawn = game_->SeatPawn(seat, i)->Id();
-        const board::SquareId square = state.SquareOf(pawn);
-        if (square >= 0) state.squares[square].Remove(pawn);
+    if (!wasFinished) {
+        // Take every pawn off its square first: sending one home takes its joint partner along.
+        BoardState& state = board_->State();
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+            const board::PawnId pawn = game_->SeatPawn(seat, i)->Id();
+            const board::SquareId square = state.SquareOf(pawn);
+            if (square >= 0) state.squares[square].Remove(pawn);
+        }
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+            LudoPawnController& pawn = *game_->SeatPawn(seat, i);
+            if (pawn.currentPosition() >= 0) pawn.GoToInitPosition(false);
+        }
     }
-    for (int i = 0; i < board::kPawnsPerSeat; ++i) {
-        LudoPawnController& pawn = *game_->SeatPawn(seat, i);
-        if (pawn.currentPosition() >= 0) pawn.GoToInitPosition(false);
+    // The next turn starts on the board without the pawns that went home, as it does on the
+    // services and on every other client.
+    if (seat == state_.currentPlayerIndex && ActivePlayersInRoom >= 2) {
+        SetCurrentPlayerIndex(seat);
+        if (AllPlayersReady) SetTurn();
     }
 }
 

@@ -145,5 +145,42 @@ TEST(FairPlay, AModifiedClientsDiceMovesFinishesAndDigestsAreRefused) {
         << "its fee paid, the prize of two seats won, nothing else";
 }
 
+// The services apply a departure when it happens and play bots at once; the clients apply it
+// when it reaches the same point of the turns, so no board goes out of step for it.
+TEST(FairPlay, APlayerLeavingOnTheirTurnLeavesEveryBoardInStep) {
+    Services s;
+    std::vector<OnlineClient*> people{&s.Player(), &s.Player(), &s.Player()};
+    for (OnlineClient* c : people) {
+        s.table.ChooseTable(*c, MyGameType::FourPlayer, MyGameMode::Classic, 10);
+        s.table.RunFor(0.5);
+    }
+    const auto allPlaying = [&] {
+        for (OnlineClient* c : people) {
+            if (!c->InMatch() || c->Match()->TurnsStarted() == 0) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(s.table.RunUntil(allPlaying, 120));
+    OnlineClient& leaver = *people[0];
+    const std::string id = leaver.manager->PlayFabId;
+    // Its turn, with a pawn out on the board that the departure sends home.
+    ASSERT_TRUE(s.table.RunUntil([&] {
+        GameGUIController& gui = *leaver.Match();
+        if (!gui.state().CurrentPlayer() || gui.state().CurrentPlayer()->id != id || !gui.game().Settled()) return false;
+        const int seat = gui.state().currentPlayerIndex;
+        for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+            if (gui.game().SeatPawn(seat, i)->currentPosition() >= 0) return true;
+        }
+        return false;
+    }, 3000));
+    leaver.Match()->LeaveGame(false);
+    for (int turns = 0; turns < 12 && s.referee.counts().mismatches == 0; ++turns) {
+        const int now = people[1]->Match()->TurnsStarted();
+        if (!s.table.RunUntil([&] { return !people[1]->InMatch() || people[1]->Match()->TurnsStarted() > now; }, 120)) break;
+        if (!people[1]->InMatch()) break;
+    }
+    EXPECT_EQ(s.referee.counts().mismatches, 0u);
+}
+
 }  // namespace
 }  // namespace tavorin
