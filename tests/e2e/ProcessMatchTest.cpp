@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -139,7 +141,13 @@ protected:
         ChildProcess* process = nullptr;
         std::string ws;
         std::string http;
+        std::string log;  // the node's diagnostic lines (its standard error)
     };
+    // What the node has logged so far.
+    static std::string LogOf(const Services& services) {
+        std::ifstream file(services.log);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
 
     // A services node on free ports over the SQLite files of `data`.
     Services StartServices(const std::string& data, std::vector<std::string> extra = {}) {
@@ -148,7 +156,7 @@ protected:
         const std::string home = NewFolder("services-home");
         ChildProcess& node = Start({kServicesProgram, arguments, {{"XDG_CONFIG_HOME", home}, {"XDG_DATA_HOME", home}},
                                     home + "/stderr"});
-        Services services{&node, "", ""};
+        Services services{&node, "", "", home + "/stderr"};
         const auto listening = node.WaitFor("tavorin-services", In(kStartSeconds));
         if (!listening) {
             ADD_FAILURE() << "the services did not start";
@@ -398,6 +406,10 @@ TEST_F(ProcessMatch, TwoClientsPlayAFourSeatMatchWithBotsToItsEnd) {
     }
     EXPECT_EQ(wallet.Changes().size(), prizes > 0 ? 3u : 2u) << "no change beside the match's";
     EXPECT_EQ(wallet.TotalCoins(), totalBefore - 2 * kFee + prizes) << "no coin made or lost";
+    // The services kept the match's board from its start, and no client's board differed from it.
+    const std::string log = LogOf(services);
+    EXPECT_NE(log.find("Referee: room " + room + " starts with 4 seats"), std::string::npos) << log;
+    EXPECT_EQ(log.find("differs"), std::string::npos) << log;
 
     // A third player, signed in on the wire, claims the prize of that room, an entry fee back,
     // and a change under another player's change id: all refused, nobody's balance moves.
