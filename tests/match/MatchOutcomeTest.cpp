@@ -1,5 +1,7 @@
 #include "MatchTestSupport.h"
 
+#include "harness/HeadlessMatch.h"
+
 #include <gtest/gtest.h>
 
 namespace tavorin {
@@ -103,6 +105,46 @@ TEST(MatchOutcome, DeadBoardEndsTheMatchAtOnceWithThePlacesOfItsStanding) {
     }
     // The cases put a human in the first place at least once, so a prize was looked for.
     EXPECT_GT(localFirstPlaces, 0);
+}
+
+// The simulator's match through the match controller records a dead board's end as such,
+// with the standing's places and no turn played.
+TEST(MatchOutcome, TheSimulatorsRecordMarksADeadBoardsEnd) {
+    struct Case {
+        const char* label;
+        int seats;
+        int ahead;  // the seat with a pawn home
+        std::vector<int> placings;
+    };
+    const std::vector<Case> cases = {
+        {"four seats", 4, 2, {2, 0, 1, 3}},
+        {"two seats", 2, 1, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        sim::TableSetup setup;
+        setup.mode = MyGameMode::Master;
+        setup.seats = c.seats;
+        sim::HeadlessMatch match(setup);
+        // Placed by screen position: the seats take theirs when the match starts.
+        BoardState& state = match.Controller().board().State();
+        for (int seat = 0; seat < c.seats; ++seat) {
+            const int position = sim::PositionOfSeat(seat, c.seats, 0);
+            for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+                const board::PawnId pawn = board::MakePawnId(position, i);
+                const int at = seat == c.ahead && i == 0 ? rules::kHome : kBeforeHomeColumn;
+                state.pawns[pawn].position = static_cast<std::int8_t>(at);
+                state.pawns[pawn].isOnBoard = true;
+                state.squares[board::PathSquare(position, at)].Add(pawn);
+            }
+        }
+        state.seats[c.ahead].finishedPawns = 1;
+        const sim::MatchRecord record = match.Play();
+        EXPECT_TRUE(record.error.empty()) << c.label << ": " << record.error;
+        EXPECT_TRUE(record.deadBoard) << c.label;
+        EXPECT_EQ(record.placings, c.placings) << c.label;
+        EXPECT_EQ(record.turns, 0) << c.label;
+        EXPECT_EQ(record.rolls, 0) << c.label;
+    }
 }
 
 // A client that stops answering (its match screen gone, its connection kept) leaves the
