@@ -222,14 +222,21 @@ TEST(RefereedMatch, ABoardOutOfStepIsReplacedWhileItsTurnIsUntouchedAndLeftOther
             EXPECT_EQ(services.referee.mismatchesSent.size(), 1u) << c.label;
             EXPECT_EQ(gui.playersFinished.front()->id, table.gui(0).playersFinished.front()->id) << c.label;
         } else {
-            ASSERT_TRUE(table.RunUntil([&] { return gui.HasLeft(); }, 10)) << c.label;
+            // Out of step until it leaves: the table's own board comparison would stop here.
+            const double end = services.clock.Now() + 10;
+            while (!gui.HasLeft() && services.clock.Now() < end && table.Step()) {
+            }
+            ASSERT_TRUE(gui.HasLeft()) << c.label;
             EXPECT_EQ(gui.BoardsRecovered(), 0) << c.label;
             EXPECT_EQ(gui.LeaveNotice(), GameGUIController::kOutOfStepNotice) << c.label;
             EXPECT_TRUE(table.human(1).menuOpened) << c.label;
             services.clock.Advance(0.5);
             EXPECT_EQ(table.human(1).room->CurrentRoom(), nullptr) << c.label;
             // The other client sees a departure and wins.
-            ASSERT_TRUE(table.RunUntil([&] { return table.gui(0).FinishWindowActive; }, 10)) << c.label;
+            const double over = services.clock.Now() + 10;
+            while (!table.gui(0).FinishWindowActive && services.clock.Now() < over && table.Step()) {
+            }
+            ASSERT_TRUE(table.gui(0).FinishWindowActive) << c.label;
             EXPECT_EQ(table.gui(0).playersFinished.front()->id, table.gui(0).myId) << c.label;
         }
     }
