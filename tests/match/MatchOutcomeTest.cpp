@@ -124,7 +124,13 @@ TEST(MatchOutcome, TheSimulatorsRecordMarksADeadBoardsEnd) {
         sim::TableSetup setup;
         setup.mode = MyGameMode::Master;
         setup.seats = c.seats;
-        sim::HeadlessMatch match(setup);
+        struct Watcher final : sim::TableWatcher {
+            void OnFinished(int seat) override { finished.push_back(seat); }
+            void OnDeadBoard() override { ++deadBoards; }
+            std::vector<int> finished;
+            int deadBoards = 0;
+        } watcher;
+        sim::HeadlessMatch match(setup, nullptr, &watcher);
         // Placed by screen position: the seats take theirs when the match starts.
         BoardState& state = match.Controller().board().State();
         for (int seat = 0; seat < c.seats; ++seat) {
@@ -144,6 +150,8 @@ TEST(MatchOutcome, TheSimulatorsRecordMarksADeadBoardsEnd) {
         EXPECT_EQ(record.placings, c.placings) << c.label;
         EXPECT_EQ(record.turns, 0) << c.label;
         EXPECT_EQ(record.rolls, 0) << c.label;
+        EXPECT_EQ(watcher.deadBoards, 1) << c.label;
+        EXPECT_TRUE(watcher.finished.empty()) << c.label << ": a seat placed by the dead board was told as finished";
     }
 }
 
