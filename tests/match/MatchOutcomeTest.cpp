@@ -44,6 +44,7 @@ struct DeadBoardCase {
     int humans;
     int bots;
     MyGameMode mode;
+    bool refereed = false;
 };
 
 // A board no move can change ends the match before its first turn, on every client alike:
@@ -54,14 +55,16 @@ TEST(MatchOutcome, DeadBoardEndsTheMatchAtOnceWithThePlacesOfItsStanding) {
         {"one human one bot master", 1, 1, MyGameMode::Master},
         {"two humans quick", 2, 0, MyGameMode::Quick},
         {"two humans two bots master", 2, 2, MyGameMode::Master},
+        {"two humans two bots master, refereed", 2, 2, MyGameMode::Master, true},
     };
     std::uint64_t seed = 61;
     int localFirstPlaces = 0;
     for (const DeadBoardCase& c : cases) {
         Services services;
         TableOptions o = Options(c.humans, c.bots, c.mode, seed++);
-        MultiClientTable& table = services.Table(o);
+        MultiClientTable& table = c.refereed ? services.RefereedTable(o) : services.Table(o);
         ASSERT_TRUE(table.Gather()) << c.label << ": " << table.Error();
+        if (c.refereed) services.MarkRefereed();
         table.StartAll();
         // Quick finishes a seat with one pawn home: there every seat has only pawns waiting.
         const int seats = c.humans + c.bots;
@@ -69,6 +72,8 @@ TEST(MatchOutcome, DeadBoardEndsTheMatchAtOnceWithThePlacesOfItsStanding) {
         for (int h = 0; h < table.HumanCount(); ++h) HoldEveryPawnBeforeHome(table.gui(h), ahead);
         ASSERT_EQ(table.Play(), MatchOutcome::Ended) << c.label << ": " << table.Error();
         EXPECT_EQ(table.TurnsPlayed(), 0) << c.label;
+        // No turn started, so no digest went to the services.
+        EXPECT_TRUE(services.referee.digests.empty()) << c.label;
         std::vector<int> expected;
         if (ahead >= 0) expected.push_back(ahead);
         for (int s = 0; s < seats; ++s) {
