@@ -62,6 +62,7 @@ void MatchRecorder::AfterStep() {
     }
     if (gui_.FinishWindowActive) {
         record_.deadBoard = deadBoard;
+        if (watcher_ && deadBoard) watcher_->OnDeadBoard();
         Check("match end");
         ended_ = true;
         return;

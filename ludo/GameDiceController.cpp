@@ -118,6 +118,7 @@ void GameDiceController::AbandonRoll() {
     steps = 0;
     diceAnim_->Stop();
     diceAnim_->SetVisible(false);
+    diceValueObject_->SetVisible(true);
 }
 
 bool GameDiceController::Rolling() const { return diceAnim_->IsPlaying() && !awaiting_; }

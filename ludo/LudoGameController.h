@@ -115,7 +115,9 @@ public:
     // Pawns whose hops have started and not yet ended.
     int MovesInFlight() const { return movesInFlight_; }
     // No pawn is hopping and no dice is rolling: what was started has been played out, so
-    // the next received event meets the board its sender had.
+    // the next received event meets the board its sender had. A dice that waits for the
+    // services' value plays nothing until it comes, so it does not count as rolling (the
+    // value itself is such an event).
     bool Settled() const;
     void MovementStarted() {
         ++movesInFlight_;

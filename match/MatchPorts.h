@@ -78,7 +78,7 @@ struct MatchExits {
     std::function<void()> connectionLost;  // the session manager's way out
     // A short line for the screen the player goes to, when the match was left for a reason
     // the player did not choose (the board went out of step with the services').
-    std::function<void(const std::string&)> notice;
+    std::function<void(const std::string&)> notice = {};
 };
 
 struct MatchPorts {

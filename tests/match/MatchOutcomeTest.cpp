@@ -1,5 +1,7 @@
 #include "MatchTestSupport.h"
 
+#include "harness/HeadlessMatch.h"
+
 #include <gtest/gtest.h>
 
 namespace tavorin {
@@ -42,6 +44,7 @@ struct DeadBoardCase {
     int humans;
     int bots;
     MyGameMode mode;
+    bool refereed = false;
 };
 
 // A board no move can change ends the match before its first turn, on every client alike:
@@ -52,14 +55,16 @@ TEST(MatchOutcome, DeadBoardEndsTheMatchAtOnceWithThePlacesOfItsStanding) {
         {"one human one bot master", 1, 1, MyGameMode::Master},
         {"two humans quick", 2, 0, MyGameMode::Quick},
         {"two humans two bots master", 2, 2, MyGameMode::Master},
+        {"two humans two bots master, refereed", 2, 2, MyGameMode::Master, true},
     };
     std::uint64_t seed = 61;
     int localFirstPlaces = 0;
     for (const DeadBoardCase& c : cases) {
         Services services;
         TableOptions o = Options(c.humans, c.bots, c.mode, seed++);
-        MultiClientTable& table = services.Table(o);
+        MultiClientTable& table = c.refereed ? services.RefereedTable(o) : services.Table(o);
         ASSERT_TRUE(table.Gather()) << c.label << ": " << table.Error();
+        if (c.refereed) services.MarkRefereed();
         table.StartAll();
         // Quick finishes a seat with one pawn home: there every seat has only pawns waiting.
         const int seats = c.humans + c.bots;
@@ -67,6 +72,8 @@ TEST(MatchOutcome, DeadBoardEndsTheMatchAtOnceWithThePlacesOfItsStanding) {
         for (int h = 0; h < table.HumanCount(); ++h) HoldEveryPawnBeforeHome(table.gui(h), ahead);
         ASSERT_EQ(table.Play(), MatchOutcome::Ended) << c.label << ": " << table.Error();
         EXPECT_EQ(table.TurnsPlayed(), 0) << c.label;
+        // No turn started, so no digest went to the services.
+        EXPECT_TRUE(services.referee.digests.empty()) << c.label;
         std::vector<int> expected;
         if (ahead >= 0) expected.push_back(ahead);
         for (int s = 0; s < seats; ++s) {
@@ -103,6 +110,54 @@ TEST(MatchOutcome, DeadBoardEndsTheMatchAtOnceWithThePlacesOfItsStanding) {
     }
     // The cases put a human in the first place at least once, so a prize was looked for.
     EXPECT_GT(localFirstPlaces, 0);
+}
+
+// The simulator's match through the match controller records a dead board's end as such,
+// with the standing's places and no turn played.
+TEST(MatchOutcome, TheSimulatorsRecordMarksADeadBoardsEnd) {
+    struct Case {
+        const char* label;
+        int seats;
+        int ahead;  // the seat with a pawn home
+        std::vector<int> placings;
+    };
+    const std::vector<Case> cases = {
+        {"four seats", 4, 2, {2, 0, 1, 3}},
+        {"two seats", 2, 1, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        sim::TableSetup setup;
+        setup.mode = MyGameMode::Master;
+        setup.seats = c.seats;
+        struct Watcher final : sim::TableWatcher {
+            void OnFinished(int seat) override { finished.push_back(seat); }
+            void OnDeadBoard() override { ++deadBoards; }
+            std::vector<int> finished;
+            int deadBoards = 0;
+        } watcher;
+        sim::HeadlessMatch match(setup, nullptr, &watcher);
+        // Placed by screen position: the seats take theirs when the match starts.
+        BoardState& state = match.Controller().board().State();
+        for (int seat = 0; seat < c.seats; ++seat) {
+            const int position = sim::PositionOfSeat(seat, c.seats, 0);
+            for (int i = 0; i < board::kPawnsPerSeat; ++i) {
+                const board::PawnId pawn = board::MakePawnId(position, i);
+                const int at = seat == c.ahead && i == 0 ? rules::kHome : kBeforeHomeColumn;
+                state.pawns[pawn].position = static_cast<std::int8_t>(at);
+                state.pawns[pawn].isOnBoard = true;
+                state.squares[board::PathSquare(position, at)].Add(pawn);
+            }
+        }
+        state.seats[c.ahead].finishedPawns = 1;
+        const sim::MatchRecord record = match.Play();
+        EXPECT_TRUE(record.error.empty()) << c.label << ": " << record.error;
+        EXPECT_TRUE(record.deadBoard) << c.label;
+        EXPECT_EQ(record.placings, c.placings) << c.label;
+        EXPECT_EQ(record.turns, 0) << c.label;
+        EXPECT_EQ(record.rolls, 0) << c.label;
+        EXPECT_EQ(watcher.deadBoards, 1) << c.label;
+        EXPECT_TRUE(watcher.finished.empty()) << c.label << ": a seat placed by the dead board was told as finished";
+    }
 }
 
 // A client that stops answering (its match screen gone, its connection kept) leaves the
