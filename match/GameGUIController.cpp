@@ -706,8 +706,12 @@ bool GameGUIController::ReadyFor(const ReceivedMatchEvent& event) const {
     // steps of play: it needs no pawn hopping and no dice rolling, whoever's turn it is.
     if (!departure && event.code == static_cast<int>(EnumGame::BoardMismatch)) return game_->Settled();
     // A bot's turn is played here from the shared lists, without events: what arrives during
-    // one was sent after its sender had played it through. A bot that has finished may stay
-    // current when the match has no next turn to give; it plays nothing more.
+    // one was sent after its sender had played it through. A departure too waits for every
+    // bot's turn in a row to be played: the services play those at once when the turn comes
+    // to the first of them, so what they apply on arrival falls in the next human's turn.
+    // The hand-over from one bot to the next leaves no step between them for it. A bot that
+    // has finished may stay current when the match has no next turn to give; it plays
+    // nothing more.
     const int current = state_.currentPlayerIndex;
     const PlayerObject* seat = state_.Seat(current);
     const bool botTurn = seat && seat->isBot && panels_[current].Active;

@@ -16,6 +16,12 @@
 // event that arrives during one was sent after its sender had played it through). Every
 // check of an event runs when it is applied, against the board as it then stands.
 //
+// Before a turn starts the board is looked at: when no seat still playing can move, the
+// match ends there with the dead board's places (rules/MatchEnd.h). In a room the services
+// referee (MatchTable::refereed) the dice are theirs, each turn's start sends them the
+// board's digest, and their board replaces this client's when they say the two differ and
+// nothing has moved in that turn yet; otherwise the match is left (rules/GameEvents.h).
+//
 // Screen elements, per screen position <p> (0 the local player, then in the direction of
 // play), besides those of the board, pawns and dice (rules/), the clocks
 // (UpdatePlayerTimer.h), the chat (ChatWindowController.h) and the finish window

@@ -12,8 +12,6 @@
 
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
-#include "rules/BoardDigest.h"
-#include "rules/BoardTransfer.h"
 #include "rules/GameEvents.h"
 
 #include <algorithm>
@@ -95,7 +93,7 @@ public:
         int client = 0;  // the order its room client was made in
         BoardDigestEvent event;
     };
-    // The board of a client when it sent a digest: its state and seat count.
+    // A client's board as transfer text, read when it sends a digest.
     using BoardOf = std::function<std::string(int client)>;
 
     explicit FakeReferee(Scheduler& clock) : clock_(clock) {}
@@ -183,7 +181,7 @@ private:
             if (checked_[i] || d.event.turn != turn || d.client == 0) continue;
             checked_[i] = true;
             if (d.event.digest == reference->second.first) continue;
-            RefereedRoomClient* target = d.client >= 0 ? const_cast<RefereedRoomClient*>(made_[d.client]) : nullptr;
+            RefereedRoomClient* target = d.client >= 0 ? made_[d.client] : nullptr;
             if (!target) continue;
             mismatchesSent.push_back(d.client);
             const std::string content = EncodeBoardMismatch({turn, reference->second.second});
@@ -208,7 +206,7 @@ private:
     friend class RefereedRoomClient;
     Scheduler& clock_;
     std::vector<RefereedRoomClient*> clients_;
-    std::vector<const RefereedRoomClient*> made_;
+    std::vector<RefereedRoomClient*> made_;
     std::vector<Roll> held_;
     std::map<int, std::pair<std::uint64_t, std::string>> boards_;
     std::vector<bool> checked_;
