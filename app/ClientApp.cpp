@@ -146,6 +146,11 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildMenu(Screen& screen) {
                                    client_.settings(), *paymentCheck_, *addingMoney_, ports_.copyText,
                                    [this] { StartPractice(); }, [this] { Load(kCashoutScene); }});
     menu->Start();
+    // Why the last match was left, when the player did not choose it.
+    if (!menuNotice_.empty()) {
+        menu->ShowMenuNotice(menuNotice_);
+        menuNotice_.clear();
+    }
     return menu;
 }
 
@@ -181,7 +186,8 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildGame(Screen& screen) {
             {session, seatData_.get()},
             {&client_.playerData(), matchWallet_.get(), &ports_.room},
             {nullptr, nullptr, share, client_.settings().webAddress},
-            {[&table] { table.ForgetRoom(); }, [this] { LeaveMatch(); }, [&manager] { manager.SwitchUser(); }}};
+            {[&table] { table.ForgetRoom(); }, [this] { LeaveMatch(); }, [&manager] { manager.SwitchUser(); },
+             [this](const std::string& notice) { menuNotice_ = notice; }}};
         parts->gui = std::make_unique<GameGUIController>(std::move(ports), table.ForMatch());
     }
     GameGUIController& gui = parts->Controller();

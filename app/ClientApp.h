@@ -133,6 +133,7 @@ private:
     std::unique_ptr<TermsAndConditions> policies_;
     std::unique_ptr<SeatPlayerDataSource> seatData_;
     std::unique_ptr<MatchCoinWallet> matchWallet_;
+    std::string menuNotice_;  // shown by the next menu screen, then forgotten
 
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

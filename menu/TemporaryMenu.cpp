@@ -67,7 +67,7 @@ void TemporaryMenu::Start() {
     }
     screen_.Button("RefreshCoinsButton").SetOnClick([this] {
         ports_.payments.RefreshCoins();
-        ShowNotice(screen_.Text("menuNotice"), kRefreshNotice);
+        ShowMenuNotice(kRefreshNotice);
     });
     frame_ = ports_.scheduler.OnFrame([this](double) { Frame(); });
     Frame();
@@ -82,6 +82,8 @@ void TemporaryMenu::Frame() {
     WindowElement& panel = screen_.Window("MenuPanel");
     if (panel.IsVisible() == busy) panel.SetVisible(!busy);
 }
+
+void TemporaryMenu::ShowMenuNotice(const std::string& notice) { ShowNotice(screen_.Text("menuNotice"), notice); }
 
 void TemporaryMenu::ShowNotice(TextElement& text, const std::string& notice) {
     text.SetText(notice);

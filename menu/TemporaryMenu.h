@@ -69,6 +69,8 @@ public:
 
     GameConfigurationController& Tables() const { return *tables_; }
     ControlAvatars& Lobby() const { return *lobby_; }
+    // A line under the menu's buttons for a few seconds ("menuNotice").
+    void ShowMenuNotice(const std::string& notice);
 
 private:
     void Frame();

@@ -55,6 +55,33 @@ TEST(FairPlay, ABoardOutOfStepIsFoundAtTheNextTurnAndTakenFromTheServices) {
     EXPECT_EQ(s.referee.counts().mismatches, 1u);
 }
 
+// When the services' answer comes after something has moved in that turn, the board cannot
+// be put right in place: the client leaves the match and the menu says why.
+TEST(FairPlay, ABoardOutOfStepThatCannotBePutRightLeavesTheMatchWithANotice) {
+    Services s;
+    OnlineClient& a = s.Player();
+    s.burstHold = 3.0;  // B hears everything three seconds late
+    OnlineClient& b = s.Player();
+    s.table.ChooseTable(a, MyGameType::FourPlayer, MyGameMode::Classic, 10);
+    s.table.RunFor(0.5);
+    s.table.ChooseTable(b, MyGameType::FourPlayer, MyGameMode::Classic, 10);
+    ASSERT_TRUE(s.table.RunUntil([&] { return a.InMatch() && b.InMatch() && b.Match()->TurnsStarted() > 0; }, 300));
+    // During a bot's turn that another bot's follows: the digest of that next turn differs, and
+    // the answer comes after the next bot has rolled.
+    const auto isBot = [&](int seat) { return b.Match()->state().Seat(seat)->isBot; };
+    ASSERT_TRUE(s.table.RunUntil([&] {
+        const int current = b.Match()->state().currentPlayerIndex;
+        return isBot(current) && isBot((current + 1) % 4);
+    }, 300));
+    b.Match()->board().State().seats[1].canEnterHome = !b.Match()->board().State().seats[1].canEnterHome;
+    ASSERT_TRUE(s.table.RunUntil([&] { return !b.InMatch(); }, 300))
+        << "mismatches " << s.referee.counts().mismatches << " recovered " << b.Match()->BoardsRecovered();
+    EXPECT_EQ(s.referee.counts().mismatches, 1u);
+    ASSERT_TRUE(s.table.RunUntil([&] { return b.OnMenu(); }, 10));
+    EXPECT_EQ(b.Menu().Text("menuNotice").Text(), GameGUIController::kOutOfStepNotice);
+    EXPECT_TRUE(a.InMatch()) << "the other player plays on";
+}
+
 // What a modified client would send, on a bare room connection of a signed-in player.
 struct Cheat final : RoomListener {
     Cheat(Services& s, OnlineClient& account) : room(s.hub, s.clock) {
