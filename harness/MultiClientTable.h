@@ -59,10 +59,10 @@ struct TableOptions {
     std::vector<int> botDiceValues;  // empty: drawn from the seed
     std::vector<float> botDelays;
     bool secondPlayerOnDiagonal = true;  // the match screens' setting, the same on every client
-    // A match whose turns pass this count is stopped as "turn cap reached": the rules allow
-    // positions from which no seat can ever move again (every pawn held before its home
-    // column by the home lock), and those matches never end. Generous: ten times the
-    // longest matches seen.
+    // A match whose turns pass this count is stopped as "turn cap reached". A board on which
+    // no seat can move any more ends its match by itself (rules/MatchEnd.h), so every match
+    // ends well before: reaching the cap is a fault. Generous: ten times the longest matches
+    // seen.
     int turnCap = 5000;
     // No turn started and no move made on any client for this long: the match hangs.
     double stallSeconds = 600;
