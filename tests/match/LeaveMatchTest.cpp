@@ -8,13 +8,8 @@ namespace {
 using testing::Services;
 
 TableOptions Options(int humans, int bots, MyGameMode mode, std::uint64_t seed) {
-    TableOptions o;
-    o.humans = humans;
-    o.bots = bots;
-    o.mode = mode;
-    o.type = humans + bots == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+    TableOptions o = testing::TableOf(humans, bots, mode, seed);
     o.fee = 50;
-    o.seed = seed;
     return o;
 }
 

@@ -12,13 +12,7 @@ using testing::Services;
 constexpr int kBeforeHomeColumn = board::kPathLength - board::kHomeColumn - 1;  // path index 50
 
 TableOptions Options(int humans, int bots, MyGameMode mode, std::uint64_t seed) {
-    TableOptions o;
-    o.humans = humans;
-    o.bots = bots;
-    o.mode = mode;
-    o.type = humans + bots == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
-    o.seed = seed;
-    return o;
+    return testing::TableOf(humans, bots, mode, seed);
 }
 
 // Every pawn in play stands on the last shared square of its path, and pawn 0 of

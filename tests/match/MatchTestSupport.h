@@ -25,6 +25,17 @@ inline void PrintTo(MatchOutcome outcome, std::ostream* out) { *out << OutcomeNa
 
 namespace tavorin::testing {
 
+// A table of `humans` clients and `bots` bots in `mode`, its clients' choices drawn from `seed`.
+inline TableOptions TableOf(int humans, int bots, MyGameMode mode, std::uint64_t seed) {
+    TableOptions o;
+    o.humans = humans;
+    o.bots = bots;
+    o.mode = mode;
+    o.type = humans + bots == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+    o.seed = seed;
+    return o;
+}
+
 class Services {
 public:
     Services() {

@@ -13,12 +13,7 @@ using testing::FakeReferee;
 using testing::Services;
 
 TableOptions Options(int humans, int bots, MyGameMode mode, std::uint64_t seed) {
-    TableOptions o;
-    o.humans = humans;
-    o.bots = bots;
-    o.mode = mode;
-    o.type = humans + bots == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
-    o.seed = seed;
+    TableOptions o = testing::TableOf(humans, bots, mode, seed);
     o.maxThinkSeconds = 2.0;
     return o;
 }
