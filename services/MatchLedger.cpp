@@ -151,18 +151,12 @@ void MatchLedger::Start(Match& match) {
 
 void MatchLedger::OnEvent(const std::string& gameVersion, const std::string& room, const RoomPlayer& sender,
                           std::uint8_t code, const RoomProperty&) {
+    // Only the start notices matter here; every other event passes without a lookup.
+    if (code != kBeginPrivateGame && code != kStartWithBots && code != kStartGame && code != kReadyToPlay) return;
     Match* match = Find(gameVersion, room);
     if (!match) return;
     const bool fromMaster = !match->members.empty() && match->members.front().actorNumber == sender.actorNumber;
-    switch (code) {
-        case kBeginPrivateGame:
-        case kStartWithBots:
-        case kStartGame:
-        case kReadyToPlay:
-            if (fromMaster) Start(*match);
-            return;
-        default: return;
-    }
+    if (fromMaster) Start(*match);
 }
 
 void MatchLedger::OnPlaced(const std::string& gameVersion, const std::string& room, const std::string& playerId,

@@ -24,6 +24,7 @@
 #include "platform/Random.h"
 #include "services/MatchReferee.h"
 #include "services/RoomHub.h"
+#include "services/RoomKey.h"
 #include "services/WalletStore.h"
 
 #include <chrono>
@@ -90,7 +91,7 @@ private:
         bool started = false;
         bool finished = false;             // the first place is known
     };
-    using Key = std::pair<std::string, std::string>;  // game version, room name
+    using Key = RoomKey;
 
     Match* Find(const std::string& gameVersion, const std::string& room);
     void Start(Match& match);
@@ -99,7 +100,7 @@ private:
 
     WalletStore::ConnectionFactory connect_;
     Random& keys_;
-    std::map<Key, Match> matches_;  // the hub's thread only
+    RoomTable<Match> matches_;  // the hub's thread only
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -36,6 +36,7 @@
 #include "rules/BotMoves.h"
 #include "rules/LudoRules.h"
 #include "services/RoomHub.h"
+#include "services/RoomKey.h"
 
 #include <array>
 #include <cstdint>
@@ -143,7 +144,7 @@ private:
         bool deadBoard = false;
         std::deque<KeptTurn> kept;
     };
-    using Key = std::pair<std::string, std::string>;  // game version, room name
+    using Key = RoomKey;
 
     Table* Find(const std::string& gameVersion, const std::string& room);
     static Judgement Refuse(std::string why);
@@ -178,7 +179,7 @@ private:
     Random& dice_;
     Log* log_;
     MatchResults* results_ = nullptr;
-    std::map<Key, Table> tables_;
+    RoomTable<Table> tables_;
     Counts counts_;
 };
 
