@@ -24,7 +24,13 @@ MatchRecord FastMatch::Play() {
     current_ = setup_.firstSeat % setup_.seats;
     listIndex_ = rules::BotListIndex(0, setup_.botDelays.size());
     record_.placings.reserve(board::kPositions);
+    for (int seat = 0; seat < setup_.seats; ++seat) basePawns_[seat] = board::kPawnsPerSeat;
     while (!ended_) {
+        // The match controller looks at the board as each turn is about to start.
+        if (BoardDead()) {
+            RecordDeadBoard(record_, finished_, state_, setup_.seats);
+            break;
+        }
         if (++record_.turns > setup_.turnCap) {
             record_.turnCapReached = true;
             break;
@@ -36,10 +42,41 @@ MatchRecord FastMatch::Play() {
                 record_.error = "turn hand-over: " + problem;
                 break;
             }
+            if (std::string problem = CheckBasePawns(); !problem.empty()) {
+                record_.error = "turn hand-over: " + problem;
+                break;
+            }
         }
         current_ = NextSeat(current_, setup_.seats, finished_);
     }
     return std::move(record_);  // played once: the record leaves with the result
+}
+
+bool FastMatch::BoardDead() const {
+    // A pawn in its base always leaves on a 6, and without the home lock and joints a pawn
+    // on the board can always move by one: the full test is needed only past both.
+    if (!(rules_.homeLock || rules_.joints)) return false;
+    rules::SeatsPlaying playing{};
+    for (int seat = 0; seat < setup_.seats; ++seat) {
+        if (finished_[seat]) continue;
+        if (basePawns_[seat] > 0) return false;
+        playing[seat] = true;
+    }
+    return rules::BoardIsDead(state_, rules_, playing);
+}
+
+std::string FastMatch::CheckBasePawns() const {
+    std::array<int, board::kPositions> onBoard{};
+    for (const PawnState& pawn : state_.pawns) {
+        if (pawn.seat >= 0 && pawn.position < 0) ++onBoard[pawn.seat];
+    }
+    for (int seat = 0; seat < board::kPositions; ++seat) {
+        if (onBoard[seat] != basePawns_[seat]) {
+            return "seat " + std::to_string(seat) + " has " + std::to_string(onBoard[seat]) + " pawns in its base, " +
+                   std::to_string(basePawns_[seat]) + " counted";
+        }
+    }
+    return {};
 }
 
 void FastMatch::PlayTurn() {
@@ -71,6 +108,7 @@ void FastMatch::PlayTurn() {
         ++record_.moves;
         record_.Mix(static_cast<std::uint64_t>(0x100 + current_ * 64 + board::IndexOf(pawn) * 8 + turn_.steps));
         if (state_.pawns[pawn].position < 0) {
+            --basePawns_[current_];
             rules::BeginMove(state_, pawn, 0);
         } else {
             for (const board::PawnId moving : order) {
@@ -86,6 +124,7 @@ void FastMatch::PlayTurn() {
             const rules::ArrivalOutcome out = rules::ResolveArrival(state_, rules_, arriving, turn_);
             if (!out.handled) continue;
             record_.captures += out.captureCount;
+            for (int c = 0; c < out.captureCount; ++c) ++basePawns_[state_.pawns[out.captured[c]].seat];
             if (out.formedJointWith >= 0) ++record_.jointsFormed;
             switch (rules::FollowUpAfterArrival(state_, rules_, out, current_, true, true, turn_)) {
                 case rules::FollowUp::SeatFinished: finishedNow = true; break;

@@ -19,8 +19,14 @@ public:
     const BoardState& State() const { return state_; }
 
 private:
-    // One bot turn; false when the match ended during it.
+    // One bot turn; sets ended_ when the match ended during it.
     void PlayTurn();
+    // The board is dead for the seats still playing (rules::BoardIsDead), tested only when
+    // it can be: every pawn in play out of its base, and a rule set that can block a pawn.
+    bool BoardDead() const;
+    // The pawns waiting in each seat's base against the board's own (for the checks);
+    // empty when they agree.
+    std::string CheckBasePawns() const;
 
     const TableSetup& setup_;
     rules::RuleSet rules_;
@@ -32,6 +38,9 @@ private:
     // BotListIndex of the bot counter (which counts the pauses before rolls and chosen
     // moves), advanced with each pause; the counter itself is not needed.
     std::size_t listIndex_ = 0;
+    // Each seat's pawns in its base: one leaves with each move from a base, each capture
+    // sends one back.
+    std::array<int, board::kPositions> basePawns_{};
     bool ended_ = false;
     MatchRecord record_;
 };

@@ -4,6 +4,7 @@
 
 #include "config/GameTypes.h"
 #include "rules/BoardState.h"
+#include "rules/MatchEnd.h"
 
 #include <array>
 #include <cstdint>
@@ -35,6 +36,9 @@ struct MatchRecord {
     int captures = 0;
     int jointsFormed = 0;
     bool turnCapReached = false;
+    // The match ended on a dead board: the seats still playing took the places left in
+    // rules::DeadBoardStanding order.
+    bool deadBoard = false;
     std::string error;  // the first broken invariant or script problem; empty when none
     std::uint64_t digest = 1469598103934665603ull;  // every roll and move, in order
 
@@ -105,6 +109,17 @@ bool RecordFinish(MatchRecord& record, Finished& finished, int seat, int seats) 
     if (left > 1) return false;
     if (last >= 0) record.placings.push_back(last);
     return true;
+}
+
+// The board is dead as a turn is about to start: the seats still playing take the places
+// left, in rules::DeadBoardStanding order, and the match is over.
+template <class Finished>
+void RecordDeadBoard(MatchRecord& record, const Finished& finished, const BoardState& state, int seats) {
+    rules::SeatsPlaying playing{};
+    for (int s = 0; s < seats; ++s) playing[s] = !finished[s];
+    const rules::Standing standing = rules::DeadBoardStanding(state, playing);
+    for (int i = 0; i < standing.count; ++i) record.placings.push_back(standing.seats[i]);
+    record.deadBoard = true;
 }
 
 // Bot lists as a room carries them (generated and decoded as the room's "bt" text): 100 dice
