@@ -93,13 +93,11 @@ void FastMatch::PlayTurn() {
         record_.Mix(static_cast<std::uint64_t>(current_ * 16 + value));
         if (verdict == rules::RollVerdict::ThirdSix) return;
 
-        const rules::MovablePawns movable = rules::FindMovable(state_, rules_, seatPawns_[current_], turn_.steps);
-        if (movable.count == 0) return;
-        board::PawnId pawn = rules::AutoMovePawn(state_, movable);
-        if (pawn < 0) {
-            pawn = rules::ChooseBotPawn(state_, rules_, movable, turn_.steps);
-            listIndex_ = rules::NextBotListIndex(listIndex_, n);  // the pause before a chosen move
-        }
+        const rules::BotMove decision = rules::DecideBotMove(state_, rules_, seatPawns_[current_], turn_.steps);
+        if (decision.movableCount == 0) return;
+        const board::PawnId pawn = decision.pawn;
+        // The pause before a chosen move.
+        listIndex_ = decision.chosen ? rules::NextBotListIndex(listIndex_, n) : listIndex_;
 
         // The move, as the pawn controller starts it: a joint moves half the value, its
         // main member first.
