@@ -36,8 +36,8 @@ struct MatchRecord {
     int captures = 0;
     int jointsFormed = 0;
     bool turnCapReached = false;
-    // The match ended on a dead board: the seats still playing took the places left in
-    // rules::DeadBoardStanding order.
+    // The match ended on a board no move could change (rules/MatchEnd.h): the seats still
+    // playing took the places left in the dead board's order, none of them by finishing.
     bool deadBoard = false;
     std::string error;  // the first broken invariant or script problem; empty when none
     std::uint64_t digest = 1469598103934665603ull;  // every roll and move, in order

@@ -48,16 +48,21 @@ void MatchRecorder::AfterStep() {
     ReportLandedMove();
     // Seats that finished, in their order; the last seat of a match that is over takes the
     // last place without finishing.
+    // A dead board places the seats still playing without their finishing.
     const auto& finished = gui_.playersFinished;
     const std::size_t seats = gui_.state().playerObjects.size();
+    const bool deadBoard = gui_.EndedOnDeadBoard();
     while (finishesSeen_ < finished.size()) {
         const int seat = gui_.GetPlayerPosition(finished[finishesSeen_]->id);
-        const bool left = gui_.FinishWindowActive && finishesSeen_ + 1 == seats;
+        const bool left = gui_.FinishWindowActive &&
+                          (deadBoard ? finishesSeen_ >= gui_.DeadBoardPlacesFrom() : finishesSeen_ + 1 == seats);
         ++finishesSeen_;
         record_.placings.push_back(seat);
         if (watcher_ && !left) watcher_->OnFinished(seat);
     }
     if (gui_.FinishWindowActive) {
+        record_.deadBoard = deadBoard;
+        if (watcher_ && deadBoard) watcher_->OnDeadBoard();
         Check("match end");
         ended_ = true;
         return;

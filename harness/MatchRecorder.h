@@ -29,6 +29,9 @@ public:
     virtual void OnMoved(int seat, int pawnIndex, int steps, const BoardState& state) {}
     virtual void OnExtraRoll(int seat) {}
     virtual void OnFinished(int seat) {}
+    // The match ended on a board no move could change: the seats still playing took the
+    // places left by the dead board's order (the record's placings), none by finishing.
+    virtual void OnDeadBoard() {}
 };
 
 struct RecorderOptions {

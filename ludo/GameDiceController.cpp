@@ -52,11 +52,23 @@ void GameDiceController::EnableDiceShadow() { notInteractable_->SetVisible(true)
 void GameDiceController::DisableDiceShadow() { notInteractable_->SetVisible(false); }
 
 void GameDiceController::RollDice() {
-    if (!isMyDice) return;
+    if (!isMyDice || awaiting_) return;
     controller_.turn.nextShotPossible = false;
-    controller_.gui().PauseTimers();
     button_->SetInteractable(false);
     arrowObject_->SetVisible(false);
+    if (controller_.Refereed()) {
+        awaiting_ = true;
+        controller_.NoteBoardAction();
+        rollSound_->Play();
+        steps = 0;
+        diceValueObject_->SetVisible(false);
+        diceAnim_->SetVisible(true);
+        PlayRoll();
+        const RollDiceEvent event{controller_.gui().GetCurrentPlayerIndex()};
+        controller_.ports().events->RaiseEvent(static_cast<int>(EnumGame::RollDice), EncodeRollDice(event));
+        return;
+    }
+    controller_.gui().PauseTimers();
     const int value = controller_.ports().random.Range(1, 6);
     RollDiceStart(value);
     if (GameEventSender* events = controller_.ports().events) {
@@ -72,14 +84,43 @@ void GameDiceController::RollDiceBot(int value) {
 }
 
 void GameDiceController::RollDiceStart(int value) {
+    controller_.NoteBoardAction();
     rollSound_->Play();
     steps = value;
     diceValueObject_->SetVisible(false);
     diceAnim_->SetVisible(true);
-    diceAnim_->Play("roll", kRollSeconds, [this] { SetDiceValue(); });
+    PlayRoll();
 }
 
-bool GameDiceController::Rolling() const { return diceAnim_->IsPlaying(); }
+void GameDiceController::PlayRoll() { diceAnim_->Play("roll", kRollSeconds, [this] { RollEnded(); }); }
+
+void GameDiceController::RollEnded() {
+    // The value has not come: the dice goes on rolling, visibly waiting for it.
+    if (awaiting_) {
+        PlayRoll();
+        return;
+    }
+    SetDiceValue();
+}
+
+void GameDiceController::ReceiveValue(int value) {
+    if (!awaiting_) return;
+    awaiting_ = false;
+    steps = value;
+    // From here the roll is being played, as on the clients that receive it.
+    controller_.gui().PauseTimers();
+    if (!diceAnim_->IsPlaying()) SetDiceValue();
+}
+
+void GameDiceController::AbandonRoll() {
+    if (!awaiting_) return;
+    awaiting_ = false;
+    steps = 0;
+    diceAnim_->Stop();
+    diceAnim_->SetVisible(false);
+}
+
+bool GameDiceController::Rolling() const { return diceAnim_->IsPlaying() && !awaiting_; }
 
 void GameDiceController::SetDiceValue() {
     if (steps >= 1 && steps <= 6) diceValueObject_->SetImage(Picture{"dice/" + std::to_string(steps), nullptr});

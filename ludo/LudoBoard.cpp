@@ -46,6 +46,16 @@ void LudoBoard::TintPositions(const std::array<Color, board::kPositions>& colors
     for (auto& pawn : pawns_) pawn.picture().SetTint(colors[pawn.ScreenPosition()]);
 }
 
+void LudoBoard::LayOutPawns() {
+    for (auto& pawn : pawns_) pawn.ShowAtRest();
+    for (const auto& square : squares_) {
+        const SquarePawns& listed = state_.squares[square.Id()];
+        if (listed.Empty()) continue;
+        const LudoPawnController& first = pawns_[listed[0]];
+        first.RepositionPawns(listed.Count(), first.currentPosition());
+    }
+}
+
 int LudoBoard::LocalSeat() const { return match_.myIndex; }
 
 }  // namespace tavorin

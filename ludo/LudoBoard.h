@@ -39,6 +39,9 @@ public:
     void Start(float referenceWidth);
     // Colours each screen position's pawns.
     void TintPositions(const std::array<Color, board::kPositions>& colors);
+    // Shows every pawn where the state puts it, at rest (after the state was replaced with
+    // no pawn in flight): the base places, each square's row, the joints' tops.
+    void LayOutPawns();
 
     BoardState& State() { return state_; }
     const BoardState& State() const { return state_; }

@@ -175,6 +175,33 @@ void LudoGameController::MovePawn(LudoPawnController& pawn, bool delay) {
     });
 }
 
+bool LudoGameController::Refereed() const { return match_.table.refereed && ports_.events != nullptr; }
+
+void LudoGameController::AbandonAwaitedRoll() {
+    for (auto& d : dice_) d->AbandonRoll();
+}
+
+void LudoGameController::OnServicesDiceRoll(std::string_view content) {
+    if (!Refereed()) return;
+    const auto event = DecodeDiceRoll(content);
+    const PlayerObject* current = CurrentPlayer();
+    if (!event || !current || current->isBot) return;
+    if (event->seat != gui_.GetCurrentPlayerIndex() || match_.Seat(event->seat) != current) return;
+    GameDiceController* dice = SeatDice(event->seat);
+    if (!dice) return;
+    if (ports_.log) ports_.log->Write("LudoGameController: the services rolled " + std::to_string(event->value));
+    if (dice->isMyDice) {
+        // Only the value this client asked for is played here.
+        if (!dice->AwaitingValue()) return;
+        turn.steps = event->value;
+        dice->ReceiveValue(event->value);
+        return;
+    }
+    gui_.PauseTimers();
+    turn.steps = event->value;
+    dice->RollDiceStart(event->value);
+}
+
 bool LudoGameController::FromCurrentHuman(int seat, std::string_view senderid) const {
     const PlayerObject* current = CurrentPlayer();
     if (!current || current->isBot) return false;  // bots send nothing
@@ -190,6 +217,7 @@ void LudoGameController::OnEvent(int eventcode, std::string_view content, std::s
     }
     if (ports_.log) ports_.log->Write("LudoGameController OnEvent: " + std::to_string(eventcode));
     if (eventcode == static_cast<int>(EnumGame::DiceRoll)) {
+        if (Refereed()) return;
         const auto event = DecodeDiceRoll(content);
         if (!event || !FromCurrentHuman(event->seat, senderid)) return;
         GameDiceController* dice = SeatDice(event->seat);

@@ -79,8 +79,16 @@ public:
     void MovePawn(LudoPawnController& pawn, bool delay);
     void RollDiceWithDelay();
     void SendFinishTurnWithDelay();
-    // A received match event; `senderid` is the sender's player id.
+    // A received match event; `senderid` is the sender's player id. In a refereed room a
+    // member's DiceRoll is refused: only the services roll there.
     void OnEvent(int eventcode, std::string_view content, std::string_view senderid);
+    // A DiceRoll the services sent in a refereed room: the current human seat's roll, played
+    // as a received roll on the other clients and as the awaited value on the roller's.
+    void OnServicesDiceRoll(std::string_view content);
+    // The services draw this match's human dice and keep its board (MatchTable::refereed).
+    bool Refereed() const;
+    // A turn is about to start: a roll still waiting for the services' value is dropped.
+    void AbandonAwaitedRoll();
 
     // Shared move state: steps, nextShotPossible, SixStepsCount.
     rules::TurnState turn;
@@ -109,8 +117,15 @@ public:
     // No pawn is hopping and no dice is rolling: what was started has been played out, so
     // the next received event meets the board its sender had.
     bool Settled() const;
-    void MovementStarted() { ++movesInFlight_; }
+    void MovementStarted() {
+        ++movesInFlight_;
+        ++boardActions_;
+    }
     void MovementEnded() { --movesInFlight_; }
+    // Rolls and moves begun in the match so far: unchanged over a stretch of play when
+    // nothing happened on the board or the dice.
+    int BoardActions() const { return boardActions_; }
+    void NoteBoardAction() { ++boardActions_; }
 
     // Runs `task` after `delay` seconds unless the controller is gone by then.
     void Later(double delay, Scheduler::Task task);
@@ -129,6 +144,7 @@ private:
     std::vector<Scheduler::Handle> pending_;
     LudoObserver* observer_ = nullptr;
     int movesInFlight_ = 0;
+    int boardActions_ = 0;
 };
 
 }  // namespace tavorin

@@ -224,6 +224,15 @@ void LudoPawnController::MoveFinished() {
     }
 }
 
+void LudoPawnController::ShowAtRest() {
+    if (returnGlide_ && controller_) controller_->ports().tweener.Cancel(returnGlide_);
+    returnGlide_ = 0;
+    picture_->SetScale(initScale);
+    if (currentPosition() < 0) picture_->SetPosition(initPosition);
+    if (top_) ShowJointTop(pawnInJoint() != nullptr);
+    Highlight(false);
+}
+
 void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
     const board::PawnId partner = rules::SendHome(board_->State(), id_);
     AnimateSentHome();

@@ -70,6 +70,10 @@ public:
     void MoveFinished();
     // Back to the base, with the joint partner. `callEnd` has no effect.
     void GoToInitPosition(bool callEnd);
+    // The board's state was replaced: the pawn stops any glide and shows what the state
+    // says, unhighlighted: in its base place, or (laid out by the board after this) on its
+    // square, with the top of a joint or of a single pawn.
+    void ShowAtRest();
     void Highlight(bool active);
     bool IsHighlighted() const;
     int GetMoveScore(int steps) const;

@@ -42,6 +42,9 @@ struct MatchTable {
     std::vector<Opponent> opponents;  // the filled opponent slots, in slot order
     std::vector<int> botDiceValues;
     std::vector<float> botDelays;
+    // The services keep the board of the match's room: the dice come from them, and the
+    // board's digest goes to them at every turn's start (rules/GameEvents.h).
+    bool refereed = false;
 };
 
 struct MatchState {

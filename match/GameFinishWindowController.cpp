@@ -12,6 +12,7 @@ std::string RowName(int row) { return "FinishRow" + std::to_string(row); }
 GameFinishWindowController::GameFinishWindowController(ElementSet& screen)
     : screen_(screen), window_(screen.Window("GameFinishWindow")) {
     window_.Hide();
+    screen_.Text("FinishNote").SetVisible(false);
     for (int r = 0; r < kRows; ++r) {
         screen_.Image(RowName(r)).SetVisible(false);
         screen_.Image(RowName(r) + "Highlight").SetVisible(false);
@@ -30,7 +31,11 @@ void GameFinishWindowController::ShowRow(int row, const PlayerObject& seat, cons
 
 void GameFinishWindowController::ShowWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
                                             const std::vector<std::shared_ptr<PlayerObject>>& others,
-                                            int firstPrize, int secondPrize, const std::string& localId) {
+                                            int firstPrize, int secondPrize, const std::string& localId,
+                                            const std::string& note) {
+    TextElement& noteText = screen_.Text("FinishNote");
+    noteText.SetText(note);
+    noteText.SetVisible(!note.empty());
     PictureElement& secondBox = screen_.Image("FinishPrize2");
     if (secondPrize == 0) secondBox.SetVisible(false);
     screen_.Text("FinishPrize1Text").SetText(std::to_string(firstPrize));

@@ -11,6 +11,7 @@
 //   "FinishRow<r>Place"      picture  the place badge
 //   "FinishPrize<k>"         picture  prize box of place k (1, 2)
 //   "FinishPrize<k>Text"     text
+//   "FinishNote"             text     how the places were decided, when not by finishing
 
 #include "platform/Screen.h"
 
@@ -29,7 +30,7 @@ public:
 
     void ShowWindow(const std::vector<std::shared_ptr<PlayerObject>>& finished,
                     const std::vector<std::shared_ptr<PlayerObject>>& others, int firstPrize, int secondPrize,
-                    const std::string& localId);
+                    const std::string& localId, const std::string& note = {});
     bool IsShown() const { return window_.IsVisible(); }
 
 private:

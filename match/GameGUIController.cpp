@@ -4,6 +4,8 @@
 #include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
 #include "ludo/GameDiceController.h"
+#include "rules/BoardTransfer.h"
+#include "rules/MatchEnd.h"
 #include "rules/MatchEvents.h"
 #include "match/ReadyCounter.h"
 #include "platform/Log.h"
@@ -272,8 +274,13 @@ void GameGUIController::SetCurrentPlayerIndex(int current) {
 
 void GameGUIController::SetTurn() {
     if (leftGame_ || FinishWindowActive) return;
+    game_->AbandonAwaitedRoll();
+    // Every client and the services look at the same board here, before the turn starts.
+    if (EndIfBoardIsDead()) return;
     ports_.board.log.Write("SET TURN CALLED");
     ++turnsStarted_;
+    actionsAtTurnStart_ = game_->BoardActions();
+    SendBoardDigest();
     for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) game_->SeatDice(s)->EnableDiceShadow();
     const auto& current = state_.playerObjects[state_.currentPlayerIndex];
     game_->SeatDice(state_.currentPlayerIndex)->DisableDiceShadow();
@@ -400,15 +407,7 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     if (s < 0) return;
     // A seat takes one place only, and a seat that left takes none.
     if (panels_[s].finished || panels_[s].left) return;
-    --ActivePlayersInRoom;
-    playersFinished.push_back(state_.playerObjects[s]);
-    const int place = static_cast<int>(playersFinished.size());
-    const std::string panel = PanelName(PositionOfSeat(s));
-    screen_.Text(panel + "Name").SetText("");
-    panels_[s].Active = false;
-    panels_[s].finished = true;
-    HideSeatDice(s);
-    if (place == 1) screen_.Image(panel + "Crown").SetVisible(true);
+    const int place = TakeNextPlace(s);
     if (me) {
         ports_.room.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
         iFinished = true;
@@ -421,10 +420,59 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     } else if (state_.playerObjects[state_.currentPlayerIndex]->isBot) {
         SendFinishTurn();
     }
-    PictureElement& badge = screen_.Image(panel + "Position");
+    ShowPlaceBadge(s, place);
+    CheckPlayersIfShouldFinishGame();
+}
+
+int GameGUIController::TakeNextPlace(int seat) {
+    --ActivePlayersInRoom;
+    playersFinished.push_back(state_.playerObjects[seat]);
+    const int place = static_cast<int>(playersFinished.size());
+    const std::string panel = PanelName(PositionOfSeat(seat));
+    screen_.Text(panel + "Name").SetText("");
+    panels_[seat].Active = false;
+    panels_[seat].finished = true;
+    HideSeatDice(seat);
+    if (place == 1) screen_.Image(panel + "Crown").SetVisible(true);
+    return place;
+}
+
+void GameGUIController::ShowPlaceBadge(int seat, int place) {
+    PictureElement& badge = screen_.Image(PanelName(PositionOfSeat(seat)) + "Position");
     badge.SetImage(Picture{"place/" + std::to_string(place), nullptr});
     badge.SetVisible(true);
-    CheckPlayersIfShouldFinishGame();
+}
+
+rules::SeatsPlaying GameGUIController::SeatsStillPlaying() const {
+    rules::SeatsPlaying playing{};
+    for (int s = 0; s < static_cast<int>(panels_.size()) && s < board::kPositions; ++s) playing[s] = panels_[s].Active;
+    return playing;
+}
+
+bool GameGUIController::EndIfBoardIsDead() {
+    const rules::SeatsPlaying playing = SeatsStillPlaying();
+    if (!rules::BoardIsDead(board_->State(), game_->Rules(), playing)) return false;
+    const rules::Standing standing = rules::DeadBoardStanding(board_->State(), playing);
+    ports_.board.log.Write("The board can no longer change: the match ends with " + std::to_string(standing.count) +
+                           " seats placed by their pawns");
+    deadBoard_ = true;
+    deadBoardPlacesFrom_ = playersFinished.size();
+    StopTimers();
+    game_->SetOpponentTurn();
+    int myPlace = 0;
+    for (int k = 0; k < standing.count; ++k) {
+        const int seat = standing.seats[k];
+        const int place = TakeNextPlace(seat);
+        ShowPlaceBadge(seat, place);
+        if (seat == state_.myIndex) myPlace = place;
+    }
+    if (myPlace > 0) {
+        ports_.room.room.SetKeepAliveInBackground(StaticStrings::photonDisconnectTimeoutLong);
+        iFinished = true;
+        PayPrize(myPlace);
+    }
+    ShowGameFinishWindow();
+    return true;
 }
 
 void GameGUIController::PayPrize(int place) {
@@ -480,7 +528,8 @@ void GameGUIController::ShowGameFinishWindow() {
     for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
         if (panels_[s].Active && !panels_[s].finished) others.push_back(state_.playerObjects[s]);
     }
-    finishWindow_.ShowWindow(playersFinished, others, firstPlacePrize, secondPlacePrize, myId);
+    finishWindow_.ShowWindow(playersFinished, others, firstPlacePrize, secondPlacePrize, myId,
+                             deadBoard_ ? kDeadBoardNote : "");
 }
 
 void GameGUIController::TIPButton() {
@@ -612,7 +661,8 @@ bool IsLudoEvent(std::uint8_t code) {
 // The events that move the board or the turn; the others (chat, friend requests) change
 // neither.
 bool MovesTheBoard(std::uint8_t code) {
-    return IsLudoEvent(code) || code == Code(EnumPhoton::NextPlayerTurn) || code == Code(EnumPhoton::FinishedGame);
+    return IsLudoEvent(code) || code == Code(EnumPhoton::NextPlayerTurn) || code == Code(EnumPhoton::FinishedGame) ||
+           code == static_cast<int>(EnumGame::BoardMismatch);
 }
 
 bool IsMatchEvent(std::uint8_t code) {
@@ -621,7 +671,8 @@ bool IsMatchEvent(std::uint8_t code) {
         case Code(EnumPhoton::SendChatMessage):
         case Code(EnumPhoton::SendChatEmojiMessage):
         case Code(EnumPhoton::AddFriend):
-        case Code(EnumPhoton::FinishedGame): return true;
+        case Code(EnumPhoton::FinishedGame):
+        case static_cast<int>(EnumGame::BoardMismatch): return true;
         default: return IsLudoEvent(code);
     }
 }
@@ -634,6 +685,9 @@ void GameGUIController::OnEvent(std::uint8_t code, const RoomProperty& content, 
     event.code = code;
     event.content = content;
     event.sender = SenderUserId(ports_.room.room, senderActorNumber);
+    // No member has the services' number: a room service that gave it to one would let that
+    // member speak for the services, so it is not taken from a member.
+    event.fromServices = senderActorNumber == kServicesActor && !event.sender;
     received_.Push(std::move(event));
 }
 
@@ -645,6 +699,9 @@ bool GameGUIController::ReadyFor(const ReceivedMatchEvent& event) const {
     if (!departure && !MovesTheBoard(event.code)) return true;
     // The ready wait counts on departures; nothing else can be played before the first turn.
     if (!AllPlayersReady) return departure;
+    // The services' answer to a digest is judged against the board as it stands between two
+    // steps of play: it needs no pawn hopping and no dice rolling, whoever's turn it is.
+    if (!departure && event.code == static_cast<int>(EnumGame::BoardMismatch)) return game_->Settled();
     // A bot's turn is played here from the shared lists, without events: what arrives during
     // one was sent after its sender had played it through. A bot that has finished may stay
     // current when the match has no next turn to give; it plays nothing more.
@@ -666,7 +723,13 @@ void GameGUIController::Apply(const ReceivedMatchEvent& event) {
     const std::optional<std::string>& sender = event.sender;
     if (IsLudoEvent(code)) {
         const auto text = TextContent(content);
-        if (text && sender) game_->OnEvent(code, *text, *sender);
+        if (!text) return;
+        // A refereed room's dice are the services': a member's roll is not one.
+        if (code == static_cast<int>(EnumGame::DiceRoll) && game_->Refereed()) {
+            if (event.fromServices) game_->OnServicesDiceRoll(*text);
+            return;
+        }
+        if (sender) game_->OnEvent(code, *text, *sender);
         return;
     }
     ports_.board.log.Write("OnEvent: " + std::to_string(code));
@@ -676,6 +739,7 @@ void GameGUIController::Apply(const ReceivedMatchEvent& event) {
         case Code(EnumPhoton::SendChatEmojiMessage): HandleEmoji(content, sender); break;
         case Code(EnumPhoton::AddFriend): HandleAddFriend(content, sender); break;
         case Code(EnumPhoton::FinishedGame): HandleFinished(content, sender); break;
+        case static_cast<int>(EnumGame::BoardMismatch): HandleBoardMismatch(content, event.fromServices); break;
         default: break;
     }
 }
@@ -712,6 +776,59 @@ void GameGUIController::HandleFinished(const RoomProperty& content, const std::o
     const auto id = DecodeFinishedGame(content);
     if (!id || !IsFromNamedPlayer(*id, sender) || *id == myId) return;
     SetFinishGame(*id, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Refereed rooms: the board's digest at each turn's start, and the services' board.
+
+void GameGUIController::SendBoardDigest() {
+    if (!game_->Refereed()) return;
+    const BoardDigestEvent digest{turnsStarted_,
+                                  SharedBoardDigest(board_->State(), static_cast<int>(state_.playerObjects.size()))};
+    Send(static_cast<std::uint8_t>(EnumGame::BoardDigest), EncodeBoardDigest(digest));
+}
+
+void GameGUIController::HandleBoardMismatch(const RoomProperty& content, bool fromServices) {
+    if (!fromServices || !game_->Refereed()) return;
+    const auto text = TextContent(content);
+    const auto mismatch = text ? DecodeBoardMismatch(*text) : std::nullopt;
+    if (!mismatch) return;
+    ports_.board.log.Write("The services' board differs from this client's at turn " + std::to_string(mismatch->turn) +
+                           " (this client is at turn " + std::to_string(turnsStarted_) + ")");
+    // Their board is the one at the start of that turn: it can stand in for this client's
+    // only while that turn is still the current one and nothing has been rolled or moved.
+    const int seats = static_cast<int>(state_.playerObjects.size());
+    if (mismatch->turn == turnsStarted_ && game_->BoardActions() == actionsAtTurnStart_ && game_->Settled()) {
+        SeatPositions positions{};
+        positions.fill(-1);
+        for (int s = 0; s < seats && s < board::kPositions; ++s) positions[s] = PositionOfSeat(s);
+        if (const auto theirs = DecodeBoardTransfer(mismatch->board, seats, positions)) {
+            TakeBoard(*theirs);
+            return;
+        }
+        ports_.board.log.Write("The services' board could not be read");
+    }
+    LeaveOutOfStep(mismatch->turn);
+}
+
+void GameGUIController::TakeBoard(const BoardState& state) {
+    board_->State() = state;
+    board_->LayOutPawns();
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()); ++s) {
+        if (PictureElement* lock = game_->HomeLock(s)) {
+            lock->SetVisible(state_.needToKillOpponentToEnterHome && !state.seats[s].canEnterHome);
+        }
+    }
+    ++boardsRecovered_;
+    ports_.board.log.Write("The board was replaced with the services' board of turn " + std::to_string(turnsStarted_));
+}
+
+void GameGUIController::LeaveOutOfStep(int turn) {
+    ports_.board.log.Write("The board went out of step with the services' at turn " + std::to_string(turn) +
+                           " and cannot be put right: leaving the match");
+    leaveNotice_ = kOutOfStepNotice;
+    if (ports_.exits.notice) ports_.exits.notice(leaveNotice_);
+    LeaveGame(true);
 }
 
 }  // namespace tavorin

@@ -53,6 +53,7 @@
 #include "platform/RoomClient.h"
 #include "rules/BoardDigest.h"
 #include "rules/GameEvents.h"
+#include "rules/MatchEnd.h"
 #include "rules/MyPlayerData.h"
 
 #include <array>
@@ -75,6 +76,13 @@ struct PlayerAvatarController {
 class GameGUIController final : public IGameGUIController, public RoomListener, private GameEventSender {
 public:
     static constexpr double kReadyPollSeconds = 0.1;
+    // What the player is told after leaving a refereed match whose board went out of step
+    // with the services' and could not be put right.
+    static constexpr const char* kOutOfStepNotice =
+        "The board went out of step with the table, so the match was left.";
+    // The finish window's line for a match that a dead board ended (rules/MatchEnd.h).
+    static constexpr const char* kDeadBoardNote =
+        "No pawn could move any more: places by pawns home, then by squares travelled.";
 
     // `table` is what the match is played with; the controller keeps its own copy.
     GameGUIController(MatchPorts ports, MatchTable table);
@@ -152,12 +160,21 @@ public:
     const PlayerAvatarController& Panel(int seat) const { return panels_[seat]; }
     int PositionOfSeat(int seat) const;
     bool HasLeft() const { return leftGame_; }
+    // The match ended because no pawn could move any more (SetTurn found the board dead).
+    bool EndedOnDeadBoard() const { return deadBoard_; }
+    // The first entry of playersFinished that the dead board placed (the ones before it
+    // finished by their pawns).
+    std::size_t DeadBoardPlacesFrom() const { return deadBoardPlacesFrom_; }
     int ReadyPlayers() const { return readyPlayersCount + (ports_.room.ready ? ports_.room.ready->Count() : 0); }
     // Turns started on this client so far (every SetTurn that started one).
     int TurnsStarted() const { return turnsStarted_; }
     const MatchPorts& ports() const { return ports_; }
     // What was received and waits for the board, and what has been applied.
     const MatchEventQueue& received() const { return received_; }
+    // Refereed rooms: the services' board replaced this client's this many times, and the
+    // notice the match was left with (empty when it was not left for a mismatch).
+    int BoardsRecovered() const { return boardsRecovered_; }
+    const std::string& LeaveNotice() const { return leaveNotice_; }
 
 private:
     // GameEventSender: the Ludo controller's dice and pawn events.
@@ -178,6 +195,15 @@ private:
     bool CheckIfOtherPlayerIsBot();
     void AddBotToListOfWinners();
     void PayPrize(int place);
+    // The seat takes the next place: its panel, its dice, the crown for the first. Returns
+    // the place.
+    int TakeNextPlace(int seat);
+    void ShowPlaceBadge(int seat, int place);
+    rules::SeatsPlaying SeatsStillPlaying() const;
+    // A turn is about to start on a board where no seat still playing can move: the seats
+    // take the places left in the dead board's order and the match ends here, as on every
+    // client and the services, which look at the same board at the same moment.
+    bool EndIfBoardIsDead();
     void HideSeatDice(int seat);
     int SeatOfId(const std::string& id) const;
 
@@ -190,6 +216,13 @@ private:
     void HandleEmoji(const RoomProperty& content, const std::optional<std::string>& sender);
     void HandleAddFriend(const RoomProperty& content, const std::optional<std::string>& sender);
     void HandleFinished(const RoomProperty& content, const std::optional<std::string>& sender);
+    // Refereed rooms: the digest of the board as this turn starts, to the services; and
+    // their answer when it differs from theirs.
+    void SendBoardDigest();
+    void HandleBoardMismatch(const RoomProperty& content, bool fromServices);
+    // The services' board replaces this client's, and every pawn is shown where it says.
+    void TakeBoard(const BoardState& state);
+    void LeaveOutOfStep(int turn);
 
     MatchPorts ports_;
     ElementSet& screen_;
@@ -206,7 +239,13 @@ private:
     Scheduler::Handle readyPoll_ = 0;
     bool started_ = false;
     bool leftGame_ = false;
+    bool deadBoard_ = false;
+    std::size_t deadBoardPlacesFrom_ = 0;
     int turnsStarted_ = 0;
+    // What the Ludo controller had begun (BoardActions) when the current turn started.
+    int actionsAtTurnStart_ = 0;
+    int boardsRecovered_ = 0;
+    std::string leaveNotice_;
     // Last: it goes first, before anything an event it holds would reach.
     MatchEventQueue received_;
 };

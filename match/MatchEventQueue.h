@@ -12,7 +12,10 @@
 // the owner's handlers. A refused event is dropped and the ones after it go on.
 //
 // Departures take the same queue: a move its player sent before leaving is played before
-// the seat goes, as on every client that received it in time.
+// the seat goes, as on every client that received it in time. The owner holds a departure
+// while bots are playing their turns (the services play those at once and apply a departure
+// when it comes, so it falls after the bots' turns there too); what arrived after it waits
+// behind it.
 //
 // Applying may run game code that pushes, pumps or clears this queue, or destroys its owner;
 // each of those is safe.
@@ -39,6 +42,8 @@ struct ReceivedMatchEvent {
     // nothing when no member had the sender's number. Looked up on arrival, because a
     // sender who has left since is no longer in the room when the event is applied.
     std::optional<std::string> sender;
+    // Sent by the services themselves (kServicesActor), not by a member.
+    bool fromServices = false;
     RoomPlayer player;  // Departure: who left
 };
 

@@ -76,6 +76,9 @@ struct MatchExits {
     std::function<void()> forgetRoom;      // LeaveGame: the table choice forgets the room
     std::function<void()> loadMenu;        // LeaveGame opens the menu screen
     std::function<void()> connectionLost;  // the session manager's way out
+    // A short line for the screen the player goes to, when the match was left for a reason
+    // the player did not choose (the board went out of step with the services').
+    std::function<void(const std::string&)> notice;
 };
 
 struct MatchPorts {

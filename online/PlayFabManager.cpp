@@ -7,6 +7,7 @@
 #include "ludo/MatchState.h"
 #include "rules/MatchEvents.h"
 #include "rules/BotMoves.h"
+#include "rules/GameEvents.h"
 #include "online/ControlAvatars.h"
 #include "online/SetMyData.h"
 #include "online/TableChoice.h"
@@ -417,6 +418,12 @@ void PlayFabManager::OnJoinedRoom() {
     if (const auto it = room->properties.find("fp"); it != room->properties.end()) {
         const auto* fp = std::get_if<std::int32_t>(&it->second);
         if (fp && *fp >= 0 && *fp < std::max(1, s.requiredPlayers)) s.firstPlayerInGame = *fp;
+    }
+    // A room whose board the services keep: its dice come from them (rules/GameEvents.h).
+    s.refereed = false;
+    if (const auto it = room->properties.find(kRefereedRoom); it != room->properties.end()) {
+        const auto* rf = std::get_if<std::int32_t>(&it->second);
+        s.refereed = rf && *rf == 1;
     }
 
     s.avatarOpponent = {};

@@ -10,6 +10,7 @@ void TableChoice::ResetAllData() {
     currentPlayersCount = 0;
     opponentDisconnected = false;
     offlineMode = false;
+    refereed = false;
 }
 
 void TableChoice::ForgetRoom() {
@@ -32,6 +33,7 @@ MatchTable TableChoice::ForMatch() const {
     }
     table.botDiceValues = botDiceValues;
     table.botDelays = botDelays;
+    table.refereed = refereed && !offlineMode;
     return table;
 }
 

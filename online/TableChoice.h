@@ -28,7 +28,7 @@ public:
     // The room is left: the player no longer owns it, and its per-room fields are cleared.
     void ForgetRoom();
     // What the match screen is played with: the table, the filled opponent slots in slot
-    // order, who moves first and the bot lists.
+    // order, who moves first, the bot lists and whether the services referee the room.
     MatchTable ForMatch() const;
 
     MyGameType type = MyGameType::TwoPlayer;
@@ -53,6 +53,8 @@ public:
     bool opponentDisconnected = false;
     std::vector<int> botDiceValues;
     std::vector<float> botDelays;
+    // The room carries "rf": the services keep its board and draw its dice.
+    bool refereed = false;
     std::optional<std::string> GameScene;
     bool gameSceneStarted = false;
 };

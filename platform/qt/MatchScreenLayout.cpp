@@ -234,6 +234,13 @@ void DeclareFinishWindow(QtScreen& screen, QBoxLayout& place) {
         row->addStretch(1);
         FixedPicture(screen, name + "Highlight", row, "you", 40, 20);
     }
+    // How the places were decided when the board, not the pawns home, ended the match.
+    auto* note = new QHBoxLayout;
+    layout->addLayout(note);
+    Put<TextElement>(screen, "FinishNote", note).SetColor(kDarkText);
+    auto* noteLabel = static_cast<QLabel*>(screen.WidgetOf("FinishNote"));
+    noteLabel->setWordWrap(true);
+    noteLabel->setMaximumWidth(300);
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
     Put<ButtonElement>(screen, "ShareButton", buttons).SetLabel("Share");

@@ -223,5 +223,108 @@ TEST_F(Table, ReceivedMovesNeedTheTurnOwnerAndALegalMove) {
     EXPECT_EQ(pawn.currentPosition(), position + 2);
 }
 
+// A refereed room: the tap asks the services and sends no roll of its own; the dice rolls
+// on, playing nothing, until the services' value; a value for the local seat that this
+// client did not ask for, and a member's roll, are not played.
+TEST_F(Table, ARefereedTapWaitsForTheServicesValue) {
+    match.table.refereed = true;
+    Build(MyGameMode::Classic, false, false);
+    Turn(0);
+    game->OnServicesDiceRoll("6;0");
+    clock.Advance(1.0);
+    EXPECT_EQ(game->BoardActions(), 0) << "a value nobody asked for was played";
+    game->SetMyTurn();
+    ASSERT_TRUE(game->Dice(0).button().Click());
+    EXPECT_EQ(events.sent, std::vector<std::string>{"53:0"});
+    EXPECT_TRUE(game->Dice(0).AwaitingValue());
+    EXPECT_FALSE(game->Dice(0).Rolling()) << "a dice waiting for its value holds up nothing";
+    EXPECT_FALSE(game->Dice(0).button().IsInteractable());
+    clock.Advance(3.0);
+    EXPECT_TRUE(game->Dice(0).AwaitingValue());
+    EXPECT_TRUE(screen.Animation("Dice0Anim").IsPlaying());
+    EXPECT_FALSE(game->SeatPawn(0, 0)->IsHighlighted());
+    game->OnServicesDiceRoll("6;1");  // another seat's
+    game->OnServicesDiceRoll("6;0");
+    EXPECT_TRUE(game->Dice(0).Rolling());
+    clock.Advance(0.6);
+    EXPECT_EQ(screen.Image("Dice0Value").Image().name, "dice/6");
+    for (int i = 0; i < board::kPawnsPerSeat; ++i) EXPECT_TRUE(game->SeatPawn(0, i)->IsHighlighted()) << i;
+
+    // Seat 1's turn: its player's own roll is not one; the services' is.
+    game->Unhighlight();
+    Turn(1);
+    game->OnEvent(static_cast<int>(EnumGame::DiceRoll), "4;1", "bob");
+    EXPECT_FALSE(screen.Animation("Dice2Anim").IsPlaying());
+    game->OnServicesDiceRoll("4;1");
+    EXPECT_TRUE(screen.Animation("Dice2Anim").IsPlaying());
+    clock.Advance(0.6);
+    EXPECT_EQ(screen.Image("Dice2Value").Image().name, "dice/4");
+}
+
+// A replaced state is shown at rest: glides stop, every pawn in its base stands in its base
+// place, every listed pawn on its square's row, the joints with their tops.
+TEST_F(Table, LayingOutTheBoardShowsEveryPawnWhereTheStateSays) {
+    Build(MyGameMode::Master, false, false);
+    Turn(1);
+    // Seat 1 captures seat 0's pawn: it glides back to its base.
+    LudoPawnController& captured = Put(0, 3, 30);
+    captured.picture().SetPosition(captured.Path(30).position);
+    Put(1, 0, 3);
+    game->OnEvent(static_cast<int>(EnumGame::PawnMove), "0;1;1", "bob");
+    clock.Advance(0.2);
+    ASSERT_EQ(captured.currentPosition(), -1);
+    const Vec2 gliding = captured.picture().Position();
+    ASSERT_TRUE(gliding.x != captured.initPosition.x || gliding.y != captured.initPosition.y)
+        << "the capture's glide is not under way";
+
+    BoardState replaced;
+    for (int seat = 0; seat < 2; ++seat) {
+        for (int i = 0; i < 4; ++i) replaced.pawns[game->SeatPawn(seat, i)->Id()].seat = static_cast<std::int8_t>(seat);
+    }
+    const auto put = [&](int seat, int index, int pathIndex) {
+        const board::PawnId id = game->SeatPawn(seat, index)->Id();
+        replaced.pawns[id].position = static_cast<std::int8_t>(pathIndex);
+        replaced.pawns[id].isOnBoard = true;
+        replaced.squares[board::PathSquare(board->Pawn(id).ScreenPosition(), pathIndex)].Add(id);
+        return id;
+    };
+    const board::PawnId a = put(0, 0, 10);
+    const board::PawnId b = put(0, 1, 10);
+    replaced.pawns[a].partner = b;
+    replaced.pawns[b].partner = a;
+    replaced.pawns[b].mainInJoint = true;
+    const board::PawnId shared = put(0, 2, 20);
+    const board::PawnId visitor = put(1, 1, 46);  // seat 1's path index 46 is seat 0's 20
+    put(0, 3, 40);  // the pawn whose glide home is under way stands on the board again
+    ASSERT_EQ(board::PathSquare(0, 20), board::PathSquare(2, 46));
+    ASSERT_FALSE(BoardInconsistency(replaced));
+    board->State() = replaced;
+    board->LayOutPawns();
+
+    for (int id = 0; id < board::kPawnCount; ++id) {
+        LudoPawnController& pawn = board->Pawn(static_cast<board::PawnId>(id));
+        EXPECT_FALSE(pawn.IsHighlighted()) << id;
+        const bool joint = id == a || id == b;
+        EXPECT_EQ(screen.Image(LudoBoard::PawnElementName(pawn.ScreenPosition(), pawn.index()) + "TopMultiple").IsVisible(),
+                  joint)
+            << id;
+        EXPECT_LE(pawn.picture().Scale().x, pawn.initScale.x) << id;
+        if (pawn.currentPosition() < 0) {
+            EXPECT_EQ(pawn.picture().Position().x, pawn.initPosition.x) << id;
+            EXPECT_EQ(pawn.picture().Position().y, pawn.initPosition.y) << id;
+            continue;
+        }
+        const Vec2 square = board->Square(board->State().SquareOf(pawn.Id())).position;
+        EXPECT_EQ(pawn.picture().Position().y, square.y) << id;
+        EXPECT_NEAR(pawn.picture().Position().x, square.x, 10.0f) << id;
+    }
+    // Two on a square stand side by side.
+    EXPECT_NE(board->Pawn(shared).picture().Position().x, board->Pawn(visitor).picture().Position().x);
+    // Its glide was stopped: later steps leave it on its square.
+    clock.Advance(1.0);
+    EXPECT_EQ(captured.picture().Position().x, captured.Path(40).position.x);
+    EXPECT_EQ(captured.picture().Position().y, captured.Path(40).position.y);
+}
+
 }  // namespace
 }  // namespace tavorin

@@ -2,6 +2,7 @@
 // One in-process room hub and player store (SQLite in a temporary folder) on one manual
 // clock, and tables of complete clients over them.
 
+#include "FakeReferee.h"
 #include "harness/BurstRoomClient.h"
 #include "harness/MultiClientTable.h"
 #include "platform/local/LocalPlayerBackend.h"
@@ -61,9 +62,29 @@ public:
         return *table;
     }
 
+    // A table whose room the services referee, as far as the clients meet it: the referee
+    // draws the dice and reads the digests (FakeReferee.h), and every client plays the match
+    // as a refereed one once MarkRefereed() has run, after Gather().
+    MultiClientTable& RefereedTable(TableOptions options) {
+        ClientPortsFactory factory{
+            [this] {
+                return std::unique_ptr<RoomClient>(
+                    std::make_unique<RefereedRoomClient>(std::make_unique<LocalRoomClient>(*hub_, clock), referee));
+            },
+            [this] { return std::unique_ptr<PlayerBackend>(std::make_unique<LocalPlayerBackend>(*store_, clock)); }};
+        table = std::make_unique<MultiClientTable>(clock, std::move(factory), std::move(options));
+        return *table;
+    }
+    // After Gather(): every client's table choice marks the room as refereed.
+    void MarkRefereed() {
+        for (int h = 0; h < table->HumanCount(); ++h) table->human(h).tableChoice.refereed = true;
+    }
+    RefereedRoomClient& RoomOf(int h) { return static_cast<RefereedRoomClient&>(*table->human(h).room); }
+
     RoomHub& hub() { return *hub_; }
 
     ManualClock clock{1.0 / 20.0};
+    FakeReferee referee{clock};
     std::unique_ptr<MultiClientTable> table;
 
 private:
