@@ -85,8 +85,10 @@ int PositionOfSeat(int seat, int seats, int bottomSeat);
 // `finished` is indexed by seat: a std::vector<bool>, or a fixed array on the fast path.
 template <class Finished>
 int NextSeat(int current, int seats, const Finished& finished) {
+    // No division: the turn passes on at every turn of the fast path.
+    int seat = current;
     for (int k = 1; k <= seats; ++k) {
-        const int seat = (current + k) % seats;
+        seat = seat + 1 == seats ? 0 : seat + 1;
         if (!finished[seat]) return seat;
     }
     return current;

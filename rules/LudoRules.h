@@ -262,8 +262,10 @@ inline ScoreInputs ScoreInputsOf(const BoardState& state, const RuleSet& rules, 
 struct MoveEntry {
     board::SquareId there = 0;  // the destination square (clamped into the path)
     std::uint8_t flags = 0;     // kAllowed, kPastLock
-    // The score by whom `there` holds: nobody, a pawn of the mover's seat, only other seats'.
-    std::int16_t plain = 0, own = 0, foreign = 0;
+    // The score by whom `there` holds (kNobody, kOwn: a pawn of the mover's seat, kForeign:
+    // only other seats' pawns).
+    std::array<std::int16_t, 3> score{};
+    static constexpr int kNobody = 0, kOwn = 1, kForeign = 2;
     static constexpr std::uint8_t kAllowed = 1;   // within the path, or a 6 from the base
     static constexpr std::uint8_t kPastLock = 2;  // into the home column: needs an open lock
 };
@@ -284,9 +286,9 @@ constexpr MoveTable MakeMoveTable() {
                                                         (!base && dest > kLastSharedIndex ? MoveEntry::kPastLock : 0));
                 const bool ph = board::IsProtected(here);
                 const bool pt = board::IsProtected(entry.there);
-                entry.plain = static_cast<std::int16_t>(ScoreOf(base, e, false, dest, ph, pt, false, false));
-                entry.own = static_cast<std::int16_t>(ScoreOf(base, e, false, dest, ph, pt, true, true));
-                entry.foreign = static_cast<std::int16_t>(ScoreOf(base, e, false, dest, ph, pt, false, true));
+                entry.score[MoveEntry::kNobody] = static_cast<std::int16_t>(ScoreOf(base, e, false, dest, ph, pt, false, false));
+                entry.score[MoveEntry::kOwn] = static_cast<std::int16_t>(ScoreOf(base, e, false, dest, ph, pt, true, true));
+                entry.score[MoveEntry::kForeign] = static_cast<std::int16_t>(ScoreOf(base, e, false, dest, ph, pt, false, true));
             }
         }
     }
@@ -460,7 +462,10 @@ inline BotMove DecideBotMove(const BoardState& state, const RuleSet& rules,
         if (rules.homeLock) may &= (entry.flags & detail::MoveEntry::kPastLock) == 0 || lockOpen;
         if (rules.joints && may && !base) may = detail::JointsAllow(state, pawn, cur, cur + e);
         const unsigned there = state.squares[entry.there].Listed();
-        int score = (there & own) != 0 ? entry.own : ((there & ~own) != 0 ? entry.foreign : entry.plain);
+        // Who holds the destination, as an index: computed, not branched on.
+        const int holder = (there & own) != 0 ? detail::MoveEntry::kOwn
+                                              : ((there & ~own) != 0) * detail::MoveEntry::kForeign;
+        int score = entry.score[holder];
         if (rules.mode == MyGameMode::Quick) score = lockOpen && !base ? 500 : score;
         const int key = may ? ((score + 128) << 2) | (3 - i) : -1;  // scores are -100 to 1000
         bestKey = key > bestKey ? key : bestKey;
