@@ -432,8 +432,12 @@ inline PawnId ChooseBotPawn(const BoardState& state, const RuleSet& rules, const
     return best;
 }
 
-inline BotMove DecideBotMove(const BoardState& state, const RuleSet& rules,
-                             const std::array<PawnId, board::kPawnsPerSeat>& seatPawns, int steps) {
+namespace detail {
+// DecideBotMove for one kind of rule set, so a match's fast path carries no test of rules it
+// does not have.
+template <bool kHomeLock, bool kJoints, bool kQuick>
+BotMove DecideBotMoveWith(const BoardState& state, const std::array<PawnId, board::kPawnsPerSeat>& seatPawns,
+                          int steps) {
     static_assert(board::kPawnsPerSeat == 4, "four bits of movable pawns, two bits of a pawn's place");
     BotMove out;
     if (steps < 1 || steps > 6) return out;
@@ -456,17 +460,17 @@ inline BotMove DecideBotMove(const BoardState& state, const RuleSet& rules,
         const int cur = p.position;
         const bool base = cur < 0;
         const int e = p.partner >= 0 && !base ? jointSquares : steps;
-        const detail::MoveEntry& entry = detail::kMoveTable[static_cast<std::uint8_t>(pawn) >> 2][cur + 1][e];
-        const bool lockOpen = detail::SeatCanEnterHome(state, p.seat);
-        bool may = (entry.flags & detail::MoveEntry::kAllowed) != 0;
-        if (rules.homeLock) may &= (entry.flags & detail::MoveEntry::kPastLock) == 0 || lockOpen;
-        if (rules.joints && may && !base) may = detail::JointsAllow(state, pawn, cur, cur + e);
+        const MoveEntry& entry = kMoveTable[static_cast<std::uint8_t>(pawn) >> 2][cur + 1][e];
+        const bool lockOpen = SeatCanEnterHome(state, p.seat);
+        bool may = (entry.flags & MoveEntry::kAllowed) != 0;
+        if constexpr (kHomeLock) may &= (entry.flags & MoveEntry::kPastLock) == 0 || lockOpen;
+        if (kJoints && may && !base) may = JointsAllow(state, pawn, cur, cur + e);
         const unsigned there = state.squares[entry.there].Listed();
         // Who holds the destination, as an index: computed, not branched on.
-        const int holder = (there & own) != 0 ? detail::MoveEntry::kOwn
-                                              : ((there & ~own) != 0) * detail::MoveEntry::kForeign;
+        const int holder = (there & own) != 0 ? MoveEntry::kOwn
+                                              : ((there & ~own) != 0) * MoveEntry::kForeign;
         int score = entry.score[holder];
-        if (rules.mode == MyGameMode::Quick) score = lockOpen && !base ? 500 : score;
+        if constexpr (kQuick) score = lockOpen && !base ? 500 : score;
         const int key = may ? ((score + 128) << 2) | (3 - i) : -1;  // scores are -100 to 1000
         bestKey = key > bestKey ? key : bestKey;
         movable |= static_cast<unsigned>(may) << i;
@@ -482,6 +486,23 @@ inline BotMove DecideBotMove(const BoardState& state, const RuleSet& rules,
     const PawnId automatic = joint ? (l.mainInJoint ? first : last) : first;
     out.pawn = out.movableCount == 0 ? PawnId{-1} : (out.chosen ? seatPawns[3 - (bestKey & 3)] : automatic);
     return out;
+}
+}  // namespace detail
+
+inline BotMove DecideBotMove(const BoardState& state, const RuleSet& rules,
+                             const std::array<PawnId, board::kPawnsPerSeat>& seatPawns, int steps) {
+    const bool quick = rules.mode == MyGameMode::Quick;
+    if (!rules.homeLock && !rules.joints && !quick) return detail::DecideBotMoveWith<false, false, false>(state, seatPawns, steps);
+    if (rules.homeLock && rules.joints && !quick) return detail::DecideBotMoveWith<true, true, false>(state, seatPawns, steps);
+    if (rules.homeLock && !rules.joints && quick) return detail::DecideBotMoveWith<true, false, true>(state, seatPawns, steps);
+    // Any other combination a caller may make.
+    if (quick) {
+        return rules.joints ? (rules.homeLock ? detail::DecideBotMoveWith<true, true, true>(state, seatPawns, steps)
+                                              : detail::DecideBotMoveWith<false, true, true>(state, seatPawns, steps))
+                            : detail::DecideBotMoveWith<false, false, true>(state, seatPawns, steps);
+    }
+    return rules.joints ? detail::DecideBotMoveWith<false, true, false>(state, seatPawns, steps)
+                        : detail::DecideBotMoveWith<true, false, false>(state, seatPawns, steps);
 }
 
 }  // namespace tavorin::rules
