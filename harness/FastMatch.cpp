@@ -79,6 +79,22 @@ std::string FastMatch::CheckBasePawns() const {
     return {};
 }
 
+void FastMatch::Arrive(board::PawnId pawn, bool& rollAgain, bool& finishedNow) {
+    const rules::ArrivalOutcome out = rules::ResolveArrival(state_, rules_, pawn, turn_);
+    if (!out.handled) return;
+    if (out.captureCount > 0) {
+        record_.captures += out.captureCount;
+        for (int c = 0; c < out.captureCount; ++c) ++basePawns_[state_.pawns[out.captured[c]].seat];
+    }
+    if (out.formedJointWith >= 0) ++record_.jointsFormed;
+    switch (rules::FollowUpAfterArrival(state_, rules_, out, current_, true, true, turn_)) {
+        case rules::FollowUp::SeatFinished: finishedNow = true; break;
+        case rules::FollowUp::RollAgain: rollAgain = true; break;
+        case rules::FollowUp::FinishTurn: rollAgain = false; break;
+        case rules::FollowUp::Wait: break;
+    }
+}
+
 void FastMatch::PlayTurn() {
     const std::size_t n = setup_.botDelays.size();
     const auto& values = setup_.botDiceValues;
@@ -99,37 +115,25 @@ void FastMatch::PlayTurn() {
         // The pause before a chosen move.
         listIndex_ = decision.chosen ? rules::NextBotListIndex(listIndex_, n) : listIndex_;
 
-        // The move, as the pawn controller starts it: a joint moves half the value, its
-        // main member first.
-        const std::array<board::PawnId, 2> order = rules::MoveOrder(state_, pawn);
-        if (order[1] >= 0) turn_.steps /= 2;
-        ++record_.moves;
-        record_.Mix(static_cast<std::uint64_t>(0x100 + current_ * 64 + board::IndexOf(pawn) * 8 + turn_.steps));
-        if (state_.pawns[pawn].position < 0) {
-            --basePawns_[current_];
-            rules::BeginMove(state_, pawn, 0);
-        } else {
-            for (const board::PawnId moving : order) {
-                if (moving >= 0) rules::BeginMove(state_, moving, turn_.steps);
-            }
-        }
-
         // Every seat is a bot's: this client counts each home arrival and decides the turn.
         bool rollAgain = false;
         bool finishedNow = false;
-        for (const board::PawnId arriving : order) {
-            if (arriving < 0) continue;
-            const rules::ArrivalOutcome out = rules::ResolveArrival(state_, rules_, arriving, turn_);
-            if (!out.handled) continue;
-            record_.captures += out.captureCount;
-            for (int c = 0; c < out.captureCount; ++c) ++basePawns_[state_.pawns[out.captured[c]].seat];
-            if (out.formedJointWith >= 0) ++record_.jointsFormed;
-            switch (rules::FollowUpAfterArrival(state_, rules_, out, current_, true, true, turn_)) {
-                case rules::FollowUp::SeatFinished: finishedNow = true; break;
-                case rules::FollowUp::RollAgain: rollAgain = true; break;
-                case rules::FollowUp::FinishTurn: rollAgain = false; break;
-                case rules::FollowUp::Wait: break;
-            }
+        const PawnState& moving = state_.pawns[pawn];
+        if (moving.partner < 0) {
+            // A single pawn (every move of Classic and Quick): one start, one arrival.
+            ++record_.moves;
+            record_.Mix(static_cast<std::uint64_t>(0x100 + current_ * 64 + board::IndexOf(pawn) * 8 + turn_.steps));
+            basePawns_[current_] -= moving.position < 0;
+            rules::BeginMove(state_, pawn, turn_.steps);  // from the base: to the start square
+            Arrive(pawn, rollAgain, finishedNow);
+        } else {
+            // A joint, as the pawn controller moves it: half the value, its main member first.
+            const std::array<board::PawnId, 2> order = rules::MoveOrder(state_, pawn);
+            turn_.steps /= 2;
+            ++record_.moves;
+            record_.Mix(static_cast<std::uint64_t>(0x100 + current_ * 64 + board::IndexOf(pawn) * 8 + turn_.steps));
+            for (const board::PawnId member : order) rules::BeginMove(state_, member, turn_.steps);
+            for (const board::PawnId member : order) Arrive(member, rollAgain, finishedNow);
         }
         if (finishedNow) {
             if (RecordFinish(record_, finished_, current_, setup_.seats)) {

@@ -21,6 +21,8 @@ public:
 private:
     // One bot turn; sets ended_ when the match ended during it.
     void PlayTurn();
+    // One pawn's arrival and the turn's follow-up (a roll again, the seat finished).
+    void Arrive(board::PawnId pawn, bool& rollAgain, bool& finishedNow);
     // The board is dead for the seats still playing (rules::BoardIsDead), tested only when
     // it can be: every pawn in play out of its base, and a rule set that can block a pawn.
     bool BoardDead() const;
