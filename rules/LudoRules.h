@@ -467,11 +467,13 @@ BotMove DecideBotMoveWith(const BoardState& state, const std::array<PawnId, boar
         if (kJoints && may && !base) may = JointsAllow(state, pawn, cur, cur + e);
         const unsigned there = state.squares[entry.there].Listed();
         // Who holds the destination, as an index: computed, not branched on.
-        const int holder = (there & own) != 0 ? MoveEntry::kOwn
-                                              : ((there & ~own) != 0) * MoveEntry::kForeign;
-        int score = entry.score[holder];
+        static_assert(MoveEntry::kOwn == 1 && MoveEntry::kForeign == 2, "the holder's index in two bits");
+        const unsigned ownHere = (there & own) != 0;
+        const unsigned foreignHere = (there & ~own) != 0;
+        int score = entry.score[ownHere | ((foreignHere & ~ownHere) << 1)];
         if constexpr (kQuick) score = lockOpen && !base ? 500 : score;
-        const int key = may ? ((score + 128) << 2) | (3 - i) : -1;  // scores are -100 to 1000
+        // Scores are -100 to 1000, so a key is positive; all bits set (-1) for a pawn that may not move.
+        const int key = (((score + 128) << 2) | (3 - i)) | -static_cast<int>(!may);
         bestKey = key > bestKey ? key : bestKey;
         movable |= static_cast<unsigned>(may) << i;
     }
