@@ -88,7 +88,7 @@ int NextSeat(int current, int seats, const Finished& finished) {
     // No division: the turn passes on at every turn of the fast path.
     int seat = current;
     for (int k = 1; k <= seats; ++k) {
-        seat = seat + 1 == seats ? 0 : seat + 1;
+        seat = (seat + 1) & -static_cast<int>(seat + 1 < seats);  // seat + 1, or 0 past the last
         if (!finished[seat]) return seat;
     }
     return current;

@@ -344,7 +344,7 @@ inline ArrivalOutcome ResolveArrival(BoardState& state, const RuleSet& rules, Pa
     out.responsible = true;
     out.reachedHome = self.position == kHome;
     // Most arrivals: a single pawn on a square of its own, with nothing to resolve.
-    if ((list.Listed() & ~SquarePawns::Bit(pawn)) == 0 && !state.InJoint(pawn)) return out;
+    if (((list.Listed() & ~SquarePawns::Bit(pawn)) == 0) & !state.InJoint(pawn)) return out;
     detail::ResolveContact(state, rules, pawn, q, turn, out);
     return out;
 }
@@ -483,8 +483,8 @@ BotMove DecideBotMoveWith(const BoardState& state, const std::array<PawnId, boar
     const PawnId first = seatPawns[kLowest[movable]];
     const PawnId last = seatPawns[kHighest[movable]];
     const PawnState& l = state.pawns[last];
-    const bool joint = out.movableCount == 2 && l.partner == first;
-    out.chosen = out.movableCount >= 2 && !joint;
+    const bool joint = (out.movableCount == 2) & (l.partner == first);
+    out.chosen = (out.movableCount >= 2) & !joint;
     const PawnId automatic = joint ? (l.mainInJoint ? first : last) : first;
     out.pawn = out.movableCount == 0 ? PawnId{-1} : (out.chosen ? seatPawns[3 - (bestKey & 3)] : automatic);
     return out;
