@@ -479,14 +479,15 @@ BotMove DecideBotMoveWith(const BoardState& state, const std::array<PawnId, boar
     }
     out.movableCount = kCount[movable];
     // AutoMovePawn: the only movable pawn, or of the only two, when they are one joint, the
-    // member that is not the main one.
-    const PawnId first = seatPawns[kLowest[movable]];
-    const PawnId last = seatPawns[kHighest[movable]];
-    const PawnState& l = state.pawns[last];
-    const bool joint = (out.movableCount == 2) & (l.partner == first);
+    // member that is not the main one. Places in `seatPawns`, selected without a branch.
+    const int first = kLowest[movable];
+    const int last = kHighest[movable];
+    const PawnState& l = state.pawns[seatPawns[last]];
+    const bool joint = (out.movableCount == 2) & (l.partner == seatPawns[first]);
     out.chosen = (out.movableCount >= 2) & !joint;
-    const PawnId automatic = joint ? (l.mainInJoint ? first : last) : first;
-    out.pawn = out.movableCount == 0 ? PawnId{-1} : (out.chosen ? seatPawns[3 - (bestKey & 3)] : automatic);
+    const int automatic = joint & !l.mainInJoint ? last : first;
+    const int place = out.chosen ? 3 - (bestKey & 3) : automatic;
+    out.pawn = static_cast<PawnId>(seatPawns[place] | -static_cast<int>(out.movableCount == 0));
     return out;
 }
 }  // namespace detail
