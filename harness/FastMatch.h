@@ -1,10 +1,12 @@
 #pragma once
 // An all-bot match at full speed: the same rule functions the controllers call
 // (rules/LudoRules.h) over one BoardState, with no scheduler, no screen and no allocation
-// per move. It is a measured copy of the match controller's turn flow (HeadlessMatch): it
-// plays the match the match controller plays from the same set-up, move for move (the bot
-// lists read at the same moments, the arrivals handled in the same order), and a test holds
-// it to that.
+// per move; the bot's choice is rules::DecideBotMove, the one-pass form of the three calls
+// the controller makes, held to them by the rules' tests. It is a measured copy of the match
+// controller's turn flow (HeadlessMatch): it plays the match the match controller plays from
+// the same set-up, move for move (the bot lists read at the same moments, the arrivals
+// handled in the same order, a dead board ended as the same turn is about to start), and a
+// test holds it to that.
 
 #include "harness/Match.h"
 #include "rules/LudoRules.h"
@@ -14,7 +16,7 @@ namespace tavorin::sim {
 class FastMatch {
 public:
     explicit FastMatch(const TableSetup& setup);
-    // Plays to the end (or the turn cap) and returns the record.
+    // Plays to the end (a dead board's included, or the turn cap) and returns the record.
     MatchRecord Play();
     const BoardState& State() const { return state_; }
 
