@@ -90,6 +90,41 @@ void BM_FindMovable(benchmark::State& st) {
 }
 BENCHMARK(BM_FindMovable);
 
+// A bot's decision for every seat and value of a board: the three calls the match controller
+// makes (FindMovable, AutoMovePawn, ChooseBotPawn when there is a choice) against the fast
+// path's one pass (DecideBotMove), on the same boards.
+template <bool kOnePass>
+void BotDecisions(benchmark::State& st) {
+    const auto& boards = Boards();
+    const rules::RuleSet rules = rules::RuleSet::ForMode(MyGameMode::Master);
+    const std::array<std::array<board::PawnId, board::kPawnsPerSeat>, board::kPositions> seats{
+        SeatPawns(0), SeatPawns(1), SeatPawns(2), SeatPawns(3)};
+    std::size_t b = 0;
+    for (auto _ : st) {
+        const BoardState& state = boards[b];
+        b = b + 1 == boards.size() ? 0 : b + 1;
+        int chosen = 0;
+        for (const auto& seat : seats) {
+            for (int steps = 1; steps <= 6; ++steps) {
+                if constexpr (kOnePass) {
+                    chosen += rules::DecideBotMove(state, rules, seat, steps).pawn;
+                } else {
+                    const rules::MovablePawns movable = rules::FindMovable(state, rules, seat, steps);
+                    board::PawnId pawn = rules::AutoMovePawn(state, movable);
+                    if (pawn < 0 && movable.count > 0) pawn = rules::ChooseBotPawn(state, rules, movable, steps);
+                    chosen += pawn;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(chosen);
+    }
+    st.SetItemsProcessed(st.iterations() * board::kPositions * 6);
+}
+void BM_BotDecisionThreeCalls(benchmark::State& st) { BotDecisions<false>(st); }
+BENCHMARK(BM_BotDecisionThreeCalls);
+void BM_BotDecisionOnePass(benchmark::State& st) { BotDecisions<true>(st); }
+BENCHMARK(BM_BotDecisionOnePass);
+
 // One move each: every legal (pawn, value) of every board, single pawns and joints.
 struct Move {
     std::size_t board;

@@ -24,7 +24,13 @@ MatchRecord FastMatch::Play() {
     current_ = setup_.firstSeat % setup_.seats;
     listIndex_ = rules::BotListIndex(0, setup_.botDelays.size());
     record_.placings.reserve(board::kPositions);
+    for (int seat = 0; seat < setup_.seats; ++seat) basePawns_[seat] = board::kPawnsPerSeat;
     while (!ended_) {
+        // The match controller looks at the board as each turn is about to start.
+        if (BoardDead()) {
+            RecordDeadBoard(record_, finished_, state_, setup_.seats);
+            break;
+        }
         if (++record_.turns > setup_.turnCap) {
             record_.turnCapReached = true;
             break;
@@ -36,10 +42,57 @@ MatchRecord FastMatch::Play() {
                 record_.error = "turn hand-over: " + problem;
                 break;
             }
+            if (std::string problem = CheckBasePawns(); !problem.empty()) {
+                record_.error = "turn hand-over: " + problem;
+                break;
+            }
         }
         current_ = NextSeat(current_, setup_.seats, finished_);
     }
     return std::move(record_);  // played once: the record leaves with the result
+}
+
+bool FastMatch::BoardDead() const {
+    // A pawn in its base always leaves on a 6, and without the home lock and joints a pawn
+    // on the board can always move by one: the full test is needed only past both.
+    if (!(rules_.homeLock || rules_.joints)) return false;
+    rules::SeatsPlaying playing{};
+    for (int seat = 0; seat < setup_.seats; ++seat) {
+        if (finished_[seat]) continue;
+        if (basePawns_[seat] > 0) return false;
+        playing[seat] = true;
+    }
+    return rules::BoardIsDead(state_, rules_, playing);
+}
+
+std::string FastMatch::CheckBasePawns() const {
+    std::array<int, board::kPositions> onBoard{};
+    for (const PawnState& pawn : state_.pawns) {
+        if (pawn.seat >= 0 && pawn.position < 0) ++onBoard[pawn.seat];
+    }
+    for (int seat = 0; seat < board::kPositions; ++seat) {
+        if (onBoard[seat] != basePawns_[seat]) {
+            return "seat " + std::to_string(seat) + " has " + std::to_string(onBoard[seat]) + " pawns in its base, " +
+                   std::to_string(basePawns_[seat]) + " counted";
+        }
+    }
+    return {};
+}
+
+void FastMatch::Arrive(board::PawnId pawn, bool& rollAgain, bool& finishedNow) {
+    const rules::ArrivalOutcome out = rules::ResolveArrival(state_, rules_, pawn, turn_);
+    if (!out.handled) return;
+    if (out.captureCount > 0) {
+        record_.captures += out.captureCount;
+        for (int c = 0; c < out.captureCount; ++c) ++basePawns_[state_.pawns[out.captured[c]].seat];
+    }
+    if (out.formedJointWith >= 0) ++record_.jointsFormed;
+    switch (rules::FollowUpAfterArrival(state_, rules_, out, current_, true, true, turn_)) {
+        case rules::FollowUp::SeatFinished: finishedNow = true; break;
+        case rules::FollowUp::RollAgain: rollAgain = true; break;
+        case rules::FollowUp::FinishTurn: rollAgain = false; break;
+        case rules::FollowUp::Wait: break;
+    }
 }
 
 void FastMatch::PlayTurn() {
@@ -56,43 +109,31 @@ void FastMatch::PlayTurn() {
         record_.Mix(static_cast<std::uint64_t>(current_ * 16 + value));
         if (verdict == rules::RollVerdict::ThirdSix) return;
 
-        const rules::MovablePawns movable = rules::FindMovable(state_, rules_, seatPawns_[current_], turn_.steps);
-        if (movable.count == 0) return;
-        board::PawnId pawn = rules::AutoMovePawn(state_, movable);
-        if (pawn < 0) {
-            pawn = rules::ChooseBotPawn(state_, rules_, movable, turn_.steps);
-            listIndex_ = rules::NextBotListIndex(listIndex_, n);  // the pause before a chosen move
-        }
-
-        // The move, as the pawn controller starts it: a joint moves half the value, its
-        // main member first.
-        const std::array<board::PawnId, 2> order = rules::MoveOrder(state_, pawn);
-        if (order[1] >= 0) turn_.steps /= 2;
-        ++record_.moves;
-        record_.Mix(static_cast<std::uint64_t>(0x100 + current_ * 64 + board::IndexOf(pawn) * 8 + turn_.steps));
-        if (state_.pawns[pawn].position < 0) {
-            rules::BeginMove(state_, pawn, 0);
-        } else {
-            for (const board::PawnId moving : order) {
-                if (moving >= 0) rules::BeginMove(state_, moving, turn_.steps);
-            }
-        }
+        const rules::BotMove decision = rules::DecideBotMove(state_, rules_, seatPawns_[current_], turn_.steps);
+        if (decision.movableCount == 0) return;
+        const board::PawnId pawn = decision.pawn;
+        // The pause before a chosen move.
+        listIndex_ = decision.chosen ? rules::NextBotListIndex(listIndex_, n) : listIndex_;
 
         // Every seat is a bot's: this client counts each home arrival and decides the turn.
         bool rollAgain = false;
         bool finishedNow = false;
-        for (const board::PawnId arriving : order) {
-            if (arriving < 0) continue;
-            const rules::ArrivalOutcome out = rules::ResolveArrival(state_, rules_, arriving, turn_);
-            if (!out.handled) continue;
-            record_.captures += out.captureCount;
-            if (out.formedJointWith >= 0) ++record_.jointsFormed;
-            switch (rules::FollowUpAfterArrival(state_, rules_, out, current_, true, true, turn_)) {
-                case rules::FollowUp::SeatFinished: finishedNow = true; break;
-                case rules::FollowUp::RollAgain: rollAgain = true; break;
-                case rules::FollowUp::FinishTurn: rollAgain = false; break;
-                case rules::FollowUp::Wait: break;
-            }
+        const PawnState& moving = state_.pawns[pawn];
+        if (moving.partner < 0) {
+            // A single pawn (every move of Classic and Quick): one start, one arrival.
+            ++record_.moves;
+            record_.Mix(static_cast<std::uint64_t>(0x100 + current_ * 64 + board::IndexOf(pawn) * 8 + turn_.steps));
+            basePawns_[current_] -= moving.position < 0;
+            rules::BeginMove(state_, pawn, turn_.steps);  // from the base: to the start square
+            Arrive(pawn, rollAgain, finishedNow);
+        } else {
+            // A joint, as the pawn controller moves it: half the value, its main member first.
+            const std::array<board::PawnId, 2> order = rules::MoveOrder(state_, pawn);
+            turn_.steps /= 2;
+            ++record_.moves;
+            record_.Mix(static_cast<std::uint64_t>(0x100 + current_ * 64 + board::IndexOf(pawn) * 8 + turn_.steps));
+            for (const board::PawnId member : order) rules::BeginMove(state_, member, turn_.steps);
+            for (const board::PawnId member : order) Arrive(member, rollAgain, finishedNow);
         }
         if (finishedNow) {
             if (RecordFinish(record_, finished_, current_, setup_.seats)) {

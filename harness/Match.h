@@ -4,6 +4,7 @@
 
 #include "config/GameTypes.h"
 #include "rules/BoardState.h"
+#include "rules/MatchEnd.h"
 
 #include <array>
 #include <cstdint>
@@ -84,8 +85,10 @@ int PositionOfSeat(int seat, int seats, int bottomSeat);
 // `finished` is indexed by seat: a std::vector<bool>, or a fixed array on the fast path.
 template <class Finished>
 int NextSeat(int current, int seats, const Finished& finished) {
+    // No division: the turn passes on at every turn of the fast path.
+    int seat = current;
     for (int k = 1; k <= seats; ++k) {
-        const int seat = (current + k) % seats;
+        seat = (seat + 1) & -static_cast<int>(seat + 1 < seats);  // seat + 1, or 0 past the last
         if (!finished[seat]) return seat;
     }
     return current;
@@ -108,6 +111,17 @@ bool RecordFinish(MatchRecord& record, Finished& finished, int seat, int seats) 
     if (left > 1) return false;
     if (last >= 0) record.placings.push_back(last);
     return true;
+}
+
+// The board is dead as a turn is about to start: the seats still playing take the places
+// left, in rules::DeadBoardStanding order, and the match is over.
+template <class Finished>
+void RecordDeadBoard(MatchRecord& record, const Finished& finished, const BoardState& state, int seats) {
+    rules::SeatsPlaying playing{};
+    for (int s = 0; s < seats; ++s) playing[s] = !finished[s];
+    const rules::Standing standing = rules::DeadBoardStanding(state, playing);
+    for (int i = 0; i < standing.count; ++i) record.placings.push_back(standing.seats[i]);
+    record.deadBoard = true;
 }
 
 // Bot lists as a room carries them (generated and decoded as the room's "bt" text): 100 dice

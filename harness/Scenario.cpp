@@ -209,6 +209,7 @@ public:
     }
     void OnExtraRoll(int seat) override { out_ << "extra roll seat " << seat << '\n'; }
     void OnFinished(int seat) override { out_ << "finished seat " << seat << '\n'; }
+    void OnDeadBoard() override { out_ << "dead board: no value moves any pawn, the seats still playing are placed by their pawns\n"; }
 
 private:
     std::ostream& out_;

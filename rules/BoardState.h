@@ -16,13 +16,19 @@ namespace tavorin {
 
 // The pawns standing on one square, oldest first. The same pawn may be listed twice (the
 // rules never do that); removal takes the first occurrence. Defined here: every move of
-// the fast path adds and removes a pawn.
+// the fast path adds and removes a pawn. Beside the list it keeps the set of pawns listed,
+// one bit per pawn, so the rules ask "is any pawn of these here" with one test instead of a
+// walk of the list.
 class SquarePawns {
 public:
     static constexpr int kCapacity = 2 * board::kPawnCount;
+    using PawnSet = std::uint16_t;  // bit p: pawn p
+    static_assert(board::kPawnCount <= 16, "one bit per pawn");
 
     int Count() const { return count_; }
     bool Empty() const { return count_ == 0; }
+    // The pawns listed, whatever their order and however often.
+    PawnSet Listed() const { return listed_; }
     board::PawnId operator[](int i) const {
         TAVORIN_ASSERT(i >= 0 && i < count_);
         return pawns_[i];
@@ -35,27 +41,33 @@ public:
         TAVORIN_ASSERT(pawn >= 0 && pawn < board::kPawnCount);
         if (count_ >= kCapacity) return false;
         pawns_[count_++] = pawn;
+        listed_ |= Bit(pawn);
         return true;
     }
     // Removes the first occurrence of `pawn`; false when it is not listed.
     bool Remove(board::PawnId pawn) {
-        for (int i = 0; i < count_; ++i) {
-            if (pawns_[i] != pawn) continue;
-            for (int j = i + 1; j < count_; ++j) pawns_[j - 1] = pawns_[j];
-            --count_;
-            return true;
+        if ((listed_ & Bit(pawn)) == 0) return false;
+        int i = 0;
+        while (pawns_[i] != pawn) ++i;
+        bool again = false;  // listed a second time, further on
+        for (int j = i + 1; j < count_; ++j) {
+            pawns_[j - 1] = pawns_[j];
+            again |= pawns_[j] == pawn;
         }
-        return false;
+        --count_;
+        if (!again) listed_ &= static_cast<PawnSet>(~Bit(pawn));
+        return true;
     }
-    bool Contains(board::PawnId pawn) const {
-        for (int i = 0; i < count_; ++i) {
-            if (pawns_[i] == pawn) return true;
-        }
-        return false;
+    bool Contains(board::PawnId pawn) const { return (listed_ & Bit(pawn)) != 0; }
+
+    // The bit of a pawn of the board; none for anything else.
+    static constexpr PawnSet Bit(board::PawnId pawn) {
+        return static_cast<unsigned>(pawn) < board::kPawnCount ? static_cast<PawnSet>(1u << pawn) : PawnSet{0};
     }
 
 private:
     std::array<board::PawnId, kCapacity> pawns_{};
+    PawnSet listed_ = 0;
     std::uint8_t count_ = 0;
 };
 

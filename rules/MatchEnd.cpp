@@ -25,6 +25,18 @@ bool BoardIsDead(const BoardState& state, const RuleSet& rules, const SeatsPlayi
     return true;
 }
 
+unsigned MovingValues(const BoardState& state, const RuleSet& rules, const SeatsPlaying& playing) {
+    unsigned values = 0;
+    for (board::PawnId pawn = 0; pawn < board::kPawnCount; ++pawn) {
+        const PawnState& p = state.pawns[pawn];
+        if (p.seat < 0 || p.seat >= board::kPositions || !playing[p.seat]) continue;
+        for (int value = 1; value <= 6; ++value) {
+            if (CanMove(state, rules, pawn, value)) values |= 1u << value;
+        }
+    }
+    return values;
+}
+
 SeatTravel TravelOf(const BoardState& state, int seat) {
     SeatTravel travel;
     for (board::PawnId pawn = 0; pawn < board::kPawnCount; ++pawn) {

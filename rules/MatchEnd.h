@@ -22,6 +22,11 @@ using SeatsPlaying = std::array<bool, board::kPositions>;
 // seat is playing.
 bool BoardIsDead(const BoardState& state, const RuleSet& rules, const SeatsPlaying& playing);
 
+// The values from 1 to 6 that move some pawn of a seat still playing: bit v for value v.
+// 0 exactly when the board is dead (or no seat is playing). A board that is not dead but
+// moves only with values the bots' dice never show never ends at an all-bot table.
+unsigned MovingValues(const BoardState& state, const RuleSet& rules, const SeatsPlaying& playing);
+
 struct Standing {
     int count = 0;
     std::array<int, board::kPositions> seats{};  // best first

@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
                             {"--seats 2|4", "seats per match (default 4)"},
                             {"--mode classic|master|quick", "rule set (default classic)"},
                             {"--seed S", "seed of the bot lists and first seats (default 1)"},
-                            {"--fast", "with --games: the fast path instead of the match controller"},
+                            {"--fast", "with --games: the fast path instead of the match controller; with --bench: the fast path only"},
                             {"--quiet", "with --games: the summary only"},
                             {"--replay FILE", "play a scenario file and print the board after every move"},
-                            {"--bench", "print games per second of four-seat all-bot matches"},
+                            {"--bench", "games and rolls per second of all-bot matches on one core (--games N a line, --mode, --seats, --fast: no controller lines)"},
                             {"--clients N", "with --games: N complete clients over the in-process hub (with --bots B)"},
                             {"--bots B", "with --clients: bot seats beside the clients (default 0)"},
                             {"--online", "guests through the real matchmaking (with --people, --table, --mode, --fee)"},
@@ -52,7 +52,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (replay) return sim::RunReplay(*replay, std::cout, std::cerr);
-    if (bench) return sim::RunBench(1.0, std::cout);
+    if (bench) {
+        sim::BenchOptions options;
+        if (games) options.games = *games;
+        if (seats) {
+            if (*seats == 3) {
+                std::fprintf(stderr, "tavorin-sim: --seats is 2 or 4\n");
+                return 2;
+            }
+            options.seats = static_cast<int>(*seats);
+        }
+        if (mode) {
+            MyGameMode chosen{};
+            if (!sim::ParseMode(*mode, chosen)) {
+                std::fprintf(stderr, "tavorin-sim: --mode is classic, master or quick\n");
+                return 2;
+            }
+            options.mode = chosen;
+        }
+        if (fast) options.controllerGames = 0;
+        return sim::RunBench(options, std::cout);
+    }
     if (online) {
         sim::OnlineOptions options;
         if (people) options.people = static_cast<int>(*people);
