@@ -94,6 +94,7 @@ struct Options {
     std::string table = "QuickTwoPlayer10";  // the checked rooms' "m" property
     bool runRelay = true;
     bool runChecked = true;
+    int rounds = 1;  // relay and checked runs, in turn
 };
 
 std::int64_t NowNs() {
@@ -212,6 +213,7 @@ struct RunState {
     const Options* options = nullptr;
     int roomSize = 4;
     std::atomic<bool> sending{false};
+    std::atomic<bool> measuring{false};  // inside the measured window (sending, past any warm-up)
     std::atomic<bool> closing{false};  // the run is over: members leaving are no errors
     std::atomic<int> ready{0};    // clients (or links) set up
     std::atomic<int> joined{0};   // node clients in their room
@@ -397,10 +399,10 @@ void Print(Figures& f, int roomSize) {
 
 // The match runs' cost per event, defined once for both.
 constexpr const char* kCostDefinition =
-    "cost per event = CPU time (user + system) of the node's threads during the sending window / events the\n"
-    "node relayed in it: every event a client raised and the node passed on to the room, and every DiceRoll\n"
-    "the services drew (a RollDice request is consumed by the referee; its DiceRoll, the event the room\n"
-    "sees in place of the roller's own, is the one counted)";
+    "cost per event = CPU time of the node's threads (the scheduler's run time, schedstat) in the measured\n"
+    "window / events the node relayed in it: every event a client raised and the node passed on to the\n"
+    "room, and every DiceRoll the services drew (a RollDice request is consumed by the referee; its\n"
+    "DiceRoll, the event the room sees in place of the roller's own, is the one counted)";
 
 double CostPerEvent(const Figures& f) {
     return f.tally.sent == 0 ? 0 : 1e6 * f.serverCpuSeconds / static_cast<double>(f.tally.sent);
@@ -740,24 +742,28 @@ private:
     bool reported_ = false;
 };
 
+// Whether the thread whose /proc folder is `task` may run on `core` alone: a server thread.
+bool PinnedTo(const std::filesystem::path& task, int core) {
+    std::ifstream status(task / "status");
+    std::string line;
+    bool pinned = false;
+    while (std::getline(status, line))
+        if (line.rfind("Cpus_allowed_list:", 0) == 0) {
+            std::string cpus = line.substr(line.find_first_not_of(" \t", 18));
+            pinned = cpus == std::to_string(core);
+        }
+    return pinned;
+}
+
 // CPU time (seconds) of the threads of process `pid` (0: this one) that may run on `core`
 // alone: the server's threads.
 double PinnedCpuSeconds(pid_t pid, int core) {
     std::string tasks = pid == 0 ? "/proc/self/task" : "/proc/" + std::to_string(pid) + "/task";
-    const std::string only = std::to_string(core);
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     double total = 0;
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        bool pinned = false;
-        while (std::getline(status, line))
-            if (line.rfind("Cpus_allowed_list:", 0) == 0) {
-                std::string cpus = line.substr(line.find_first_not_of(" \t", 18));
-                pinned = cpus == only;
-            }
-        if (!pinned) continue;
+        if (!PinnedTo(task.path(), core)) continue;
         std::ifstream statFile(task.path() / "stat");
         std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
         std::size_t close = stat.rfind(')');
@@ -769,6 +775,23 @@ double PinnedCpuSeconds(pid_t pid, int core) {
         }
         double utime = 0, stime = 0;
         if (fields >> utime >> stime) total += (utime + stime) / tick;
+    }
+    return total;
+}
+
+// The same threads' time on the CPU as the scheduler counts it (schedstat, nanoseconds),
+// which the match runs compare: the ticks behind utime and stime charge a whole tick to
+// whatever runs when it strikes, and a core that is mostly idle between short bursts of work
+// is charged by chance. Falls back to the ticks where the kernel keeps no schedstat.
+double PinnedRunSeconds(int core) {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        if (!PinnedTo(task.path(), core)) continue;
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::uint64_t runNs = 0;
+        if (!(schedstat >> runNs)) return PinnedCpuSeconds(0, core);
+        total += static_cast<double>(runNs) / 1e9;
     }
     return total;
 }
@@ -790,15 +813,22 @@ void OnEachClient(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& cl
 }
 
 // Runs the sending on clients already set up: starts them, waits --seconds, stops them,
-// waits the drain. Returns the measured sending time.
+// waits the drain. Returns the measured sending time. With a warm-up the clients start that
+// long before the measured window opens (state.measuring).
 template <class Client>
 Sending RunSending(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients, RunState& state,
-                   const std::function<double()>& serverCpuSeconds) {
+                   const std::function<double()>& serverCpuSeconds, double warmUp = 0) {
     state.sending.store(true);
+    if (warmUp > 0) {
+        OnEachClient<Client>(threads, clients, [&](Client& c) { c.StartSending(); });
+        std::this_thread::sleep_for(std::chrono::duration<double>(warmUp));
+    }
+    state.measuring.store(true);
     auto start = Clock::now();
     double cpuAtStart = serverCpuSeconds();
-    OnEachClient<Client>(threads, clients, [&](Client& c) { c.StartSending(); });
+    if (warmUp <= 0) OnEachClient<Client>(threads, clients, [&](Client& c) { c.StartSending(); });
     std::this_thread::sleep_for(std::chrono::duration<double>(state.options->seconds));
+    state.measuring.store(false);
     state.sending.store(false);
     auto end = Clock::now();
     double cpuAtEnd = serverCpuSeconds();
@@ -1318,6 +1348,7 @@ private:
 
     MatchLoadClient& Partner() const { return Creator() ? *pair_.guest : *pair_.creator; }
     bool Sending() const { return state_.sending.load(std::memory_order_relaxed); }
+    bool Measuring() const { return state_.measuring.load(std::memory_order_relaxed); }
 
     double ActionDelay() { return std::uniform_real_distribution<double>(0.5, 1.5)(random_) * meanDelay_; }
 
@@ -1380,11 +1411,11 @@ private:
             constexpr auto kDiceRoll = static_cast<std::uint8_t>(tavorin::EnumGame::DiceRoll);
             Await(kDiceRoll, now);
             Partner().Await(kDiceRoll, now);
-            ++tally_.rollRequests;
+            if (Measuring()) ++tally_.rollRequests;
         } else {
             Partner().Await(event.code, now);
         }
-        ++tally_.sent;
+        if (Measuring()) ++tally_.sent;
         RaiseEvent(event.code, event.content);
     }
 
@@ -1526,7 +1557,12 @@ class QuietLog final : public tavorin::Log {
 public:
     void Write(std::string_view line) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (kept_.size() < 3) kept_.emplace_back(line);
+        // The first few, and the first few of another kind than the referee's notes on rooms.
+        const bool routine = line.rfind("Referee: room", 0) == 0;
+        if ((routine ? routine_ : other_) < 3) {
+            ++(routine ? routine_ : other_);
+            kept_.emplace_back(line);
+        }
         ++count_;
     }
     std::uint64_t Count() const {
@@ -1541,6 +1577,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> kept_;
+    int routine_ = 0;
+    int other_ = 0;
     std::uint64_t count_ = 0;
 };
 
@@ -1552,6 +1590,8 @@ struct NodeRunPlan {
     int group = 1;  // consecutive clients kept together on one load thread
     std::function<std::unique_ptr<NodeClient>(LoadThreads&, RunState&, const NodeTarget&, int index)> make;
     std::shared_ptr<tavorin::Log> log;  // null: the node's own (standard error)
+    double warmUp = 0;                  // sending before the measured window opens (seconds)
+    bool schedulerTime = false;         // the server's CPU time from schedstat, not from the ticks
 };
 
 Figures RunNodeLoad(const Options& options, const Cores& cores, const NodeRunPlan& plan) {
@@ -1608,7 +1648,9 @@ Figures RunNodeLoad(const Options& options, const Cores& cores, const NodeRunPla
     std::printf("[%s] set-up (sign-in, rooms) of %d clients took %.2f s\n", plan.name, options.clients,
                 std::chrono::duration<double>(Clock::now() - setUpStart).count());
     std::fflush(stdout);
-    Sending sending = RunSending(threads, clients, state, [&] { return PinnedCpuSeconds(0, cores.server); });
+    Sending sending =
+        RunSending(threads, clients, state, [&] { return plan.schedulerTime ? PinnedRunSeconds(cores.server) : PinnedCpuSeconds(0, cores.server); },
+                   plan.warmUp);
     figures.seconds = sending.seconds;
     figures.serverCpu = sending.serverCpu;
     figures.serverCpuSeconds = sending.serverCpuSeconds;
@@ -1635,7 +1677,11 @@ Figures RunNode(const Options& options, const Cores& cores) {
     return RunNodeLoad(options, cores, plan);
 }
 
-// A match run: two clients a room, every room a two-seat match after another.
+// A match run: two clients a room, every room a two-seat match after another. The first
+// matches start within the first second of sending (all at once they would be a burst of
+// StartGame the steady load never has), and the measured window opens a few seconds later.
+constexpr double kMatchWarmUp = 3;
+
 Figures RunMatch(const Options& options, const Cores& cores, const MatchSettings& settings) {
     constexpr int kSeats = 2;
     std::vector<MatchPair> pairs(static_cast<std::size_t>(options.clients / kSeats));
@@ -1645,6 +1691,8 @@ Figures RunMatch(const Options& options, const Cores& cores, const MatchSettings
     plan.roomSize = kSeats;
     plan.group = kSeats;  // the two members of a room on one thread: they share their MatchPair
     plan.log = log;
+    plan.warmUp = kMatchWarmUp;
+    plan.schedulerTime = true;
     plan.make = [&](LoadThreads& threads, RunState& state, const NodeTarget& target, int i) -> std::unique_ptr<NodeClient> {
         MatchPair& pair = pairs[static_cast<std::size_t>(i / kSeats)];
         if (pair.base.empty()) pair.base = "load-" + target.runTag + "-" + std::to_string(i / kSeats);
@@ -1661,14 +1709,17 @@ Figures RunMatch(const Options& options, const Cores& cores, const MatchSettings
 
 // ---------------------------------------------------------------------------------------------
 
-// The rule set of a two-seat public table's "m" value ("QuickTwoPlayer10").
+// The rule set of a two-seat or practice table's "m" value ("QuickTwoPlayer10"; a practice
+// table plays for no fee, so the wallet's ledger does not follow it).
 std::optional<tavorin::MyGameMode> TwoSeatModeOf(const std::string& table) {
     for (const auto mode : {tavorin::MyGameMode::Classic, tavorin::MyGameMode::Master, tavorin::MyGameMode::Quick}) {
-        const std::string prefix = std::string(tavorin::ToString(mode)) + tavorin::ToString(tavorin::MyGameType::TwoPlayer);
-        const std::string fee = table.size() > prefix.size() ? table.substr(prefix.size()) : "";
-        if (table.rfind(prefix, 0) == 0 && !fee.empty() && fee.size() <= 9 &&
-            std::all_of(fee.begin(), fee.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return mode;
+        for (const auto type : {tavorin::MyGameType::TwoPlayer, tavorin::MyGameType::Practice}) {
+            const std::string prefix = std::string(tavorin::ToString(mode)) + tavorin::ToString(type);
+            const std::string fee = table.size() > prefix.size() ? table.substr(prefix.size()) : "";
+            if (table.rfind(prefix, 0) == 0 && !fee.empty() && fee.size() <= 9 &&
+                std::all_of(fee.begin(), fee.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return mode;
+        }
     }
     return std::nullopt;
 }
@@ -1698,6 +1749,8 @@ Options ParseOptions(int argc, char** argv) {
             options.match = true;
         } else if (arg == "--table") {
             options.table = value();
+        } else if (arg == "--rounds") {
+            options.rounds = std::atoi(value().c_str());
         } else if (arg == "--help") {
             std::printf(
                 "bench_ServicesLoad [--clients N] [--rooms R] [--seconds S] [--rate E] [--threads T] [--only node|redis]\n"
@@ -1705,12 +1758,12 @@ Options ParseOptions(int argc, char** argv) {
                 "  move every 1-2 s) for S seconds (20), against one tavorin-services node and then through\n"
                 "  Redis publish/subscribe; T load threads (4).\n"
                 "bench_ServicesLoad --match [--table M] [--clients N] [--seconds S] [--rate E] [--threads T]\n"
-                "                   [--only relay|checked]\n"
+                "                   [--rounds K] [--only relay|checked]\n"
                 "  N clients (2000) in N/2 rooms play two-seat matches, one after another, at E events per\n"
                 "  second per client, for S seconds in each of two runs against the node: rooms it only\n"
                 "  relays (the roller draws its own dice), then rooms its referee keeps (\"m\" = M,\n"
-                "  QuickTwoPlayer10; the services draw the dice). Prints the node's CPU time per relayed event\n"
-                "  in each, and what the checks add.\n");
+                "  QuickTwoPlayer10; the services draw the dice), K times in turn (1). Prints the node's CPU\n"
+                "  time per relayed event in each, and what the checks add.\n");
             std::exit(0);
         } else {
             Die("unknown option " + std::string(arg) + " (see --help)");
@@ -1721,9 +1774,10 @@ Options ParseOptions(int argc, char** argv) {
         options.runRelay = only.empty() || only == "relay";
         options.runChecked = only.empty() || only == "checked";
         if (!options.runRelay && !options.runChecked) Die("--only takes relay or checked with --match");
-        if (!TwoSeatModeOf(options.table)) Die("--table takes a two-seat table, e.g. QuickTwoPlayer10");
+        if (!TwoSeatModeOf(options.table)) Die("--table takes a two-seat or practice table, e.g. QuickTwoPlayer10");
         if (options.rooms != 0 && options.rooms * 2 != options.clients) Die("--match seats two clients a room");
         if (options.clients % 2 != 0) Die("--match needs an even number of clients");
+        if (options.rounds < 1) Die("--rounds must be positive");
         options.rooms = options.clients / 2;
     } else if (!only.empty()) {
         options.runNode = only == "node";
@@ -1739,28 +1793,56 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-// The match mode: the relayed run, the checked run, and what the checks add.
+// The match mode: the relayed run, the checked run (--rounds times, in turn, so that a change
+// in what else the machine runs falls on both), and what the checks add.
 int RunMatches(const Options& options, const Cores& cores) {
-    std::printf("%d clients in %d two-seat rooms playing matches, %.2f events/s per client, %.0f s each run; checked rooms \"m\" = %s\n",
-                options.clients, options.rooms, options.rate, options.seconds, options.table.c_str());
+    std::printf("%d clients in %d two-seat rooms playing matches, %.2f events/s per client, %.0f s each run, %d round%s;"
+                " checked rooms \"m\" = %s\n",
+                options.clients, options.rooms, options.rate, options.seconds, options.rounds,
+                options.rounds == 1 ? "" : "s", options.table.c_str());
     std::printf("%s\n", kCostDefinition);
+    std::printf("the clients start %.0f s before the measured window opens; receipts and latencies count the whole run\n",
+                kMatchWarmUp);
     std::fflush(stdout);
     const tavorin::MyGameMode mode = *TwoSeatModeOf(options.table);
-    MatchSettings relayed{"relay", tavorin::bench::DiceSource::Roller, mode, ""};
-    MatchSettings checked{"checked", tavorin::bench::DiceSource::Services, mode, options.table};
-    Figures relay;
-    relay.name = "relay";
-    relay.note = "skipped (--only checked)";
-    if (options.runRelay) relay = RunMatch(options, cores, relayed);
-    Figures check;
-    check.name = "checked";
-    check.note = "skipped (--only relay)";
-    if (options.runChecked) check = RunMatch(options, cores, checked);
-    PrintMatch(relay);
-    PrintMatch(check);
-    if (relay.ran && check.ran && CostPerEvent(relay) > 0) {
-        const double added = CostPerEvent(check) - CostPerEvent(relay);
-        std::printf("checks add %.2f us per event (%.1f %%)\n", added, 100 * added / CostPerEvent(relay));
+    const MatchSettings relayed{"relay", tavorin::bench::DiceSource::Roller, mode, ""};
+    const MatchSettings checked{"checked", tavorin::bench::DiceSource::Services, mode, options.table};
+    std::vector<Figures> relays;
+    std::vector<Figures> checks;
+    for (int round = 0; round < options.rounds; ++round) {
+        if (options.runRelay) relays.push_back(RunMatch(options, cores, relayed));
+        if (options.runChecked) checks.push_back(RunMatch(options, cores, checked));
+    }
+    // Every run's figures, then the runs of each kind together.
+    struct Total {
+        double cpuSeconds = 0;
+        std::uint64_t events = 0;
+        std::uint64_t errors = 0;
+        bool ran = false;
+        double Cost() const { return events == 0 ? 0 : 1e6 * cpuSeconds / static_cast<double>(events); }
+    };
+    auto total = [](std::vector<Figures>& runs) {
+        Total t;
+        for (Figures& f : runs) {
+            PrintMatch(f);
+            if (!f.ran) continue;
+            t.ran = true;
+            t.cpuSeconds += f.serverCpuSeconds;
+            t.events += f.tally.sent;
+            t.errors += f.tally.errors + f.tally.timeouts;
+        }
+        return t;
+    };
+    const Total relay = total(relays);
+    const Total check = total(checks);
+    if (options.rounds > 1) {
+        if (relay.ran) std::printf("[relay] all runs: %.2f us per relayed event\n", relay.Cost());
+        if (check.ran) std::printf("[checked] all runs: %.2f us per relayed event\n", check.Cost());
+    }
+    if (relay.ran && check.ran && relay.Cost() > 0) {
+        const double added = check.Cost() - relay.Cost();
+        std::printf("checks add %.2f us per event (%.1f %%)%s\n", added, 100 * added / relay.Cost(),
+                    relay.errors + check.errors == 0 ? "" : "  (with errors: see above)");
     }
     double load[1] = {0};
     if (getloadavg(load, 1) < 1) load[0] = -1;
