@@ -19,8 +19,16 @@
 // redis-server) runs on one core of its own, the last this process may use; the load clients
 // run on a few threads on the other cores, many asynchronous sockets each.
 //
+// With --match it measures instead what the services' fair-play checks cost: two clients a
+// room play real two-seat matches (bench/LoadMatchPlayer.h), once in rooms the node only
+// relays (the roller draws its own dice) and once in rooms its referee keeps (the services
+// draw the dice and judge every move), and it prints the node's CPU time per relayed event in
+// each and the difference.
+//
 //   bench_ServicesLoad [--clients N] [--rooms R] [--seconds S] [--rate E] [--threads T]
 //                      [--only node|redis]
+//   bench_ServicesLoad --match [--table M] [--clients N] [--seconds S] [--rate E] [--threads T]
+//                      [--rounds K] [--only relay|checked]
 #include "bench/LoadMatchPlayer.h"
 #include "platform/Log.h"
 #include "protocol/RoomMessage.h"
