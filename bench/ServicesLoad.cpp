@@ -371,9 +371,9 @@ struct Figures {
     double seconds = 0;
     double serverCpu = -1;  // the server core's share used by the server while sending (1 = all of it)
     double serverCpuSeconds = 0;  // the server threads' CPU time while sending
-    int roomSize = 0;
     Tally tally;
     std::uint64_t nodeLines = 0;  // what the node logged (match runs)
+    std::uint64_t refereeDeadBoards = 0;  // matches its referee ended on a dead board
     std::vector<std::string> firstNodeLines;
     std::uint64_t expected = 0;  // receipts the sent events should have made
 };
@@ -437,8 +437,11 @@ void PrintMatch(Figures& f) {
                 f.serverCpuSeconds, 100 * f.serverCpu, CostPerEvent(f));
     std::printf("[%s] fan-out latency p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", f.name, Percentile(t.latencies, 0.50),
                 Percentile(t.latencies, 0.99), t.latencies.empty() ? 0.0 : static_cast<double>(t.latencies.back()) / 1e6);
-    std::printf("[%s] errors %llu  timeouts %llu  node log lines %llu\n", f.name, static_cast<unsigned long long>(t.errors),
+    std::printf("[%s] errors %llu  timeouts %llu  node log lines %llu", f.name, static_cast<unsigned long long>(t.errors),
                 static_cast<unsigned long long>(t.timeouts), static_cast<unsigned long long>(f.nodeLines));
+    if (f.refereeDeadBoards > 0)
+        std::printf(" (the referee ended %llu matches on a dead board)", static_cast<unsigned long long>(f.refereeDeadBoards));
+    std::printf("\n");
     for (const std::string& line : f.firstNodeLines) std::printf("[%s]   node: %s\n", f.name, line.c_str());
 }
 
@@ -1565,6 +1568,7 @@ class QuietLog final : public tavorin::Log {
 public:
     void Write(std::string_view line) override {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (line.find(kDeadBoardLine) != std::string_view::npos) ++deadBoards_;
         // The first few, and the first few of another kind than the referee's notes on rooms.
         const bool routine = line.rfind("Referee: room", 0) == 0;
         if ((routine ? routine_ : other_) < 3) {
@@ -1577,6 +1581,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return count_;
     }
+    // Matches the referee ended on a dead board: the clients' boards should have ended as many.
+    std::uint64_t DeadBoards() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return deadBoards_;
+    }
     std::vector<std::string> Kept() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return kept_;
@@ -1588,6 +1597,9 @@ private:
     int routine_ = 0;
     int other_ = 0;
     std::uint64_t count_ = 0;
+    std::uint64_t deadBoards_ = 0;
+    // What MatchReferee writes when a dead board ends a match.
+    static constexpr std::string_view kDeadBoardLine = "no pawn can move any more";
 };
 
 // A node run: the node on the server core, the clients `make` builds, the usual set-up, one
@@ -1607,7 +1619,6 @@ Figures RunNodeLoad(const Options& options, const Cores& cores, const NodeRunPla
     figures.name = plan.name;
     figures.clients = options.clients;
     figures.rooms = options.clients / plan.roomSize;
-    figures.roomSize = plan.roomSize;
     // Threads inherit the affinity of the thread that starts them: the node is started while
     // this thread is on the server core alone, so its I/O thread (and its store worker) stay
     // there, and this thread goes back to the load cores afterwards.
@@ -1711,6 +1722,7 @@ Figures RunMatch(const Options& options, const Cores& cores, const MatchSettings
     };
     Figures figures = RunNodeLoad(options, cores, plan);
     figures.nodeLines = log->Count();
+    figures.refereeDeadBoards = log->DeadBoards();
     figures.firstNodeLines = log->Kept();
     return figures;
 }
