@@ -19,11 +19,23 @@
 // redis-server) runs on one core of its own, the last this process may use; the load clients
 // run on a few threads on the other cores, many asynchronous sockets each.
 //
+// With --match it measures instead what the services' fair-play checks cost: two clients a
+// room play real two-seat matches (bench/LoadMatchPlayer.h), once in rooms the node only
+// relays (the roller draws its own dice) and once in rooms its referee keeps (the services
+// draw the dice and judge every move), and it prints the node's CPU time per relayed event in
+// each and the difference.
+//
 //   bench_ServicesLoad [--clients N] [--rooms R] [--seconds S] [--rate E] [--threads T]
 //                      [--only node|redis]
+//   bench_ServicesLoad --match [--table M] [--clients N] [--seconds S] [--rate E] [--threads T]
+//                      [--rounds K] [--only relay|checked]
+#include "bench/LoadMatchPlayer.h"
+#include "platform/Log.h"
 #include "protocol/RoomMessage.h"
 #include "protocol/ServiceCalls.h"
 #include "protocol/ServiceWire.h"
+#include "rules/GameEvents.h"
+#include "rules/MatchEvents.h"
 #include "services/server/NodeStorage.h"
 #include "services/server/ServiceNode.h"
 
@@ -56,6 +68,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -84,6 +97,12 @@ struct Options {
     double drainSeconds = 2;  // after sending stops, how long receipts are still awaited
     bool runNode = true;
     bool runRedis = true;
+    // The match mode: relayed matches against checked ones instead of the node against Redis.
+    bool match = false;
+    std::string table = "QuickTwoPlayer10";  // the checked rooms' "m" property
+    bool runRelay = true;
+    bool runChecked = true;
+    int rounds = 1;  // relay and checked runs, in turn
 };
 
 std::int64_t NowNs() {
@@ -156,6 +175,12 @@ struct Tally {
     std::uint64_t errors = 0;
     std::uint64_t timeouts = 0;
     std::vector<std::int64_t> latencies;  // nanoseconds, one per receipt
+    // Match runs only.
+    std::uint64_t rollRequests = 0;  // RollDice sent: each stands for the DiceRoll the services draw
+    std::uint64_t matches = 0;       // matches begun
+    std::uint64_t ended = 0;         // matches played to their end
+    std::uint64_t turns = 0;         // turns of the matches played to their end
+    std::uint64_t deadBoards = 0;    // of those, ended by a dead board
 };
 
 // An event's content: "<move>|<sender>|<sequence>|<sent ns>". The move is what a match sends
@@ -196,6 +221,8 @@ struct RunState {
     const Options* options = nullptr;
     int roomSize = 4;
     std::atomic<bool> sending{false};
+    std::atomic<bool> measuring{false};  // inside the measured window (sending, past any warm-up)
+    std::atomic<bool> closing{false};  // the run is over: members leaving are no errors
     std::atomic<int> ready{0};    // clients (or links) set up
     std::atomic<int> joined{0};   // node clients in their room
     std::atomic<int> full{0};     // node clients whose room holds all its members
@@ -253,7 +280,9 @@ asio::steady_timer::duration Seconds(double s) {
 
 class LoadThreads {
 public:
-    LoadThreads(int count, const std::vector<int>& cores) : cores_(cores) {
+    // `group` consecutive clients share a thread (the members of a match room, which share
+    // their pair's bookkeeping).
+    LoadThreads(int count, const std::vector<int>& cores, int group = 1) : cores_(cores), group_(group) {
         for (int i = 0; i < count; ++i) {
             contexts_.push_back(std::make_unique<asio::io_context>(1));
             guards_.push_back(std::make_unique<Guard>(contexts_.back()->get_executor()));
@@ -279,8 +308,9 @@ public:
         threads_.clear();
     }
     int Count() const { return static_cast<int>(contexts_.size()); }
-    asio::io_context& Context(int client) { return *contexts_[static_cast<std::size_t>(client % Count())]; }
-    Tally& TallyOf(int client) { return *tallies_[static_cast<std::size_t>(client % Count())]; }
+    int ThreadOf(int client) const { return (client / group_) % Count(); }
+    asio::io_context& Context(int client) { return *contexts_[static_cast<std::size_t>(ThreadOf(client))]; }
+    Tally& TallyOf(int client) { return *tallies_[static_cast<std::size_t>(ThreadOf(client))]; }
     // Runs `job` on every load thread and waits until all have run it.
     void OnEveryThread(const std::function<void(int thread)>& job) {
         std::atomic<int> left{Count()};
@@ -298,6 +328,11 @@ public:
             all.delivered += t->delivered;
             all.errors += t->errors;
             all.timeouts += t->timeouts;
+            all.rollRequests += t->rollRequests;
+            all.matches += t->matches;
+            all.ended += t->ended;
+            all.turns += t->turns;
+            all.deadBoards += t->deadBoards;
             all.latencies.insert(all.latencies.end(), t->latencies.begin(), t->latencies.end());
         }
         return all;
@@ -306,6 +341,7 @@ public:
 private:
     using Guard = asio::executor_work_guard<asio::io_context::executor_type>;
     std::vector<int> cores_;
+    int group_;
     std::vector<std::unique_ptr<asio::io_context>> contexts_;
     std::vector<std::unique_ptr<Guard>> guards_;
     std::vector<std::unique_ptr<Tally>> tallies_;
@@ -334,7 +370,11 @@ struct Figures {
     int rooms = 0;
     double seconds = 0;
     double serverCpu = -1;  // the server core's share used by the server while sending (1 = all of it)
+    double serverCpuSeconds = 0;  // the server threads' CPU time while sending
     Tally tally;
+    std::uint64_t nodeLines = 0;  // what the node logged (match runs)
+    std::uint64_t refereeDeadBoards = 0;  // matches its referee ended on a dead board
+    std::vector<std::string> firstNodeLines;
     std::uint64_t expected = 0;  // receipts the sent events should have made
 };
 
@@ -363,6 +403,46 @@ void Print(Figures& f, int roomSize) {
     if (f.serverCpu >= 0) std::printf("[%s] server threads used %.0f%% of their core while sending\n", f.name, 100 * f.serverCpu);
     std::printf("[%s] errors %llu  timeouts %llu\n", f.name, static_cast<unsigned long long>(t.errors),
                 static_cast<unsigned long long>(t.timeouts));
+}
+
+// The match runs' cost per event, defined once for both.
+constexpr const char* kCostDefinition =
+    "cost per event = CPU time of the node's threads (the scheduler's run time, schedstat) in the measured\n"
+    "window / events the node relayed in it: every event a client raised and the node passed on to the\n"
+    "room, and every DiceRoll the services drew (a RollDice request is consumed by the referee; its\n"
+    "DiceRoll, the event the room sees in place of the roller's own, is the one counted)";
+
+double CostPerEvent(const Figures& f) {
+    return f.tally.sent == 0 ? 0 : 1e6 * f.serverCpuSeconds / static_cast<double>(f.tally.sent);
+}
+
+void PrintMatch(Figures& f) {
+    if (!f.ran) {
+        std::printf("[%s] not run: %s\n", f.name, f.note.c_str());
+        return;
+    }
+    std::sort(f.tally.latencies.begin(), f.tally.latencies.end());
+    const Tally& t = f.tally;
+    std::printf("[%s] clients %d  rooms %d  duration %.2f s  matches begun %llu, ended %llu (%.0f turns each, %llu on a dead board)\n",
+                f.name, f.clients, f.rooms, f.seconds, static_cast<unsigned long long>(t.matches),
+                static_cast<unsigned long long>(t.ended), t.ended ? static_cast<double>(t.turns) / static_cast<double>(t.ended) : 0.0,
+                static_cast<unsigned long long>(t.deadBoards));
+    std::printf("[%s] events relayed %llu (%.1f/s)", f.name, static_cast<unsigned long long>(t.sent),
+                static_cast<double>(t.sent) / f.seconds);
+    if (t.rollRequests > 0)
+        std::printf(", %llu of them DiceRolls the services drew", static_cast<unsigned long long>(t.rollRequests));
+    std::printf("; receipts %llu of %llu\n", static_cast<unsigned long long>(t.delivered),
+                static_cast<unsigned long long>(f.expected));
+    std::printf("[%s] server threads %.3f s CPU (%.1f%% of their core): %.2f us per relayed event\n", f.name,
+                f.serverCpuSeconds, 100 * f.serverCpu, CostPerEvent(f));
+    std::printf("[%s] fan-out latency p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", f.name, Percentile(t.latencies, 0.50),
+                Percentile(t.latencies, 0.99), t.latencies.empty() ? 0.0 : static_cast<double>(t.latencies.back()) / 1e6);
+    std::printf("[%s] errors %llu  timeouts %llu  node log lines %llu", f.name, static_cast<unsigned long long>(t.errors),
+                static_cast<unsigned long long>(t.timeouts), static_cast<unsigned long long>(f.nodeLines));
+    if (f.refereeDeadBoards > 0)
+        std::printf(" (the referee ended %llu matches on a dead board)", static_cast<unsigned long long>(f.refereeDeadBoards));
+    std::printf("\n");
+    for (const std::string& line : f.firstNodeLines) std::printf("[%s]   node: %s\n", f.name, line.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -673,24 +753,28 @@ private:
     bool reported_ = false;
 };
 
+// Whether the thread whose /proc folder is `task` may run on `core` alone: a server thread.
+bool PinnedTo(const std::filesystem::path& task, int core) {
+    std::ifstream status(task / "status");
+    std::string line;
+    bool pinned = false;
+    while (std::getline(status, line))
+        if (line.rfind("Cpus_allowed_list:", 0) == 0) {
+            std::string cpus = line.substr(line.find_first_not_of(" \t", 18));
+            pinned = cpus == std::to_string(core);
+        }
+    return pinned;
+}
+
 // CPU time (seconds) of the threads of process `pid` (0: this one) that may run on `core`
 // alone: the server's threads.
 double PinnedCpuSeconds(pid_t pid, int core) {
     std::string tasks = pid == 0 ? "/proc/self/task" : "/proc/" + std::to_string(pid) + "/task";
-    const std::string only = std::to_string(core);
     const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
     double total = 0;
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        bool pinned = false;
-        while (std::getline(status, line))
-            if (line.rfind("Cpus_allowed_list:", 0) == 0) {
-                std::string cpus = line.substr(line.find_first_not_of(" \t", 18));
-                pinned = cpus == only;
-            }
-        if (!pinned) continue;
+        if (!PinnedTo(task.path(), core)) continue;
         std::ifstream statFile(task.path() / "stat");
         std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
         std::size_t close = stat.rfind(')');
@@ -706,9 +790,27 @@ double PinnedCpuSeconds(pid_t pid, int core) {
     return total;
 }
 
+// The same threads' time on the CPU as the scheduler counts it (schedstat, nanoseconds),
+// which the match runs compare: the ticks behind utime and stime charge a whole tick to
+// whatever runs when it strikes, and a core that is mostly idle between short bursts of work
+// is charged by chance. Falls back to the ticks where the kernel keeps no schedstat.
+double PinnedRunSeconds(int core) {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        if (!PinnedTo(task.path(), core)) continue;
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::uint64_t runNs = 0;
+        if (!(schedstat >> runNs)) return PinnedCpuSeconds(0, core);
+        total += static_cast<double>(runNs) / 1e9;
+    }
+    return total;
+}
+
 struct Sending {
     double seconds = 0;
     double serverCpu = -1;
+    double serverCpuSeconds = 0;
 };
 
 // Runs `job` for every client on the client's own load thread, and waits until all have run.
@@ -716,21 +818,28 @@ template <class Client>
 void OnEachClient(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients,
                   const std::function<void(Client&)>& job) {
     threads.OnEveryThread([&](int thread) {
-        for (std::size_t i = static_cast<std::size_t>(thread); i < clients.size(); i += static_cast<std::size_t>(threads.Count()))
-            job(*clients[i]);
+        for (std::size_t i = 0; i < clients.size(); ++i)
+            if (threads.ThreadOf(static_cast<int>(i)) == thread) job(*clients[i]);
     });
 }
 
 // Runs the sending on clients already set up: starts them, waits --seconds, stops them,
-// waits the drain. Returns the measured sending time.
+// waits the drain. Returns the measured sending time. With a warm-up the clients start that
+// long before the measured window opens (state.measuring).
 template <class Client>
 Sending RunSending(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients, RunState& state,
-                   const std::function<double()>& serverCpuSeconds) {
+                   const std::function<double()>& serverCpuSeconds, double warmUp = 0) {
     state.sending.store(true);
+    if (warmUp > 0) {
+        OnEachClient<Client>(threads, clients, [&](Client& c) { c.StartSending(); });
+        std::this_thread::sleep_for(std::chrono::duration<double>(warmUp));
+    }
+    state.measuring.store(true);
     auto start = Clock::now();
     double cpuAtStart = serverCpuSeconds();
-    OnEachClient<Client>(threads, clients, [&](Client& c) { c.StartSending(); });
+    if (warmUp <= 0) OnEachClient<Client>(threads, clients, [&](Client& c) { c.StartSending(); });
     std::this_thread::sleep_for(std::chrono::duration<double>(state.options->seconds));
+    state.measuring.store(false);
     state.sending.store(false);
     auto end = Clock::now();
     double cpuAtEnd = serverCpuSeconds();
@@ -738,12 +847,14 @@ Sending RunSending(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& c
     std::this_thread::sleep_for(std::chrono::duration<double>(state.options->drainSeconds));
     Sending sending;
     sending.seconds = std::chrono::duration<double>(end - start).count();
-    sending.serverCpu = (cpuAtEnd - cpuAtStart) / sending.seconds;
+    sending.serverCpuSeconds = cpuAtEnd - cpuAtStart;
+    sending.serverCpu = sending.serverCpuSeconds / sending.seconds;
     return sending;
 }
 
 template <class Client>
-void CloseAll(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients) {
+void CloseAll(LoadThreads& threads, std::vector<std::unique_ptr<Client>>& clients, RunState& state) {
+    state.closing.store(true);
     OnEachClient<Client>(threads, clients, [&](Client& c) { c.Close(); });
 }
 
@@ -778,7 +889,7 @@ Figures RunRedis(const Options& options, const Cores& cores) {
     OnEachClient<RedisClient>(threads, clients, [&](RedisClient& c) { c.Start(server.Port()); });
     // Each client counts twice: its subscription confirmed and its publisher connected.
     if (!AwaitReady(state, state.ready, 2 * options.clients, 60, "redis set-up")) {
-        CloseAll(threads, clients);
+        CloseAll(threads, clients, state);
         threads.Stop();
         figures.note = "set-up failed";
         return figures;
@@ -786,7 +897,7 @@ Figures RunRedis(const Options& options, const Cores& cores) {
     Sending sending = RunSending(threads, clients, state, [&] { return PinnedCpuSeconds(server.Pid(), cores.server); });
     figures.seconds = sending.seconds;
     figures.serverCpu = sending.serverCpu;
-    CloseAll(threads, clients);
+    CloseAll(threads, clients, state);
     threads.Stop();
     Settle(figures, threads, clients);
     figures.ran = true;
@@ -814,10 +925,11 @@ public:
           index_(index),
           seat_(index % state.roomSize),
           room_("load-" + target.runTag + "-" + std::to_string(index / state.roomSize)),
-          ws_(io),
           timer_(io),
-          sequences_(state.roomSize),
-          pacer_(state.options->rate, static_cast<std::uint32_t>(index) * 2654435761u + 1) {}
+          ws_(io) {}
+    virtual ~NodeClient() = default;
+    NodeClient(const NodeClient&) = delete;
+    NodeClient& operator=(const NodeClient&) = delete;
 
     // Set-up, step one: connects, signs in (custom id, then a realtime token) and connects to
     // the room service. Counts as ready once the hub says it is connected.
@@ -837,13 +949,12 @@ public:
 
     bool Creator() const { return seat_ == 0; }
 
-    // Set-up, step two (the room's first member) or three (the others): ready once the room
-    // holds all its members.
+    // Set-up, step two (the room's first member makes it) or three (the others join it): ready
+    // once the room holds all its members. A match client enters its next room the same way.
     void EnterRoom() {
         tavorin::calls::RoomCreate create;
         create.name = room_;
-        create.options.maxPlayers = state_.roomSize;
-        create.options.isVisible = false;
+        create.options = CreateOptions();
         tavorin::calls::RoomJoin join{room_};
         auto entered = [this](const tavorin::ServiceFrame& reply) {
             tavorin::RoomRequest answer;
@@ -857,16 +968,12 @@ public:
             Call(join, entered);
     }
 
-    void StartSending() {
-        timer_.expires_after(Seconds(pacer_.FirstDelay()));
-        timer_.async_wait([this](error_code ec) {
-            if (!ec) Roll();
-        });
-    }
+    virtual void StartSending() = 0;
+    virtual void StopSending() { timer_.cancel(); }
 
-    void StopSending() { timer_.cancel(); }
-
-    std::uint64_t Expected() const { return sent_ * static_cast<std::uint64_t>(state_.roomSize - 1); }
+    // The receipts this client's events should make (or, for a match client, the receipts it
+    // was to get), one per member that sees them.
+    virtual std::uint64_t Expected() const = 0;
     std::uint64_t MissingReplies() const { return eventReplies_; }
 
     void Close() {
@@ -879,9 +986,74 @@ public:
         });
     }
 
-private:
+protected:
     using ReplyHandler = std::function<void(const tavorin::ServiceFrame&)>;
 
+    // The room this client makes when it is the first member.
+    virtual tavorin::RoomOptions CreateOptions() const {
+        tavorin::RoomOptions options;
+        options.maxPlayers = state_.roomSize;
+        options.isVisible = false;
+        return options;
+    }
+    virtual void OnEvent(const tavorin::RoomMessage& message, std::int64_t now) = 0;
+    // The room's members changed (JoinedRoom, PlayerEntered, PlayerLeft) or this client left it
+    // (LeftRoom). Losing a member is an error unless the behaviour expects it.
+    virtual void OnRoomChange(const tavorin::RoomMessage& message) {
+        using Kind = tavorin::RoomMessage::Kind;
+        if ((message.kind == Kind::PlayerLeft || message.kind == Kind::LeftRoom) && !Closing()) {
+            ++tally_.errors;
+            Report("the room lost a member");
+        }
+    }
+
+    // Raises an event in the room; a refusal counts as an error.
+    void RaiseEvent(std::uint8_t code, tavorin::RoomProperty content) {
+        tavorin::calls::RoomRaiseEvent event;
+        event.code = code;
+        event.content = std::move(content);
+        ++eventReplies_;
+        Call(event, [this, code](const tavorin::ServiceFrame& reply) {
+            --eventReplies_;
+            tavorin::RoomRequest answer;
+            std::string refusal;
+            if (!tavorin::calls::ReadReply(reply, answer, refusal) || !answer.accepted) {
+                ++tally_.errors;
+                Report("event " + std::to_string(code) + " refused: " + refusal + " " + answer.refusal);
+            }
+        });
+    }
+
+    // Leaves the room; the hub answers with LeftRoom (OnRoomChange).
+    void LeaveRoom() {
+        Call(tavorin::calls::RoomLeave{}, [this](const tavorin::ServiceFrame& reply) {
+            tavorin::RoomRequest answer;
+            std::string code;
+            if (!tavorin::calls::ReadReply(reply, answer, code) || !answer.accepted) {
+                ++tally_.errors;
+                Report("leaving the room refused: " + code + " " + answer.refusal);
+            }
+        });
+    }
+
+    bool Closing() const { return closing_ || state_.closing.load(std::memory_order_relaxed); }
+
+    void Report(const std::string& what) {
+        if (reported_) return;
+        reported_ = true;
+        if (state_.reports.fetch_add(1) < 5) std::fprintf(stderr, "node client %d: %s\n", index_, what.c_str());
+    }
+
+    Tally& tally_;
+    RunState& state_;
+    const NodeTarget& target_;
+    int index_;
+    int seat_;
+    std::string room_;  // the name of the room it makes or joins
+    std::string playerId_;
+    asio::steady_timer timer_;
+
+private:
     void Login() {
         tavorin::calls::PlayerLoginWithCustomId login{"load-" + target_.runTag + "-" + std::to_string(index_), true};
         Call(login, [this](const tavorin::ServiceFrame& reply) {
@@ -980,30 +1152,85 @@ private:
             }
             return;
         case Kind::JoinedRoom:
-            state_.joined.fetch_add(1);
+            if (!joined_) {
+                joined_ = true;
+                state_.joined.fetch_add(1);
+            }
             [[fallthrough]];
         case Kind::PlayerEntered:
-            members_ = message.room.PlayerCount();
-            if (members_ == state_.roomSize && !full_) {
+            if (message.room.PlayerCount() == state_.roomSize && !full_) {
                 full_ = true;
                 state_.full.fetch_add(1);
             }
-            return;
+            return OnRoomChange(message);
         case Kind::CreateRoomFailed:
         case Kind::JoinRoomFailed: return SetUpFailed("entering the room failed: " + message.text);
         case Kind::PlayerLeft:
+        case Kind::LeftRoom: return OnRoomChange(message);
         case Kind::Disconnected:
-        case Kind::LeftRoom:
-            if (!closing_) {
+            if (!Closing()) {
                 ++tally_.errors;
-                Report("the room lost a member or the session ended");
+                Report("the session ended");
             }
             return;
         default: return;
         }
     }
 
-    void OnEvent(const tavorin::RoomMessage& message, std::int64_t now) {
+    void SetUpFailed(const std::string& what) {
+        ++tally_.errors;
+        if (!failed_) {
+            failed_ = true;
+            state_.failed.fetch_add(1);
+        }
+        Report(what);
+    }
+
+    void Lost(const std::string& what) {
+        if (closing_) return;
+        ++tally_.errors;
+        if (!state_.sending.load() && !failed_) {
+            failed_ = true;
+            state_.failed.fetch_add(1);
+        }
+        Report(what);
+    }
+
+    websocket::stream<tcp::socket> ws_;
+    beast::flat_buffer input_;
+    std::deque<std::string> outbox_;
+    bool writing_ = false;
+    std::uint32_t nextId_ = 1;
+    std::unordered_map<std::uint32_t, ReplyHandler> replies_;
+    std::uint64_t eventReplies_ = 0;  // events sent whose reply has not come
+    bool signedIn_ = false;
+    bool joined_ = false;
+    bool full_ = false;
+    bool failed_ = false;
+    bool closing_ = false;
+    bool reported_ = false;
+};
+
+// The relay run's client: rooms of four, fake room events ("5", "3,1") at a match's pace, each
+// carrying its sender, its sequence number and the moment it was sent.
+class EventLoadClient final : public NodeClient {
+public:
+    EventLoadClient(asio::io_context& io, Tally& tally, RunState& state, const NodeTarget& target, int index)
+        : NodeClient(io, tally, state, target, index),
+          sequences_(state.roomSize),
+          pacer_(state.options->rate, static_cast<std::uint32_t>(index) * 2654435761u + 1) {}
+
+    void StartSending() override {
+        timer_.expires_after(Seconds(pacer_.FirstDelay()));
+        timer_.async_wait([this](error_code ec) {
+            if (!ec) Roll();
+        });
+    }
+
+    std::uint64_t Expected() const override { return sent_ * static_cast<std::uint64_t>(state_.roomSize - 1); }
+
+private:
+    void OnEvent(const tavorin::RoomMessage& message, std::int64_t now) override {
         const std::string* text = std::get_if<std::string>(&message.content);
         int sender = 0;
         std::uint64_t sequence = 0;
@@ -1037,74 +1264,256 @@ private:
     }
 
     void Send(std::uint8_t code, const std::string& move) {
-        tavorin::calls::RoomRaiseEvent event;
-        event.code = code;
-        event.content = EventText(move, seat_, sent_, NowNs());
+        std::string text = EventText(move, seat_, sent_, NowNs());
         ++sent_;
         ++tally_.sent;
-        ++eventReplies_;
-        Call(event, [this](const tavorin::ServiceFrame& reply) {
-            --eventReplies_;
-            tavorin::RoomRequest answer;
-            std::string code;
-            if (!tavorin::calls::ReadReply(reply, answer, code) || !answer.accepted) {
-                ++tally_.errors;
-                Report("event refused: " + code + " " + answer.refusal);
-            }
+        RaiseEvent(code, std::move(text));
+    }
+
+    SequenceCheck sequences_;
+    Pacer pacer_;
+    std::uint64_t sent_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The match runs: two clients a room playing real two-seat matches (bench/LoadMatchPlayer.h).
+
+// What the clients of one match run play.
+struct MatchSettings {
+    const char* name = "relay";
+    tavorin::bench::DiceSource dice = tavorin::bench::DiceSource::Roller;
+    tavorin::MyGameMode mode = tavorin::MyGameMode::Quick;
+    std::string table;  // the rooms' "m" property; empty: rooms the referee does not keep
+};
+
+class MatchLoadClient;
+
+// The two clients of one match room, on one load thread. They share the bench's bookkeeping
+// only (the name of the pair's next room, who has left the last one), never the match.
+struct MatchPair {
+    std::string base;  // the rooms' names start with it
+    int rooms = 0;     // rooms the pair has made after its first
+    int left = 0;      // members that have left the current room
+    MatchLoadClient* creator = nullptr;
+    MatchLoadClient* guest = nullptr;
+    std::string Name() const { return rooms == 0 ? base : base + "-" + std::to_string(rooms); }
+};
+
+// One player of a match room. It keeps the board and plays its seat (LoadMatchPlayer); each of
+// its actions comes a match's pace after the event that made it due: every 1/(2 x rate) s on
+// average, spread evenly between half and one and a half of that, so that the two members of
+// a room together raise `rate` events per second each, as in the relay run. When the match is
+// over both leave, the first member makes the pair's next room, the other joins it, and the
+// first sends StartGame again.
+//
+// The fan-out latency of a receipt runs from the moment the event was sent (for the services'
+// DiceRoll, the moment its RollDice was) to its arrival; the sender tells its room-mate (and
+// itself, for a DiceRoll the services send back) which receipts are due, in order, and a
+// receipt that is not the next one due counts as an error.
+class MatchLoadClient final : public NodeClient {
+public:
+    MatchLoadClient(asio::io_context& io, Tally& tally, RunState& state, const NodeTarget& target, int index,
+                    MatchPair& pair, const MatchSettings& settings)
+        : NodeClient(io, tally, state, target, index),
+          pair_(pair),
+          settings_(settings),
+          player_(settings.mode, settings.dice, static_cast<std::uint32_t>(index) * 2654435761u + 7),
+          random_(static_cast<std::uint32_t>(index) * 40503u + 11),
+          meanDelay_(1.0 / (2.0 * state.options->rate)) {
+        room_ = pair.Name();
+    }
+
+    // The first member starts the room's first match, within the first second.
+    void StartSending() override {
+        if (!Creator()) return;
+        After(std::uniform_real_distribution<double>(0, 1)(random_), [this] { StartMatch(); });
+    }
+
+    std::uint64_t Expected() const override { return expected_; }
+
+    // A receipt of an event with `code` sent at `sentNs` is due at this client.
+    void Await(std::uint8_t code, std::int64_t sentNs) {
+        awaited_.push_back({code, sentNs});
+        ++expected_;
+    }
+
+    // The other member: joins the pair's room the first member has just made.
+    void JoinNext() {
+        room_ = pair_.Name();
+        EnterRoom();
+    }
+
+private:
+    struct Awaited {
+        std::uint8_t code = 0;
+        std::int64_t sentNs = 0;
+    };
+
+    tavorin::RoomOptions CreateOptions() const override {
+        tavorin::RoomOptions options = NodeClient::CreateOptions();
+        if (!settings_.table.empty()) options.customProperties["m"] = settings_.table;
+        // The first seat as a peer-to-peer creator draws it; the referee draws its own.
+        options.customProperties["fp"] = static_cast<std::int32_t>(pair_.rooms % state_.roomSize);
+        return options;
+    }
+
+    MatchLoadClient& Partner() const { return Creator() ? *pair_.guest : *pair_.creator; }
+    bool Sending() const { return state_.sending.load(std::memory_order_relaxed); }
+    bool Measuring() const { return state_.measuring.load(std::memory_order_relaxed); }
+
+    double ActionDelay() { return std::uniform_real_distribution<double>(0.5, 1.5)(random_) * meanDelay_; }
+
+    void After(double seconds, std::function<void()> then) {
+        timer_.expires_after(Seconds(seconds));
+        timer_.async_wait([then = std::move(then)](error_code ec) {
+            if (!ec) then();
         });
     }
 
-    void SetUpFailed(const std::string& what) {
-        ++tally_.errors;
-        if (!failed_) {
-            failed_ = true;
-            state_.failed.fetch_add(1);
+    // The first member, once both are in: opens the match.
+    void StartMatch() {
+        if (!Sending()) return;
+        if (!BeginMatch()) return;
+        Send({tavorin::Code(tavorin::EnumPhoton::StartGame), {}});
+        Next();
+    }
+
+    // Seats the match from the room as this client sees it.
+    bool BeginMatch() {
+        std::vector<std::string> ids;
+        for (const tavorin::RoomPlayer& member : snapshot_.players) ids.push_back(member.userId);
+        const tavorin::RoomProperty first = snapshot_.Property("fp");
+        const auto* fp = std::get_if<std::int32_t>(&first);
+        if (!player_.Begin(ids, playerId_, fp ? *fp : 0)) {
+            ++tally_.errors;
+            Report("the match cannot be seated");
+            return false;
         }
-        Report(what);
+        if (Creator()) ++tally_.matches;
+        return true;
     }
 
-    void Lost(const std::string& what) {
-        if (closing_) return;
-        ++tally_.errors;
-        if (!state_.sending.load() && !failed_) {
-            failed_ = true;
-            state_.failed.fetch_add(1);
+    // Schedules what is due next: an event of this seat's, or leaving a finished match.
+    void Next() {
+        if (scheduled_ || !Sending()) return;
+        if (player_.Due()) {
+            scheduled_ = true;
+            After(ActionDelay(), [this] {
+                scheduled_ = false;
+                if (!Sending()) return;
+                if (auto event = player_.Act()) Send(*event);
+                Next();
+            });
+        } else if (player_.Done() && !leaving_) {
+            leaving_ = true;
+            if (Creator()) {
+                ++tally_.ended;
+                tally_.turns += static_cast<std::uint64_t>(player_.Turns());
+                if (player_.DeadBoard()) ++tally_.deadBoards;
+            }
+            After(ActionDelay(), [this] { LeaveRoom(); });
         }
-        Report(what);
     }
 
-    void Report(const std::string& what) {
-        if (reported_) return;
-        reported_ = true;
-        if (state_.reports.fetch_add(1) < 5) std::fprintf(stderr, "node client %d: %s\n", index_, what.c_str());
+    void Send(const tavorin::bench::LoadMatchPlayer::Event& event) {
+        const std::int64_t now = NowNs();
+        if (event.code == static_cast<std::uint8_t>(tavorin::EnumGame::RollDice)) {
+            // Consumed by the referee; the DiceRoll it draws is the event relayed, to both.
+            constexpr auto kDiceRoll = static_cast<std::uint8_t>(tavorin::EnumGame::DiceRoll);
+            Await(kDiceRoll, now);
+            Partner().Await(kDiceRoll, now);
+            if (Measuring()) ++tally_.rollRequests;
+        } else {
+            Partner().Await(event.code, now);
+        }
+        if (Measuring()) ++tally_.sent;
+        RaiseEvent(event.code, event.content);
     }
 
-    Tally& tally_;
-    RunState& state_;
-    const NodeTarget& target_;
-    int index_;
-    int seat_;
-    std::string room_;
-    websocket::stream<tcp::socket> ws_;
-    beast::flat_buffer input_;
-    std::deque<std::string> outbox_;
-    bool writing_ = false;
-    std::uint32_t nextId_ = 1;
-    std::unordered_map<std::uint32_t, ReplyHandler> replies_;
-    asio::steady_timer timer_;
-    SequenceCheck sequences_;
-    Pacer pacer_;
-    std::string playerId_;
-    std::uint64_t sent_ = 0;
-    std::uint64_t eventReplies_ = 0;  // events sent whose reply has not come
-    int members_ = 0;
-    bool signedIn_ = false;
-    bool full_ = false;
-    bool failed_ = false;
-    bool closing_ = false;
-    bool reported_ = false;
+    void OnEvent(const tavorin::RoomMessage& message, std::int64_t now) override {
+        if (awaited_.empty() || awaited_.front().code != message.code) {
+            ++tally_.errors;
+            Report("event " + std::to_string(message.code) + " was not the next one due");
+        } else {
+            ++tally_.delivered;
+            tally_.latencies.push_back(now - awaited_.front().sentNs);
+            awaited_.pop_front();
+        }
+        if (message.code == tavorin::Code(tavorin::EnumPhoton::StartGame)) {
+            if (BeginMatch()) Next();
+            return;
+        }
+        if (!player_.Receive(message.code, message.content, SenderId(message.player.actorNumber))) {
+            ++tally_.errors;
+            Report("event " + std::to_string(message.code) + " refused by the board: " + player_.Problem());
+            return;
+        }
+        Next();
+    }
+
+    // The player id of the member with `actor`; empty for the services.
+    std::string SenderId(int actor) const {
+        if (actor == tavorin::kServicesActor) return {};
+        const tavorin::RoomPlayer* member = snapshot_.FindPlayer(actor);
+        return member ? member->userId : "?";
+    }
+
+    void OnRoomChange(const tavorin::RoomMessage& message) override {
+        using Kind = tavorin::RoomMessage::Kind;
+        switch (message.kind) {
+        case Kind::JoinedRoom:
+            snapshot_ = message.room;
+            // The pair's next room is made: the other member follows.
+            if (Creator() && pair_.rooms > 0) Partner().JoinNext();
+            return;
+        case Kind::PlayerEntered:
+            snapshot_ = message.room;
+            if (Creator() && pair_.rooms > 0 && snapshot_.PlayerCount() == state_.roomSize && Sending())
+                After(ActionDelay(), [this] { StartMatch(); });
+            return;
+        case Kind::PlayerLeft:
+            snapshot_ = message.room;
+            if (!player_.Done() && !Closing()) {
+                ++tally_.errors;
+                Report("the room-mate left a match that was not over");
+            }
+            return;
+        case Kind::LeftRoom:
+            if (!leaving_) {
+                if (!Closing()) {
+                    ++tally_.errors;
+                    Report("left a room it did not leave");
+                }
+                return;
+            }
+            leaving_ = false;
+            snapshot_ = {};
+            if (++pair_.left == state_.roomSize) {
+                pair_.left = 0;
+                ++pair_.rooms;
+                if (Sending()) pair_.creator->MakeNext();
+            }
+            return;
+        default: return;
+        }
+    }
+
+    void MakeNext() {
+        room_ = pair_.Name();
+        EnterRoom();
+    }
+
+    MatchPair& pair_;
+    const MatchSettings& settings_;
+    tavorin::bench::LoadMatchPlayer player_;
+    std::mt19937 random_;
+    double meanDelay_;
+    tavorin::RoomSnapshot snapshot_;
+    std::deque<Awaited> awaited_;
+    std::uint64_t expected_ = 0;
+    bool scheduled_ = false;  // an action of this client's waits on the timer
+    bool leaving_ = false;
 };
-
 
 // A node of tavorin-services in this process, on SQLite files in a folder of its own that
 // goes with it. Its limits are the node's defaults but for the number of connections, which
@@ -1113,7 +1522,8 @@ private:
 class LocalNode {
 public:
     // Null with `why` set when no node could be started.
-    static std::unique_ptr<LocalNode> Start(const Options& options, std::string& why) {
+    // A null `log` leaves the node its own (standard error).
+    static std::unique_ptr<LocalNode> Start(const Options& options, std::shared_ptr<tavorin::Log> log, std::string& why) {
         char folder[] = "/tmp/tavorin-load-node-XXXXXX";
         if (!mkdtemp(folder)) {
             why = "mkdtemp failed";
@@ -1121,6 +1531,7 @@ public:
         }
         std::unique_ptr<LocalNode> local(new LocalNode(folder));
         tavorin::server::NodeOptions nodeOptions;
+        if (log) nodeOptions.log = std::move(log);
         nodeOptions.limits.maxConnections =
             std::max<std::size_t>(nodeOptions.limits.maxConnections, static_cast<std::size_t>(options.clients) + 64);
         local->applicationId_ = nodeOptions.settings.PhotonAppID;
@@ -1151,17 +1562,69 @@ private:
     std::unique_ptr<tavorin::server::ServiceNode> node_;
 };
 
-Figures RunNode(const Options& options, const Cores& cores) {
+// The node's lines while a match run goes on: counted, the first few kept to show at the end,
+// so that the referee's line for every match started does not run through the figures.
+class QuietLog final : public tavorin::Log {
+public:
+    void Write(std::string_view line) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (line.find(kDeadBoardLine) != std::string_view::npos) ++deadBoards_;
+        // The first few, and the first few of another kind than the referee's notes on rooms.
+        const bool routine = line.rfind("Referee: room", 0) == 0;
+        if ((routine ? routine_ : other_) < 3) {
+            ++(routine ? routine_ : other_);
+            kept_.emplace_back(line);
+        }
+        ++count_;
+    }
+    std::uint64_t Count() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return count_;
+    }
+    // Matches the referee ended on a dead board: the clients' boards should have ended as many.
+    std::uint64_t DeadBoards() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return deadBoards_;
+    }
+    std::vector<std::string> Kept() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return kept_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> kept_;
+    int routine_ = 0;
+    int other_ = 0;
+    std::uint64_t count_ = 0;
+    std::uint64_t deadBoards_ = 0;
+    // What MatchReferee writes when a dead board ends a match.
+    static constexpr std::string_view kDeadBoardLine = "no pawn can move any more";
+};
+
+// A node run: the node on the server core, the clients `make` builds, the usual set-up, one
+// sending window.
+struct NodeRunPlan {
+    const char* name = "node";
+    int roomSize = 4;
+    int group = 1;  // consecutive clients kept together on one load thread
+    std::function<std::unique_ptr<NodeClient>(LoadThreads&, RunState&, const NodeTarget&, int index)> make;
+    std::shared_ptr<tavorin::Log> log;  // null: the node's own (standard error)
+    double warmUp = 0;                  // sending before the measured window opens (seconds)
+    bool schedulerTime = false;         // the server's CPU time from schedstat, not from the ticks
+};
+
+Figures RunNodeLoad(const Options& options, const Cores& cores, const NodeRunPlan& plan) {
     Figures figures;
-    figures.name = "node";
+    figures.name = plan.name;
     figures.clients = options.clients;
-    figures.rooms = options.rooms;
+    figures.rooms = options.clients / plan.roomSize;
     // Threads inherit the affinity of the thread that starts them: the node is started while
     // this thread is on the server core alone, so its I/O thread (and its store worker) stay
     // there, and this thread goes back to the load cores afterwards.
     PinThisThread({cores.server});
     std::string why;
-    std::unique_ptr<LocalNode> node = LocalNode::Start(options, why);
+    std::unique_ptr<LocalNode> node = LocalNode::Start(options, plan.log, why);
     PinThisThread(cores.load);
     if (!node) {
         figures.note = why;
@@ -1175,11 +1638,10 @@ Figures RunNode(const Options& options, const Cores& cores) {
 
     RunState state;
     state.options = &options;
-    state.roomSize = options.clients / options.rooms;
-    LoadThreads threads(options.threads, cores.load);
+    state.roomSize = plan.roomSize;
+    LoadThreads threads(options.threads, cores.load, plan.group);
     std::vector<std::unique_ptr<NodeClient>> clients;
-    for (int i = 0; i < options.clients; ++i)
-        clients.push_back(std::make_unique<NodeClient>(threads.Context(i), threads.TallyOf(i), state, target, i));
+    for (int i = 0; i < options.clients; ++i) clients.push_back(plan.make(threads, state, target, i));
     threads.Start();
     auto setUp = [&]() -> bool {
         OnEachClient<NodeClient>(threads, clients, [](NodeClient& c) { c.SignIn(); });
@@ -1187,7 +1649,7 @@ Figures RunNode(const Options& options, const Cores& cores) {
         OnEachClient<NodeClient>(threads, clients, [](NodeClient& c) {
             if (c.Creator()) c.EnterRoom();
         });
-        if (!AwaitReady(state, state.joined, options.rooms, 60, "node rooms made")) return false;
+        if (!AwaitReady(state, state.joined, figures.rooms, 60, "node rooms made")) return false;
         OnEachClient<NodeClient>(threads, clients, [](NodeClient& c) {
             if (!c.Creator()) c.EnterRoom();
         });
@@ -1195,22 +1657,25 @@ Figures RunNode(const Options& options, const Cores& cores) {
     };
     auto setUpStart = Clock::now();
     if (!setUp()) {
-        CloseAll(threads, clients);
+        CloseAll(threads, clients, state);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         threads.Stop();
         node->Stop();
         figures.note = "set-up failed";
         return figures;
     }
-    std::printf("[node] set-up (sign-in, rooms) of %d clients took %.2f s\n", options.clients,
+    std::printf("[%s] set-up (sign-in, rooms) of %d clients took %.2f s\n", plan.name, options.clients,
                 std::chrono::duration<double>(Clock::now() - setUpStart).count());
     std::fflush(stdout);
-    Sending sending = RunSending(threads, clients, state, [&] { return PinnedCpuSeconds(0, cores.server); });
+    Sending sending =
+        RunSending(threads, clients, state, [&] { return plan.schedulerTime ? PinnedRunSeconds(cores.server) : PinnedCpuSeconds(0, cores.server); },
+                   plan.warmUp);
     figures.seconds = sending.seconds;
     figures.serverCpu = sending.serverCpu;
+    figures.serverCpuSeconds = sending.serverCpuSeconds;
     std::atomic<std::uint64_t> missingReplies{0};
     OnEachClient<NodeClient>(threads, clients, [&](NodeClient& c) { missingReplies.fetch_add(c.MissingReplies()); });
-    CloseAll(threads, clients);
+    CloseAll(threads, clients, state);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     threads.Stop();
     node->Stop();
@@ -1220,10 +1685,68 @@ Figures RunNode(const Options& options, const Cores& cores) {
     return figures;
 }
 
+// The relay run of fake events in rooms of --clients/--rooms.
+Figures RunNode(const Options& options, const Cores& cores) {
+    NodeRunPlan plan;
+    plan.name = "node";
+    plan.roomSize = options.clients / options.rooms;
+    plan.make = [](LoadThreads& threads, RunState& state, const NodeTarget& target, int i) -> std::unique_ptr<NodeClient> {
+        return std::make_unique<EventLoadClient>(threads.Context(i), threads.TallyOf(i), state, target, i);
+    };
+    return RunNodeLoad(options, cores, plan);
+}
+
+// A match run: two clients a room, every room a two-seat match after another. The first
+// matches start within the first second of sending (all at once they would be a burst of
+// StartGame the steady load never has), and the measured window opens a few seconds later.
+constexpr double kMatchWarmUp = 3;
+
+Figures RunMatch(const Options& options, const Cores& cores, const MatchSettings& settings) {
+    constexpr int kSeats = 2;
+    std::vector<MatchPair> pairs(static_cast<std::size_t>(options.clients / kSeats));
+    auto log = std::make_shared<QuietLog>();
+    NodeRunPlan plan;
+    plan.name = settings.name;
+    plan.roomSize = kSeats;
+    plan.group = kSeats;  // the two members of a room on one thread: they share their MatchPair
+    plan.log = log;
+    plan.warmUp = kMatchWarmUp;
+    plan.schedulerTime = true;
+    plan.make = [&](LoadThreads& threads, RunState& state, const NodeTarget& target, int i) -> std::unique_ptr<NodeClient> {
+        MatchPair& pair = pairs[static_cast<std::size_t>(i / kSeats)];
+        if (pair.base.empty()) pair.base = "load-" + target.runTag + "-" + std::to_string(i / kSeats);
+        auto client = std::make_unique<MatchLoadClient>(threads.Context(i), threads.TallyOf(i), state, target, i, pair,
+                                                        settings);
+        (i % kSeats == 0 ? pair.creator : pair.guest) = client.get();
+        return client;
+    };
+    Figures figures = RunNodeLoad(options, cores, plan);
+    figures.nodeLines = log->Count();
+    figures.refereeDeadBoards = log->DeadBoards();
+    figures.firstNodeLines = log->Kept();
+    return figures;
+}
+
 // ---------------------------------------------------------------------------------------------
+
+// The rule set of a two-seat or practice table's "m" value ("QuickTwoPlayer10"; a practice
+// table plays for no fee, so the wallet's ledger does not follow it).
+std::optional<tavorin::MyGameMode> TwoSeatModeOf(const std::string& table) {
+    for (const auto mode : {tavorin::MyGameMode::Classic, tavorin::MyGameMode::Master, tavorin::MyGameMode::Quick}) {
+        for (const auto type : {tavorin::MyGameType::TwoPlayer, tavorin::MyGameType::Practice}) {
+            const std::string prefix = std::string(tavorin::ToString(mode)) + tavorin::ToString(type);
+            const std::string fee = table.size() > prefix.size() ? table.substr(prefix.size()) : "";
+            if (table.rfind(prefix, 0) == 0 && !fee.empty() && fee.size() <= 9 &&
+                std::all_of(fee.begin(), fee.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return mode;
+        }
+    }
+    return std::nullopt;
+}
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&]() -> std::string {
@@ -1241,20 +1764,45 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg == "--threads") {
             options.threads = std::atoi(value().c_str());
         } else if (arg == "--only") {
-            std::string which = value();
-            options.runNode = which == "node";
-            options.runRedis = which == "redis";
-            if (!options.runNode && !options.runRedis) Die("--only takes node or redis");
+            only = value();
+        } else if (arg == "--match") {
+            options.match = true;
+        } else if (arg == "--table") {
+            options.table = value();
+        } else if (arg == "--rounds") {
+            options.rounds = std::atoi(value().c_str());
         } else if (arg == "--help") {
             std::printf(
                 "bench_ServicesLoad [--clients N] [--rooms R] [--seconds S] [--rate E] [--threads T] [--only node|redis]\n"
                 "  N clients (2000) in R rooms (N/4) send E room events per second each (1.33: a roll and a\n"
                 "  move every 1-2 s) for S seconds (20), against one tavorin-services node and then through\n"
-                "  Redis publish/subscribe; T load threads (4).\n");
+                "  Redis publish/subscribe; T load threads (4).\n"
+                "bench_ServicesLoad --match [--table M] [--clients N] [--seconds S] [--rate E] [--threads T]\n"
+                "                   [--rounds K] [--only relay|checked]\n"
+                "  N clients (2000) in N/2 rooms play two-seat matches, one after another, at E events per\n"
+                "  second per client, for S seconds in each of two runs against the node: rooms it only\n"
+                "  relays (the roller draws its own dice), then rooms its referee keeps (\"m\" = M,\n"
+                "  QuickTwoPlayer10; the services draw the dice), K times in turn (1). Prints the node's CPU\n"
+                "  time per relayed event in each, and what the checks add.\n");
             std::exit(0);
         } else {
             Die("unknown option " + std::string(arg) + " (see --help)");
         }
+    }
+    if (options.match) {
+        options.runNode = options.runRedis = false;
+        options.runRelay = only.empty() || only == "relay";
+        options.runChecked = only.empty() || only == "checked";
+        if (!options.runRelay && !options.runChecked) Die("--only takes relay or checked with --match");
+        if (!TwoSeatModeOf(options.table)) Die("--table takes a two-seat or practice table, e.g. QuickTwoPlayer10");
+        if (options.rooms != 0 && options.rooms * 2 != options.clients) Die("--match seats two clients a room");
+        if (options.clients % 2 != 0) Die("--match needs an even number of clients");
+        if (options.rounds < 1) Die("--rounds must be positive");
+        options.rooms = options.clients / 2;
+    } else if (!only.empty()) {
+        options.runNode = only == "node";
+        options.runRedis = only == "redis";
+        if (!options.runNode && !options.runRedis) Die("--only takes node or redis");
     }
     if (options.rooms == 0) options.rooms = options.clients / 4;
     if (options.clients < 2 || options.rooms < 1 || options.clients % options.rooms != 0)
@@ -1263,6 +1811,63 @@ Options ParseOptions(int argc, char** argv) {
     if (roomSize < 2 || roomSize > 16) Die("a room holds 2 to 16 clients");
     if (options.seconds <= 0 || options.rate <= 0 || options.threads < 1) Die("--seconds, --rate and --threads must be positive");
     return options;
+}
+
+// The match mode: the relayed run, the checked run (--rounds times, in turn, so that a change
+// in what else the machine runs falls on both), and what the checks add.
+int RunMatches(const Options& options, const Cores& cores) {
+    std::printf("%d clients in %d two-seat rooms playing matches, %.2f events/s per client, %.0f s each run, %d round%s;"
+                " checked rooms \"m\" = %s\n",
+                options.clients, options.rooms, options.rate, options.seconds, options.rounds,
+                options.rounds == 1 ? "" : "s", options.table.c_str());
+    std::printf("%s\n", kCostDefinition);
+    std::printf("the clients start %.0f s before the measured window opens; receipts and latencies count the whole run\n",
+                kMatchWarmUp);
+    std::fflush(stdout);
+    const tavorin::MyGameMode mode = *TwoSeatModeOf(options.table);
+    const MatchSettings relayed{"relay", tavorin::bench::DiceSource::Roller, mode, ""};
+    const MatchSettings checked{"checked", tavorin::bench::DiceSource::Services, mode, options.table};
+    std::vector<Figures> relays;
+    std::vector<Figures> checks;
+    for (int round = 0; round < options.rounds; ++round) {
+        if (options.runRelay) relays.push_back(RunMatch(options, cores, relayed));
+        if (options.runChecked) checks.push_back(RunMatch(options, cores, checked));
+    }
+    // Every run's figures, then the runs of each kind together.
+    struct Total {
+        double cpuSeconds = 0;
+        std::uint64_t events = 0;
+        std::uint64_t errors = 0;
+        bool ran = false;
+        double Cost() const { return events == 0 ? 0 : 1e6 * cpuSeconds / static_cast<double>(events); }
+    };
+    auto total = [](std::vector<Figures>& runs) {
+        Total t;
+        for (Figures& f : runs) {
+            PrintMatch(f);
+            if (!f.ran) continue;
+            t.ran = true;
+            t.cpuSeconds += f.serverCpuSeconds;
+            t.events += f.tally.sent;
+            t.errors += f.tally.errors + f.tally.timeouts;
+        }
+        return t;
+    };
+    const Total relay = total(relays);
+    const Total check = total(checks);
+    if (options.rounds > 1) {
+        if (relay.ran) std::printf("[relay] all runs: %.2f us per relayed event\n", relay.Cost());
+        if (check.ran) std::printf("[checked] all runs: %.2f us per relayed event\n", check.Cost());
+    }
+    if (relay.ran && check.ran && relay.Cost() > 0) {
+        const double added = check.Cost() - relay.Cost();
+        std::printf("checks add %.2f us per event (%.1f %%)%s\n", added, 100 * added / relay.Cost(),
+                    relay.errors + check.errors == 0 ? "" : "  (with errors: see above)");
+    }
+    double load[1] = {0};
+    if (getloadavg(load, 1) < 1) load[0] = -1;
+    std::printf("load average at the end %.2f\n", load[0]);
+    return relay.ran || check.ran ? 0 : 1;
 }
 
 void RaiseOpenFileLimit() {
@@ -1286,6 +1891,7 @@ int main(int argc, char** argv) {
     if (getloadavg(load, 1) < 1) load[0] = -1;
     std::printf("cores %d online (load average %.2f: the machine may be shared); server on core %d, %d load threads on cores %s\n",
                 cores.online, load[0], cores.server, options.threads, CoreList(cores.load).c_str());
+    if (options.match) return RunMatches(options, cores);
     std::printf("%d clients in %d rooms of %d, %.2f events/s per client, %.0f s each\n", options.clients,
                 options.rooms, roomSize, options.rate, options.seconds);
     std::fflush(stdout);
