@@ -81,13 +81,13 @@ std::int64_t MatchLedger::PrizeOf(std::int64_t fee, int seats) {
 }
 
 MatchLedger::Match* MatchLedger::Find(const std::string& gameVersion, const std::string& room) {
-    const auto it = matches_.find(Key{gameVersion, room});
+    const auto it = matches_.find(RoomKeyView{gameVersion, room});
     return it == matches_.end() ? nullptr : &it->second;
 }
 
 void MatchLedger::OnRoomCreated(const std::string& gameVersion, const std::string& room, const RoomOptions& options) {
     // A name made again replaces what was followed under it: that room is gone.
-    matches_.erase(Key{gameVersion, room});
+    matches_.erase(RoomKey{gameVersion, room});
     const auto fee = FeeOf(options.customProperties);
     if (!fee || room.empty() || room.size() > 128) return;
     Match match;
@@ -97,7 +97,7 @@ void MatchLedger::OnRoomCreated(const std::string& gameVersion, const std::strin
     match.maxPlayers = options.maxPlayers;
     const std::int64_t id = match.id;
     const std::int64_t paid = match.fee;
-    matches_.emplace(Key{gameVersion, room}, std::move(match));
+    matches_.emplace(RoomKey{gameVersion, room}, std::move(match));
     Queue([id, room, paid](SqlConnection& connection) {
         connection.Execute("INSERT INTO wallet_matches (match_id, room_name, fee) VALUES (?, ?, ?)",
                            {Int(id), Text(room), Int(paid)});
@@ -175,7 +175,7 @@ void MatchLedger::OnPlaced(const std::string& gameVersion, const std::string& ro
 }
 
 void MatchLedger::OnRoomRemoved(const std::string& gameVersion, const std::string& room) {
-    matches_.erase(Key{gameVersion, room});
+    matches_.erase(RoomKey{gameVersion, room});
 }
 
 void MatchLedger::Queue(Write write) {

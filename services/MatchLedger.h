@@ -32,7 +32,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -91,7 +90,6 @@ private:
         bool started = false;
         bool finished = false;             // the first place is known
     };
-    using Key = RoomKey;
 
     Match* Find(const std::string& gameVersion, const std::string& room);
     void Start(Match& match);

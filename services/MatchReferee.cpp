@@ -68,7 +68,7 @@ void MatchReferee::Write(const std::string& line) {
 }
 
 MatchReferee::Table* MatchReferee::Find(const std::string& gameVersion, const std::string& room) {
-    const auto it = tables_.find(Key{gameVersion, room});
+    const auto it = tables_.find(RoomKeyView{gameVersion, room});
     return it == tables_.end() ? nullptr : &it->second;
 }
 
@@ -97,12 +97,13 @@ void MatchReferee::OnCreating(const std::string&, const std::string&, RoomOption
 }
 
 void MatchReferee::OnRoomCreated(const std::string& gameVersion, const std::string& room, const RoomOptions& options) {
-    const Key key{gameVersion, room};
+    const RoomKey key{gameVersion, room};
     tables_.erase(key);  // a name made again: that room is gone
     if (options.customProperties.find(kRefereedRoom) == options.customProperties.end()) return;
     const auto kind = KindOf(options.customProperties, kPrivateModeProperty);
     if (!kind) return;
     Table table;
+    table.key = key;
     table.rules = rules::RuleSet::ForMode(kind->mode);
     table.isPublic = kind->isPublic;
     table.maxPlayers = options.maxPlayers;
@@ -130,11 +131,11 @@ void MatchReferee::OnMemberLeft(const std::string& gameVersion, const std::strin
     const bool stillThere = std::any_of(table->members.begin(), table->members.end(),
                                         [&player](const RoomPlayer& m) { return m.userId == player.userId; });
     const int seat = SeatOf(*table, player.userId);
-    if (seat >= 0 && !stillThere) Depart(Key{gameVersion, room}, *table, seat);
+    if (seat >= 0 && !stillThere) Depart(*table, seat);
 }
 
 void MatchReferee::OnRoomRemoved(const std::string& gameVersion, const std::string& room) {
-    tables_.erase(Key{gameVersion, room});
+    tables_.erase(RoomKey{gameVersion, room});
 }
 
 // --- the match ---------------------------------------------------------------------------
@@ -153,7 +154,7 @@ bool MatchReferee::FromCurrent(const Table& table, const RoomPlayer& sender) con
     return !seat.bot && seat.playing && seat.id == sender.userId;
 }
 
-void MatchReferee::Start(const Key& key, Table& table) {
+void MatchReferee::Start(Table& table) {
     std::vector<std::string> ids;
     for (const RoomPlayer& member : table.members) {
         if (!member.userId.empty() && std::find(ids.begin(), ids.end(), member.userId) == ids.end()) {
@@ -182,20 +183,20 @@ void MatchReferee::Start(const Key& key, Table& table) {
     table.phase = Phase::Playing;
     table.listIndex = rules::BotListIndex(0, table.bots.delays.size());
     table.current = n > 0 ? table.firstSeat % n : 0;
-    Write("Referee: room " + key.second + " starts with " + std::to_string(n) + " seats");
-    if (CheckEnd(key, table)) return;
-    BeginTurn(key, table);
+    Write("Referee: room " + table.key.second + " starts with " + std::to_string(n) + " seats");
+    if (CheckEnd(table)) return;
+    BeginTurn(table);
 }
 
-void MatchReferee::BeginTurn(const Key& key, Table& table) {
+void MatchReferee::BeginTurn(Table& table) {
     while (table.phase == Phase::Playing) {
         rules::SeatsPlaying playing{};
         for (std::size_t s = 0; s < table.seats.size(); ++s) playing[s] = table.seats[s].playing;
         if (rules::BoardIsDead(table.state, table.rules, playing)) {
             table.deadBoard = true;
-            Write("Referee: room " + key.second + ": no pawn can move any more; the match ends");
+            Write("Referee: room " + table.key.second + ": no pawn can move any more; the match ends");
             const rules::Standing standing = rules::DeadBoardStanding(table.state, playing);
-            for (int i = 0; i < standing.count; ++i) Place(key, table, standing.seats[i]);
+            for (int i = 0; i < standing.count; ++i) Place(table, standing.seats[i]);
             table.phase = Phase::Over;
             return;
         }
@@ -210,8 +211,8 @@ void MatchReferee::BeginTurn(const Key& key, Table& table) {
             return;
         }
         if (PlayBotTurn(table)) {
-            Place(key, table, table.current);
-            if (CheckEnd(key, table)) return;
+            Place(table, table.current);
+            if (CheckEnd(table)) return;
         }
         table.current = NextPlaying(table);
     }
@@ -226,9 +227,9 @@ int MatchReferee::NextPlaying(const Table& table) const {
     return table.current;
 }
 
-void MatchReferee::NextTurn(const Key& key, Table& table) {
+void MatchReferee::NextTurn(Table& table) {
     table.current = NextPlaying(table);
-    BeginTurn(key, table);
+    BeginTurn(table);
 }
 
 bool MatchReferee::PlayBotTurn(Table& table) {
@@ -241,16 +242,16 @@ rules::FollowUp MatchReferee::PlayMove(Table& table, board::PawnId pawn) {
     return rules::PlayMove(table.state, table.rules, table.turn, pawn, table.current);
 }
 
-void MatchReferee::Place(const Key& key, Table& table, int seat) {
+void MatchReferee::Place(Table& table, int seat) {
     Seat& placed = table.seats[seat];
     if (placed.placed) return;
     placed.placed = true;
     placed.playing = false;
     table.placings.push_back(seat);
-    if (results_) results_->OnPlaced(key.first, key.second, placed.id, static_cast<int>(table.placings.size()));
+    if (results_) results_->OnPlaced(table.key.first, table.key.second, placed.id, static_cast<int>(table.placings.size()));
 }
 
-bool MatchReferee::CheckEnd(const Key& key, Table& table) {
+bool MatchReferee::CheckEnd(Table& table) {
     int playing = 0;
     int last = -1;
     for (int s = 0; s < static_cast<int>(table.seats.size()); ++s) {
@@ -260,16 +261,16 @@ bool MatchReferee::CheckEnd(const Key& key, Table& table) {
         }
     }
     if (playing > 1) return false;
-    if (last >= 0) Place(key, table, last);
+    if (last >= 0) Place(table, last);
     table.phase = Phase::Over;
     return true;
 }
 
-void MatchReferee::Depart(const Key& key, Table& table, int seat) {
+void MatchReferee::Depart(Table& table, int seat) {
     Seat& gone = table.seats[seat];
     if (!gone.playing) return;  // finished before it left: its place stands
     gone.playing = false;
-    Write("Referee: room " + key.second + ": seat " + std::to_string(seat) + " left");
+    Write("Referee: room " + table.key.second + ": seat " + std::to_string(seat) + " left");
     // Every pawn off its square first: sending one home takes its joint partner along.
     for (const board::PawnId pawn : gone.pawns) {
         const board::SquareId square = table.state.SquareOf(pawn);
@@ -278,8 +279,8 @@ void MatchReferee::Depart(const Key& key, Table& table, int seat) {
     for (const board::PawnId pawn : gone.pawns) {
         if (table.state.pawns[pawn].position >= 0) rules::SendHome(table.state, pawn);
     }
-    if (CheckEnd(key, table)) return;
-    if (seat == table.current) NextTurn(key, table);
+    if (CheckEnd(table)) return;
+    if (seat == table.current) NextTurn(table);
 }
 
 // --- events ------------------------------------------------------------------------------
@@ -290,7 +291,6 @@ MatchReferee::Judgement MatchReferee::Judge(const std::string& gameVersion, cons
     Table* table = Find(gameVersion, room);
     if (!table) return {};
     ++counts_.judged;
-    const Key key{gameVersion, room};
     switch (code) {
         case Code(EnumPhoton::StartWithBots):
             if (table->phase == Phase::Gathering) table->botsCalled = true;
@@ -300,19 +300,19 @@ MatchReferee::Judgement MatchReferee::Judge(const std::string& gameVersion, cons
             // Every client opens its match on the first start notice, whoever sends it.
             if (table->phase == Phase::Gathering &&
                 (code == Code(EnumPhoton::StartGame)) == table->isPublic) {
-                Start(key, *table);
+                Start(*table);
             }
             return {};
         case static_cast<std::uint8_t>(EnumGame::RollDice):
-            return JudgeRoll(key, *table, sender, content, post);
+            return JudgeRoll(*table, sender, content, post);
         case static_cast<std::uint8_t>(EnumGame::PawnMove):
-            return JudgeMove(key, *table, sender, content);
+            return JudgeMove(*table, sender, content);
         case Code(EnumPhoton::NextPlayerTurn):
-            return JudgeHandOver(key, *table, sender, content);
+            return JudgeHandOver(*table, sender, content);
         case Code(EnumPhoton::FinishedGame):
-            return JudgeFinished(key, *table, sender, content);
+            return JudgeFinished(*table, sender, content);
         case static_cast<std::uint8_t>(EnumGame::BoardDigest):
-            return JudgeDigest(key, *table, sender, content, post);
+            return JudgeDigest(*table, sender, content, post);
         case static_cast<std::uint8_t>(EnumGame::DiceRoll):
             return Refused("The services draw the dice in this room");
         case static_cast<std::uint8_t>(EnumGame::PawnRemove):
@@ -323,7 +323,7 @@ MatchReferee::Judgement MatchReferee::Judge(const std::string& gameVersion, cons
     }
 }
 
-MatchReferee::Judgement MatchReferee::JudgeRoll(const Key&, Table& table, const RoomPlayer& sender,
+MatchReferee::Judgement MatchReferee::JudgeRoll(Table& table, const RoomPlayer& sender,
                                                 const RoomProperty& content, Post& post) {
     const std::string* text = std::get_if<std::string>(&content);
     const auto event = text ? DecodeRollDice(*text) : std::nullopt;
@@ -344,7 +344,7 @@ MatchReferee::Judgement MatchReferee::JudgeRoll(const Key&, Table& table, const 
     return {Verdict::Consume, {}};
 }
 
-MatchReferee::Judgement MatchReferee::JudgeMove(const Key& key, Table& table, const RoomPlayer& sender,
+MatchReferee::Judgement MatchReferee::JudgeMove(Table& table, const RoomPlayer& sender,
                                                 const RoomProperty& content) {
     const std::string* text = std::get_if<std::string>(&content);
     const auto event = text ? DecodePawnMove(*text) : std::nullopt;
@@ -356,9 +356,9 @@ MatchReferee::Judgement MatchReferee::JudgeMove(const Key& key, Table& table, co
     if (!rules::CanMove(table.state, table.rules, pawn, event->steps)) return Refused("The rules do not allow that move");
     switch (PlayMove(table, pawn)) {
         case rules::FollowUp::SeatFinished:
-            Place(key, table, table.current);
+            Place(table, table.current);
             table.await = Await::HandOver;
-            CheckEnd(key, table);
+            CheckEnd(table);
             break;
         case rules::FollowUp::RollAgain: table.await = Await::Roll; break;
         default: table.await = Await::HandOver; break;
@@ -366,7 +366,7 @@ MatchReferee::Judgement MatchReferee::JudgeMove(const Key& key, Table& table, co
     return {};
 }
 
-MatchReferee::Judgement MatchReferee::JudgeHandOver(const Key& key, Table& table, const RoomPlayer& sender,
+MatchReferee::Judgement MatchReferee::JudgeHandOver(Table& table, const RoomPlayer& sender,
                                                     const RoomProperty& content) {
     const auto seat = DecodeNextPlayerTurn(content, static_cast<int>(std::max<std::size_t>(1, table.seats.size())));
     if (!seat) return Refused("Malformed hand-over");
@@ -375,11 +375,11 @@ MatchReferee::Judgement MatchReferee::JudgeHandOver(const Key& key, Table& table
     // A seat that has just finished still hands its turn on.
     if (current.bot || current.id != sender.userId || *seat != table.current) return Refused("Not this player's turn");
     // The turn may pass at any point of it: the player's own clock can run out.
-    NextTurn(key, table);
+    NextTurn(table);
     return {};
 }
 
-MatchReferee::Judgement MatchReferee::JudgeFinished(const Key&, Table& table, const RoomPlayer& sender,
+MatchReferee::Judgement MatchReferee::JudgeFinished(Table& table, const RoomPlayer& sender,
                                                     const RoomProperty& content) {
     const auto id = DecodeFinishedGame(content);
     if (!id || *id != sender.userId) return Refused("A player reports only its own finish");
@@ -390,7 +390,7 @@ MatchReferee::Judgement MatchReferee::JudgeFinished(const Key&, Table& table, co
     return {};
 }
 
-MatchReferee::Judgement MatchReferee::JudgeDigest(const Key& key, Table& table, const RoomPlayer& sender,
+MatchReferee::Judgement MatchReferee::JudgeDigest(Table& table, const RoomPlayer& sender,
                                                   const RoomProperty& content, Post& post) {
     const std::string* text = std::get_if<std::string>(&content);
     const auto event = text ? DecodeBoardDigest(*text) : std::nullopt;
@@ -403,12 +403,12 @@ MatchReferee::Judgement MatchReferee::JudgeDigest(const Key& key, Table& table, 
                                      [&event](const KeptTurn& k) { return k.digest == event->digest; });
     if (another) {
         // The board is one the services held, only counted under another turn.
-        Write("Referee: room " + key.second + ": " + sender.userId + " counts turns differently at turn " +
+        Write("Referee: room " + table.key.second + ": " + sender.userId + " counts turns differently at turn " +
               std::to_string(event->turn));
         return {Verdict::Consume, {}};
     }
     ++counts_.mismatches;
-    Write("Referee: room " + key.second + ": the board of " + sender.userId + " differs at turn " +
+    Write("Referee: room " + table.key.second + ": the board of " + sender.userId + " differs at turn " +
           std::to_string(event->turn));
     const int seats = static_cast<int>(table.seats.size());
     post.ToSender(static_cast<std::uint8_t>(EnumGame::BoardMismatch),
@@ -417,7 +417,7 @@ MatchReferee::Judgement MatchReferee::JudgeDigest(const Key& key, Table& table, 
 }
 
 std::optional<MatchReferee::View> MatchReferee::Inspect(const std::string& gameVersion, const std::string& room) const {
-    const auto it = tables_.find(Key{gameVersion, room});
+    const auto it = tables_.find(RoomKeyView{gameVersion, room});
     if (it == tables_.end()) return std::nullopt;
     const Table& table = it->second;
     View view;

@@ -41,7 +41,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +123,7 @@ private:
         BoardState board;
     };
     struct Table {
+        RoomKey key;  // game version, room name
         rules::RuleSet rules;
         bool isPublic = true;
         int maxPlayers = 0;
@@ -144,35 +144,34 @@ private:
         bool deadBoard = false;
         std::deque<KeptTurn> kept;
     };
-    using Key = RoomKey;
 
     Table* Find(const std::string& gameVersion, const std::string& room);
     static Judgement Refuse(std::string why);
     Judgement Refused(std::string why);
 
-    void Start(const Key& key, Table& table);
+    void Start(Table& table);
     // The turn of table.current begins: a dead board ends the match instead; a bot's turn is
     // played through, and so on until a human's turn begins or the match is over.
-    void BeginTurn(const Key& key, Table& table);
+    void BeginTurn(Table& table);
     // One bot's turn; true when its seat finished.
     bool PlayBotTurn(Table& table);
     // Plays the chosen pawn's move for the value in table.turn; the follow-up of its arrivals.
     rules::FollowUp PlayMove(Table& table, board::PawnId pawn);
-    void Place(const Key& key, Table& table, int seat);
+    void Place(Table& table, int seat);
     // Places the last seat and ends the match when at most one seat still plays; true then.
-    bool CheckEnd(const Key& key, Table& table);
+    bool CheckEnd(Table& table);
     int NextPlaying(const Table& table) const;
-    void NextTurn(const Key& key, Table& table);
-    void Depart(const Key& key, Table& table, int seat);
+    void NextTurn(Table& table);
+    void Depart(Table& table, int seat);
     int SeatOf(const Table& table, const std::string& playerId) const;
     // The current seat, when it is a human's and `sender` is its player.
     bool FromCurrent(const Table& table, const RoomPlayer& sender) const;
 
-    Judgement JudgeRoll(const Key& key, Table& table, const RoomPlayer& sender, const RoomProperty& content, Post& post);
-    Judgement JudgeMove(const Key& key, Table& table, const RoomPlayer& sender, const RoomProperty& content);
-    Judgement JudgeHandOver(const Key& key, Table& table, const RoomPlayer& sender, const RoomProperty& content);
-    Judgement JudgeFinished(const Key& key, Table& table, const RoomPlayer& sender, const RoomProperty& content);
-    Judgement JudgeDigest(const Key& key, Table& table, const RoomPlayer& sender, const RoomProperty& content, Post& post);
+    Judgement JudgeRoll(Table& table, const RoomPlayer& sender, const RoomProperty& content, Post& post);
+    Judgement JudgeMove(Table& table, const RoomPlayer& sender, const RoomProperty& content);
+    Judgement JudgeHandOver(Table& table, const RoomPlayer& sender, const RoomProperty& content);
+    Judgement JudgeFinished(Table& table, const RoomPlayer& sender, const RoomProperty& content);
+    Judgement JudgeDigest(Table& table, const RoomPlayer& sender, const RoomProperty& content, Post& post);
 
     void Write(const std::string& line);
 
