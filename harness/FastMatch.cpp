@@ -25,6 +25,7 @@ MatchRecord FastMatch::Play() {
     listIndex_ = rules::BotListIndex(0, setup_.botDelays.size());
     record_.placings.reserve(board::kPositions);
     for (int seat = 0; seat < setup_.seats; ++seat) basePawns_[seat] = board::kPawnsPerSeat;
+    botDice_ = rules::BotDiceValues(setup_.botDiceValues, setup_.botDelays.size());
     while (!ended_) {
         // The match controller looks at the board as each turn is about to start.
         if (BoardDead()) {
@@ -53,16 +54,20 @@ MatchRecord FastMatch::Play() {
 }
 
 bool FastMatch::BoardDead() const {
-    // A pawn in its base always leaves on a 6, and without the home lock and joints a pawn
-    // on the board can always move by one: the full test is needed only past both.
-    if (!(rules_.homeLock || rules_.joints)) return false;
+    // A pawn in its base leaves on a 6, and without the home lock and joints a pawn on the
+    // board can always move by one: with a bot list that shows both (every real one does),
+    // the full test is needed only past both.
+    const bool sixAndOne = (botDice_ & 0x42u) == 0x42u;
+    if (sixAndOne && !(rules_.homeLock || rules_.joints)) return false;
     rules::SeatsPlaying playing{};
+    rules::SeatDice dice{};
     for (int seat = 0; seat < setup_.seats; ++seat) {
         if (finished_[seat]) continue;
-        if (basePawns_[seat] > 0) return false;
+        if (sixAndOne && basePawns_[seat] > 0) return false;
         playing[seat] = true;
+        dice[seat] = botDice_;
     }
-    return rules::BoardIsDead(state_, rules_, playing);
+    return rules::BoardIsDead(state_, rules_, playing, dice);
 }
 
 std::string FastMatch::CheckBasePawns() const {

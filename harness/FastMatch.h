@@ -45,6 +45,7 @@ private:
     // Each seat's pawns in its base: one leaves with each move from a base, each capture
     // sends one back.
     std::array<int, board::kPositions> basePawns_{};
+    unsigned botDice_ = 0;  // the values the bots roll from their list (rules::BotDiceValues)
     bool ended_ = false;
     MatchRecord record_;
 };

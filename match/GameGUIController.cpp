@@ -451,7 +451,13 @@ rules::SeatsPlaying GameGUIController::SeatsStillPlaying() const {
 
 bool GameGUIController::EndIfBoardIsDead() {
     const rules::SeatsPlaying playing = SeatsStillPlaying();
-    if (!rules::BoardIsDead(board_->State(), game_->Rules(), playing)) return false;
+    // A person's die shows every value; a bot rolls only what the room's list holds.
+    const unsigned botDice = rules::BotDiceValues(state_.table.botDiceValues, state_.table.botDelays.size());
+    rules::SeatDice dice{};
+    for (int s = 0; s < static_cast<int>(state_.playerObjects.size()) && s < board::kPositions; ++s) {
+        dice[s] = state_.playerObjects[s]->isBot ? botDice : rules::kEveryValue;
+    }
+    if (!rules::BoardIsDead(board_->State(), game_->Rules(), playing, dice)) return false;
     const rules::Standing standing = rules::DeadBoardStanding(board_->State(), playing);
     ports_.board.log.Write("The board can no longer change: the match ends with " + std::to_string(standing.count) +
                            " seats placed by their pawns");

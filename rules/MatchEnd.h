@@ -6,20 +6,34 @@
 // places left in this order: more pawns home first, then more squares travelled along their
 // paths (leaving the base counts as one), then the lower seat index.
 //
+// "Any value" is any value the seat can be dealt: a person's die shows every value, but a bot
+// rolls only what its room's list holds, and that list never shows a 2 (rules/BotMoves.h). A
+// board that only a 2 would move can therefore never change once only bots play on it.
+//
 // Every client and the services look at the board at the same moment, when a turn is about
 // to start, so all of them end the same match at the same turn.
 
 #include "rules/LudoRules.h"
 
 #include <array>
+#include <cstddef>
+#include <vector>
 
 namespace tavorin::rules {
 
 // `playing[s]`: seat s still takes turns (neither finished nor gone).
 using SeatsPlaying = std::array<bool, board::kPositions>;
 
-// No seat still playing can move any of its pawns with any value from 1 to 6. False when no
-// seat is playing.
+// The dice values each seat can be dealt: bit v for value v (1 to 6).
+using SeatDice = std::array<unsigned, board::kPositions>;
+inline constexpr unsigned kEveryValue = 0x7Eu;
+// What a bot rolls from its room's list: the values at the read positions its `pauses` allow.
+unsigned BotDiceValues(const std::vector<int>& diceValues, std::size_t pauses);
+
+// No seat still playing can move any of its pawns with any value it can be dealt. False when
+// no seat is playing.
+bool BoardIsDead(const BoardState& state, const RuleSet& rules, const SeatsPlaying& playing, const SeatDice& dice);
+// The same with every value for every seat.
 bool BoardIsDead(const BoardState& state, const RuleSet& rules, const SeatsPlaying& playing);
 
 // The values from 1 to 6 that move some pawn of a seat still playing: bit v for value v.

@@ -191,8 +191,13 @@ void MatchReferee::Start(Table& table) {
 void MatchReferee::BeginTurn(Table& table) {
     while (table.phase == Phase::Playing) {
         rules::SeatsPlaying playing{};
-        for (std::size_t s = 0; s < table.seats.size(); ++s) playing[s] = table.seats[s].playing;
-        if (rules::BoardIsDead(table.state, table.rules, playing)) {
+        rules::SeatDice dice{};
+        const unsigned botDice = rules::BotDiceValues(table.bots.diceValues, table.bots.delays.size());
+        for (std::size_t s = 0; s < table.seats.size(); ++s) {
+            playing[s] = table.seats[s].playing;
+            dice[s] = table.seats[s].bot ? botDice : rules::kEveryValue;
+        }
+        if (rules::BoardIsDead(table.state, table.rules, playing, dice)) {
             table.deadBoard = true;
             Write("Referee: room " + table.key.second + ": no pawn can move any more; the match ends");
             const rules::Standing standing = rules::DeadBoardStanding(table.state, playing);

@@ -21,7 +21,9 @@ struct OfflineMatch {
         table.type = opponents.size() == 1 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
         table.requiredPlayers = static_cast<int>(opponents.size()) + 1;
         table.firstPlayerInGame = firstSeat;
-        table.botDiceValues = {3, 4, 5, 1, 3, 4};
+        // With two pauses the bots read only the first two values: a 3 first, then a 6, without
+        // which they could never leave their bases and the board would be dead at once.
+        table.botDiceValues = {6, 3, 5, 1, 3, 4};
         table.botDelays = {2.0f, 2.2f};
         session.nameMy = "Me";
         for (std::size_t i = 0; i < opponents.size(); ++i) {

@@ -68,6 +68,46 @@ TEST(DeadBoard, AlivesAndDeadsAsTheMoveTestSays) {
     EXPECT_FALSE(BoardIsDead(classic.state, classic.rules, kTwo)) << "without a lock the home column is open";
 }
 
+// In Master, a joint one square before the closed home lock moves only by half a 2: the bots,
+// whose list never shows a 2, can never move it, a person can.
+TEST(DeadBoard, ABoardOnlyATwoMovesIsDeadWhenOnlyBotsPlayOnIt) {
+    Board b(MyGameMode::Master, 2);
+    for (int seat = 0; seat < 2; ++seat) {
+        b.Put(seat, 0, kLastSharedIndex - 1);
+        b.Put(seat, 1, kLastSharedIndex - 1);
+        b.Put(seat, 2, kHome);
+        b.Put(seat, 3, kHome);
+        const PawnId main = MakePawnId(b.Position(seat), 1);
+        const PawnId other = MakePawnId(b.Position(seat), 0);
+        b.state.pawns[main].partner = other;
+        b.state.pawns[main].mainInJoint = true;
+        b.state.pawns[other].partner = main;
+    }
+    ASSERT_TRUE(CanMove(b.state, b.rules, MakePawnId(0, 0), 2));
+    const unsigned bots = BotDiceValues({1, 3, 4, 5, 6, 6, 3}, 7);
+    EXPECT_EQ(bots, (1u << 1) | (1u << 3) | (1u << 4) | (1u << 5) | (1u << 6));
+    EXPECT_EQ(BotDiceValues({2, 6}, 1), 1u << 2) << "only the read positions count";
+
+    struct Case {
+        const char* what;
+        SeatDice dice;
+        bool dead;
+    };
+    const Case cases[] = {
+        {"every value for both", {kEveryValue, kEveryValue, 0, 0}, false},
+        {"two bots", {bots, bots, 0, 0}, true},
+        {"a person and a bot", {kEveryValue, bots, 0, 0}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BoardIsDead(b.state, b.rules, kTwo, c.dice), c.dead) << c.what;
+    EXPECT_FALSE(BoardIsDead(b.state, b.rules, kTwo));
+
+    // Bots whose list holds no 6 never leave their bases either.
+    Board base(MyGameMode::Classic, 2);
+    EXPECT_FALSE(BoardIsDead(base.state, base.rules, kTwo, {bots, bots, 0, 0}));
+    const unsigned noSix = BotDiceValues({1, 3, 4}, 3);
+    EXPECT_TRUE(BoardIsDead(base.state, base.rules, kTwo, {noSix, noSix, 0, 0}));
+}
+
 TEST(DeadBoard, StandingByPawnsHomeThenSquaresTravelledThenSeat) {
     Board b(MyGameMode::Master, 4);
     // seat 0: one pawn home; seat 1: none home, far along; seat 2: none home, behind seat 1;
