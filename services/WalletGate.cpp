@@ -100,22 +100,37 @@ void WalletGate::CheckPrize(SqlConnection& connection, const std::string& player
     bool won = false;
     bool finished = false;
     bool finishMayComeYet = false;
+    bool feeUnpaid = false;
+    bool feeMayComeYet = false;
     for (std::size_t i = 0; i < matches.Size(); ++i) {
         const sql::Row match = matches.At(i);
+        const std::int64_t startedAt = match.Int("started");
+        const bool recent = startedAt > 0 && clock_() - startedAt < kFinishWaitSeconds;
         if (match.IsNull("winner")) {
-            const std::int64_t startedAt = match.Int("started");
-            if (startedAt > 0 && clock_() - startedAt < kFinishWaitSeconds) finishMayComeYet = true;
+            if (recent) finishMayComeYet = true;
             continue;
         }
         finished = true;
         if (match.Text("winner") != player) continue;
         won = true;
         if (match.Int("prize") <= 0 || match.Int("prize") != change.amount || match.Int("prize_paid") != 0) continue;
+        // The prize is the table's fees: a winner who never paid its own would be paid coins
+        // nobody put in. The fee travels first, but may still be on its way.
+        const Result seat = connection.Execute(
+            "SELECT fee_paid FROM wallet_match_seats WHERE match_id = ? AND PlayFavID = ?",
+            {Int(match.Int("match_id")), Text(player)});
+        if (seat.Empty() || seat.At(0).Int("fee_paid") == 0) {
+            feeUnpaid = true;
+            if (recent) feeMayComeYet = true;
+            continue;
+        }
         const Result marked = connection.Execute(
             "UPDATE wallet_matches SET prize_paid = 1 WHERE match_id = ? AND prize_paid = 0", {Int(match.Int("match_id"))});
         if (marked.affectedRows == 1) return;
     }
     if (!won && finishMayComeYet) throw WalletNotYet("the finish of that room has not been recorded yet");
+    if (feeMayComeYet) throw WalletNotYet("the winner's entry fee has not been paid yet");
+    if (feeUnpaid) throw WalletRefusal("a prize for a player who did not pay that room's entry fee");
     if (!finished) throw WalletRefusal("a prize of a room where nobody was seen finishing");
     if (!won) throw WalletRefusal("a prize for a player who did not finish first");
     throw WalletRefusal("the amount is not that room's prize, or the prize was paid already");

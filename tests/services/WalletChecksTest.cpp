@@ -158,10 +158,11 @@ TEST_P(WalletChecks, EachChangeIsHeldAgainstWhatTheLedgerSaw) {
         {"the fee of a room not seen", {{"ana", fee, -50, "elsewhere", false}}, 0, 0},
         {"the fee twice", {{"ben", fee, -50, "won", true}, {"ben", fee, -50, "won", false}}, 0, -50},
         {"a wrong fee", {{"ana", fee, -40, "won", false}, {"ana", fee, 50, "won", false}}, 0, 0},
-        {"the prize, right", {{"ana", prize, 90, "won", true}}, 90, 0},
-        {"the prize for a loser", {{"ben", prize, 90, "won", false}}, 0, 0},
-        {"the prize twice", {{"ana", prize, 90, "won", true}, {"ana", prize, 90, "won", false}}, 90, 0},
-        {"a wrong prize", {{"ana", prize, 100, "won", false}}, 0, 0},
+        {"the prize, right", {{"ana", fee, -50, "won", true}, {"ana", prize, 90, "won", true}}, 40, 0},
+        {"the prize for a loser", {{"ben", fee, -50, "won", true}, {"ben", prize, 90, "won", false}}, 0, -50},
+        {"the prize twice",
+         {{"ana", fee, -50, "won", true}, {"ana", prize, 90, "won", true}, {"ana", prize, 90, "won", false}}, 40, 0},
+        {"a wrong prize", {{"ana", fee, -50, "won", true}, {"ana", prize, 100, "won", false}}, -50, 0},
         {"an unknown reason", {{"ana", "bonus", 10, "won", false}}, 0, 0},
         {"no reason (an outbox of before reasons)", {{"ana", "", -50, "won", false}}, 0, 0},
         {"the display-name grant while it is off",
@@ -198,14 +199,16 @@ TEST_P(WalletChecks, EachChangeIsHeldAgainstWhatTheLedgerSaw) {
 TEST_P(WalletChecks, APrizeClaimedBeforeTheFinishIsRecordedWaitsForItForAWhile) {
     const auto [ana, ben] = TwoPlayerMatch("r");
     Written();
+    EXPECT_TRUE(Apply("ana", Fee("r")));
+    EXPECT_TRUE(Apply("ben", Fee("r")));
     const WalletGate::Change prize = Prize("r");
     EXPECT_THROW(gate->ApplyChanges("ana", {prize}), wallet::WalletNotYet);
     EXPECT_THROW(gate->ApplyChanges("ben", {Prize("r")}), wallet::WalletNotYet) << "nobody has won it yet";
-    EXPECT_EQ(Coins("ana"), 1000);
+    EXPECT_EQ(Coins("ana"), 950);
     Placed("r", "ana");
     Written();
     EXPECT_TRUE(Apply("ana", prize)) << "the same change, sent again";
-    EXPECT_EQ(Coins("ana"), 1090);
+    EXPECT_EQ(Coins("ana"), 1040);
     std::string why;
     EXPECT_FALSE(Apply("ben", Prize("r"), &why)) << "decided now: Ben did not finish first";
     EXPECT_FALSE(why.empty());
@@ -216,7 +219,29 @@ TEST_P(WalletChecks, APrizeClaimedBeforeTheFinishIsRecordedWaitsForItForAWhile) 
     EXPECT_THROW(gate->ApplyChanges("ana", {Prize("never")}), wallet::WalletNotYet);
     now += WalletGate::kFinishWaitSeconds + 1;
     EXPECT_FALSE(Apply("ana", Prize("never"), &why));
-    EXPECT_EQ(Coins("ana"), 1090);
+    EXPECT_EQ(Coins("ana"), 1040);
+}
+
+// The prize is the table's fees: a winner must have paid its own. The fee travels first but
+// may still be on its way, so for a while the prize waits for it.
+TEST_P(WalletChecks, APrizeWaitsForTheWinnersOwnFeeAndWithoutItIsRefused) {
+    TwoPlayerMatch("paid");
+    Placed("paid", "ana");
+    TwoPlayerMatch("unpaid");
+    Placed("unpaid", "ana");
+    Written();
+    const WalletGate::Change prize = Prize("paid");
+    EXPECT_THROW(gate->ApplyChanges("ana", {prize}), wallet::WalletNotYet);
+    EXPECT_TRUE(Apply("ana", Fee("paid")));
+    EXPECT_TRUE(Apply("ana", prize)) << "the same change, after the fee";
+    EXPECT_EQ(Coins("ana"), 1000 - 50 + 90);
+
+    EXPECT_THROW(gate->ApplyChanges("ana", {Prize("unpaid")}), wallet::WalletNotYet);
+    now += WalletGate::kFinishWaitSeconds + 1;
+    std::string why;
+    EXPECT_FALSE(Apply("ana", Prize("unpaid"), &why));
+    EXPECT_NE(why.find("entry fee"), std::string::npos) << why;
+    EXPECT_EQ(Coins("ana"), 1000 - 50 + 90);
 }
 
 TEST_P(WalletChecks, AChangeSentAgainUnderItsIdIsAppliedOnceAndItsReasonIsRecorded) {
@@ -235,6 +260,9 @@ TEST_P(WalletChecks, AChangeSentAgainUnderItsIdIsAppliedOnceAndItsReasonIsRecord
 
 TEST_P(WalletChecks, OnlyTheFirstPlaceOfTheBoardWinsAndAFinishOnTheWireClaimsNothing) {
     const auto [ana, ben] = TwoPlayerMatch("r");
+    Written();
+    EXPECT_TRUE(Apply("ana", Fee("r")));
+    EXPECT_TRUE(Apply("ben", Fee("r")));
     Send(ana, EnumPhoton::FinishedGame, EncodeFinishedGame("ana"));  // a claim, not a place
     Placed("r", "ana", 2);
     Written();
@@ -244,15 +272,16 @@ TEST_P(WalletChecks, OnlyTheFirstPlaceOfTheBoardWinsAndAFinishOnTheWireClaimsNot
     Written();
     EXPECT_FALSE(Apply("ana", Prize("r")));
     EXPECT_TRUE(Apply("ben", Prize("r")));
-    EXPECT_EQ(Coins("ben"), 1090);
+    EXPECT_EQ(Coins("ben"), 1040);
 
     // A bot placed first: no player is paid.
     TwoPlayerMatch("bot-won");
     Placed("bot-won", "_BOT0");
     Written();
+    EXPECT_TRUE(Apply("ana", Fee("bot-won")));
     EXPECT_FALSE(Apply("ana", Prize("bot-won")));
     EXPECT_FALSE(Apply("ben", Prize("bot-won")));
-    EXPECT_EQ(Coins("ana"), 1000);
+    EXPECT_EQ(Coins("ana"), 1000 - 50 - 50) << "two fees paid, no prize won";
 }
 
 TEST_P(WalletChecks, ThePrizeCountsTheSeatsAtTheStartBotsIncluded) {
@@ -268,9 +297,11 @@ TEST_P(WalletChecks, ThePrizeCountsTheSeatsAtTheStartBotsIncluded) {
     Send(owner, EnumPhoton::BeginPrivateGame);
     Placed("04512345", "ben");
     Written();
+    EXPECT_TRUE(Apply("ana", Fee("bots")));
     EXPECT_FALSE(Apply("ana", Prize("bots", MatchLedger::PrizeOf(50, 1))));
     EXPECT_TRUE(Apply("ana", Prize("bots", 180)));
     EXPECT_TRUE(Apply("cara", Fee("04512345", -20)));
+    EXPECT_TRUE(Apply("ben", Fee("04512345", -20)));
     EXPECT_TRUE(Apply("ben", Prize("04512345", 54)));
 }
 
