@@ -2,6 +2,7 @@
 
 #include "config/GameTypes.h"
 #include "config/StaticStrings.h"
+#include "services/TableProperties.h"
 #include "services/WalletGate.h"
 
 #include <algorithm>
@@ -17,22 +18,6 @@ namespace {
 
 Value Text(const std::string& text) { return Value{text}; }
 Value Int(std::int64_t number) { return Value{number}; }
-
-// 1 to 9 decimal digits: a fee as the client writes it.
-std::optional<std::int64_t> Digits(std::string_view text) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-const std::string* TextOf(const RoomProperties& properties, const std::string& key) {
-    const auto it = properties.find(key);
-    return it == properties.end() ? nullptr : std::get_if<std::string>(&it->second);
-}
 
 bool Contains(const std::vector<std::string>& ids, const std::string& id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
@@ -56,24 +41,9 @@ MatchLedger::~MatchLedger() {
 }
 
 std::optional<std::int64_t> MatchLedger::FeeOf(const RoomProperties& properties) {
-    const std::string* m = TextOf(properties, "m");
-    const std::string* pc = TextOf(properties, "pc");
-    if (m && !pc) {
-        // The matchmaking value: mode, table type, fee ("ClassicTwoPlayer50", "QuickPratice20").
-        for (const MyGameMode mode : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick}) {
-            for (const MyGameType type :
-                 {MyGameType::TwoPlayer, MyGameType::FourPlayer, MyGameType::Private, MyGameType::Practice}) {
-                const std::string prefix = std::string(ToString(mode)) + ToString(type);
-                if (m->compare(0, prefix.size(), prefix) != 0) continue;
-                const auto fee = Digits(std::string_view(*m).substr(prefix.size()));
-                if (!fee) continue;
-                return type == MyGameType::Practice ? 0 : *fee;
-            }
-        }
-        return std::nullopt;
-    }
-    if (pc && !m) return Digits(*pc);
-    return std::nullopt;
+    const auto table = ReadTableProperties(properties);
+    if (!table) return std::nullopt;
+    return table->type == MyGameType::Practice ? 0 : table->fee;
 }
 
 std::int64_t MatchLedger::PrizeOf(std::int64_t fee, int seats) {
@@ -88,12 +58,13 @@ MatchLedger::Match* MatchLedger::Find(const std::string& gameVersion, const std:
 void MatchLedger::OnRoomCreated(const std::string& gameVersion, const std::string& room, const RoomOptions& options) {
     // A name made again replaces what was followed under it: that room is gone.
     matches_.erase(RoomKey{gameVersion, room});
+    const auto table = ReadTableProperties(options.customProperties);
     const auto fee = FeeOf(options.customProperties);
-    if (!fee || room.empty() || room.size() > 128) return;
+    if (!table || !fee || room.empty() || room.size() > 128) return;
     Match match;
     match.id = static_cast<std::int64_t>(keys_.NextU64() >> 1);
     match.fee = *fee;
-    match.isPublic = TextOf(options.customProperties, "m") != nullptr;
+    match.isPublic = table->isPublic;
     match.maxPlayers = options.maxPlayers;
     const std::int64_t id = match.id;
     const std::int64_t paid = match.fee;

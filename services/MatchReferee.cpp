@@ -7,6 +7,7 @@
 #include "rules/MatchEnd.h"
 #include "rules/MatchEvents.h"
 #include "rules/MovePlay.h"
+#include "services/TableProperties.h"
 
 #include <algorithm>
 
@@ -14,45 +15,9 @@ namespace tavorin {
 
 namespace {
 
-struct TableKind {
-    MyGameMode mode = MyGameMode::Classic;
-    bool isPublic = true;
-};
-
 const std::string* TextOf(const RoomProperties& properties, const std::string& key) {
     const auto it = properties.find(key);
     return it == properties.end() ? nullptr : std::get_if<std::string>(&it->second);
-}
-
-bool IsDigits(std::string_view text) {
-    return !text.empty() && text.size() <= 9 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The table a room's properties describe: a public or practice table by its matchmaking
-// value (mode, table type, fee: "ClassicTwoPlayer50"), a private room by its fee and rule set.
-std::optional<TableKind> KindOf(const RoomProperties& properties, const std::string& privateModeKey) {
-    const std::string* m = TextOf(properties, "m");
-    const std::string* pc = TextOf(properties, "pc");
-    constexpr MyGameMode kModes[] = {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick};
-    if (m && !pc) {
-        for (const MyGameMode mode : kModes) {
-            for (const MyGameType type : {MyGameType::TwoPlayer, MyGameType::FourPlayer, MyGameType::Practice}) {
-                const std::string prefix = std::string(ToString(mode)) + ToString(type);
-                if (m->compare(0, prefix.size(), prefix) == 0 && IsDigits(std::string_view(*m).substr(prefix.size()))) {
-                    return TableKind{mode, true};
-                }
-            }
-        }
-        return std::nullopt;
-    }
-    const std::string* pm = TextOf(properties, privateModeKey);
-    if (pc && !m && pm && IsDigits(*pc)) {
-        for (const MyGameMode mode : kModes) {
-            if (*pm == ToString(mode)) return TableKind{mode, false};
-        }
-    }
-    return std::nullopt;
 }
 
 // Seat s sits s positions from seat 0; with two seats the second sits opposite, as on
@@ -83,14 +48,14 @@ MatchReferee::Judgement MatchReferee::Refused(std::string why) {
 
 void MatchReferee::OnCreating(const std::string&, const std::string&, RoomOptions& options) {
     RoomProperties& properties = options.customProperties;
-    const auto kind = KindOf(properties, kPrivateModeProperty);
-    if (!kind || options.maxPlayers < 1 || options.maxPlayers > board::kPositions) {
+    const auto table = ReadTableProperties(properties);
+    if (!table || !table->mode || options.maxPlayers < 1 || options.maxPlayers > board::kPositions) {
         // Only the referee marks a room it keeps.
         properties.erase(kRefereedRoom);
         return;
     }
     properties[kRefereedRoom] = std::int32_t{1};
-    if (kind->isPublic) {
+    if (table->isPublic) {
         properties["bt"] = GenerateBotMoves(dice_, kTurnSeconds);
         properties["fp"] = static_cast<std::int32_t>(dice_.Range(0, options.maxPlayers - 1));
     }
@@ -100,11 +65,11 @@ void MatchReferee::OnRoomCreated(const std::string& gameVersion, const std::stri
     const RoomKey key{gameVersion, room};
     tables_.erase(key);  // a name made again: that room is gone
     if (options.customProperties.find(kRefereedRoom) == options.customProperties.end()) return;
-    const auto kind = KindOf(options.customProperties, kPrivateModeProperty);
-    if (!kind) return;
+    const auto kind = ReadTableProperties(options.customProperties);
+    if (!kind || !kind->mode) return;
     Table table;
     table.key = key;
-    table.rules = rules::RuleSet::ForMode(kind->mode);
+    table.rules = rules::RuleSet::ForMode(*kind->mode);
     table.isPublic = kind->isPublic;
     table.maxPlayers = options.maxPlayers;
     if (kind->isPublic) {

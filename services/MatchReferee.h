@@ -63,8 +63,6 @@ public:
     static constexpr std::size_t kKeptTurns = 16;
     // The clients' turn clock, which bounds the bots' pauses in "bt" (seconds).
     static constexpr float kTurnSeconds = 20.0f;
-    // The private room's rule set property, as the clients write it.
-    static constexpr const char* kPrivateModeProperty = "pm";
 
     // `dice` is the operating system's generator; `log` may be null.
     MatchReferee(Random& dice, Log* log);
