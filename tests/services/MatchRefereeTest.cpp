@@ -266,7 +266,7 @@ TEST_F(Referee, AWholeMatchWithBotsPlaysToItsPlaces) {
     EXPECT_EQ(end.placings.size(), 4u);
     EXPECT_EQ(places.placed["q"], end.placings);
     EXPECT_GT(end.turnsStarted, 4);
-    for (const std::string& player : {"ana", "ben"}) {
+    for (const char* player : {"ana", "ben"}) {
         // Every roll was the services', and no member sent one the other saw.
         for (const RoomMessage& roll : Received(player, kDiceRoll)) EXPECT_EQ(roll.player.actorNumber, kServicesActor);
     }
