@@ -1020,7 +1020,10 @@ protected:
             if (!tavorin::calls::ReadReply(reply, answer, refusal) || !answer.accepted) {
                 ++tally_.errors;
                 Report("event " + std::to_string(code) + " refused: " + refusal + " " + answer.refusal);
+                return;
             }
+            // The services' answer for this client alone (a roll's value) rides on the reply.
+            if (answer.answer) OnEvent(tavorin::AnswerMessage(*answer.answer), NowNs());
         });
     }
 
@@ -1418,7 +1421,8 @@ private:
     void Send(const tavorin::bench::LoadMatchPlayer::Event& event) {
         const std::int64_t now = NowNs();
         if (event.code == static_cast<std::uint8_t>(tavorin::EnumGame::RollDice)) {
-            // Consumed by the referee; the DiceRoll it draws is the event relayed, to both.
+            // Consumed by the referee; the DiceRoll it draws is the event relayed: to the
+            // room-mate as a notice, to the roller in the reply to its request.
             constexpr auto kDiceRoll = static_cast<std::uint8_t>(tavorin::EnumGame::DiceRoll);
             Await(kDiceRoll, now);
             Partner().Await(kDiceRoll, now);

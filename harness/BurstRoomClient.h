@@ -60,7 +60,9 @@ public:
     RoomRequest SetRoomOpen(bool open) override { return hub_.SetRoomOpen(session_, open); }
     RoomRequest SetRoomVisible(bool visible) override { return hub_.SetRoomVisible(session_, visible); }
     RoomRequest RaiseEvent(std::uint8_t code, const RoomProperty& content) override {
-        return hub_.RaiseEvent(session_, code, content);
+        RoomRequest request = hub_.RaiseEvent(session_, code, content);
+        if (request.answer) Receive(AnswerMessage(*request.answer));
+        return request;
     }
 
     RoomRequest SetKeepAliveInBackground(double seconds) override { return hub_.SetKeepAlive(session_, seconds); }

@@ -93,9 +93,17 @@ const char* DisconnectCauseText(DisconnectCause cause);
 struct RoomRequest {
     bool accepted = true;
     std::string refusal;
+    // An event the service answered the request with for its sender alone (a value it drew
+    // for a roll the sender asked for). The room client delivers it to its listeners as an
+    // event from the service (no member's actor number), after everything received before.
+    struct Event {
+        std::uint8_t code = 0;
+        RoomProperty content;
+    };
+    std::optional<Event> answer;
 
     static RoomRequest Accepted() { return {}; }
-    static RoomRequest Refused(std::string why) { return {false, std::move(why)}; }
+    static RoomRequest Refused(std::string why) { return {false, std::move(why), std::nullopt}; }
     explicit operator bool() const { return accepted; }
 };
 

@@ -46,4 +46,15 @@ struct RoomMessage {
     RoomProperty content;
 };
 
+// The event a request was answered with (RoomRequest::answer), as the sender's room client
+// delivers it: an event from the service, whose actor number no member has.
+inline RoomMessage AnswerMessage(const RoomRequest::Event& answer) {
+    RoomMessage message;
+    message.kind = RoomMessage::Kind::Event;
+    message.code = answer.code;
+    message.content = answer.content;
+    message.player.actorNumber = 0;
+    return message;
+}
+
 }  // namespace tavorin

@@ -149,6 +149,14 @@ public:
         }
         return *this;
     }
+    // Named fields that may be left out (or nothing), read by `read` when present.
+    template <class Read>
+    FieldReader& OptionalNested(std::string_view name, Read read) {
+        if (!status_) return *this;
+        const WireValue* field = wire_.Find(name);
+        if (!field || field->type == Type::Nothing) return *this;
+        return Nested(name, Type::Fields, read);
+    }
     FieldReader& Properties(std::string_view name, RoomProperties& out) {
         return Nested(name, Type::Fields, [&out](const WireValue& fields) { return ReadProperties(fields, out); });
     }
@@ -361,13 +369,26 @@ Outcome FromWire(const WireValue& wire, RoomSetBackground& out) {
 }
 
 WireValue ToWire(const RoomRequest& value) {
-    return WireValue::MakeFields()
-        .Set("accepted", WireValue::Flag(value.accepted))
-        .Set("refusal", WireValue::Str(value.refusal));
+    WireValue fields = WireValue::MakeFields()
+                           .Set("accepted", WireValue::Flag(value.accepted))
+                           .Set("refusal", WireValue::Str(value.refusal));
+    if (value.answer) {
+        fields.Set("answer", WireValue::MakeFields()
+                                 .Set("code", WireValue::Int(value.answer->code))
+                                 .Set("content", PropertyValue(value.answer->content)));
+    }
+    return fields;
 }
 Outcome FromWire(const WireValue& wire, RoomRequest& out) {
     return Decode(wire, out, [](FieldReader& in, RoomRequest& v) {
         in.Flag("accepted", v.accepted).Text("refusal", kMaxRoomTextBytes, v.refusal);
+        in.OptionalNested("answer", [&v](const WireValue& fields) {
+            RoomRequest::Event answer;
+            FieldReader event(fields);
+            event.Integer("code", 0, 255, answer.code).Property("content", answer.content);
+            if (event.Result()) v.answer = std::move(answer);
+            return event.Result();
+        });
     });
 }
 

@@ -301,7 +301,9 @@ MatchReferee::Judgement MatchReferee::JudgeRoll(Table& table, const RoomPlayer& 
     if (!FromCurrent(table, sender) || event->seat != table.current) return Refused("Not this player's turn");
     if (table.await != Await::Roll) return Refused("No roll is due now");
     const int value = dice_.Range(1, 6);
-    post.ToRoom(static_cast<std::uint8_t>(EnumGame::DiceRoll), EncodeDiceRoll({value, table.current}));
+    const std::string roll = EncodeDiceRoll({value, table.current});
+    post.ToOthers(static_cast<std::uint8_t>(EnumGame::DiceRoll), roll);
+    post.ToSender(static_cast<std::uint8_t>(EnumGame::DiceRoll), roll);
     table.turn.nextShotPossible = false;
     table.rolled = value;
     if (rules::ApplyRoll(table.turn, value) == rules::RollVerdict::ThirdSix) {

@@ -517,9 +517,15 @@ RoomRequest RoomHub::SetRoomVisible(SessionId id, bool visible) {
 // What the referee sends while it judges an event: events from the services' actor number.
 class RoomHub::ServicesPost final : public RoomReferee::Post {
 public:
-    ServicesPost(RoomHub& hub, const Room& room, Session& sender) : hub_(hub), room_(room), sender_(sender) {}
-    void ToRoom(std::uint8_t code, const RoomProperty& content) override { hub_.SendToMembers(room_, Event(code, content)); }
-    void ToSender(std::uint8_t code, const RoomProperty& content) override { hub_.Send(sender_, Event(code, content)); }
+    ServicesPost(RoomHub& hub, const Room& room, SessionId sender) : hub_(hub), room_(room), sender_(sender) {}
+    void ToOthers(std::uint8_t code, const RoomProperty& content) override {
+        hub_.SendToMembers(room_, Event(code, content), sender_);
+    }
+    // The answer rides on the request's own reply: the sender is told without a message of
+    // its own, one frame less on the network for every roll.
+    void ToSender(std::uint8_t code, const RoomProperty& content) override { answer = RoomRequest::Event{code, content}; }
+
+    std::optional<RoomRequest::Event> answer;
 
 private:
     static RoomMessage Event(std::uint8_t code, const RoomProperty& content) {
@@ -531,7 +537,7 @@ private:
     }
     RoomHub& hub_;
     const Room& room_;
-    Session& sender_;
+    SessionId sender_;
 };
 
 RoomRequest RoomHub::RaiseEvent(SessionId id, std::uint8_t code, const RoomProperty& content) {
@@ -544,15 +550,17 @@ RoomRequest RoomHub::RaiseEvent(SessionId id, std::uint8_t code, const RoomPrope
     for (const Member& member : room->members) {
         if (member.session == id) event.player = member.player;
     }
+    RoomRequest accepted = RoomRequest::Accepted();
     if (referee_) {
-        ServicesPost post(*this, *room, *session);
+        ServicesPost post(*this, *room, id);
         const RoomReferee::Judgement judgement = referee_->Judge(session->version, room->name, event.player, code, content, post);
         if (judgement.verdict == RoomReferee::Verdict::Refuse) return RoomRequest::Refused(judgement.refusal);
-        if (judgement.verdict == RoomReferee::Verdict::Consume) return RoomRequest::Accepted();
+        accepted.answer = std::move(post.answer);
+        if (judgement.verdict == RoomReferee::Verdict::Consume) return accepted;
     }
     SendToMembers(*room, event, id);
     if (observer_) observer_->OnEvent(session->version, room->name, event.player, code, content);
-    return RoomRequest::Accepted();
+    return accepted;
 }
 
 std::vector<std::string> RoomHub::RoomNames(const std::string& gameVersion) const {

@@ -68,7 +68,9 @@ public:
     class Post {
     public:
         virtual ~Post() = default;
-        virtual void ToRoom(std::uint8_t code, const RoomProperty& content) = 0;  // every member
+        // To every member but the sender.
+        virtual void ToOthers(std::uint8_t code, const RoomProperty& content) = 0;
+        // To the sender alone, as the answer to its request (RoomRequest::answer); one at most.
         virtual void ToSender(std::uint8_t code, const RoomProperty& content) = 0;
     };
 

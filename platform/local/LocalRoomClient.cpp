@@ -43,7 +43,9 @@ RoomRequest LocalRoomClient::SetRoomOpen(bool open) { return hub_.SetRoomOpen(se
 RoomRequest LocalRoomClient::SetRoomVisible(bool visible) { return hub_.SetRoomVisible(session_, visible); }
 
 RoomRequest LocalRoomClient::RaiseEvent(std::uint8_t code, const RoomProperty& content) {
-    return hub_.RaiseEvent(session_, code, content);
+    RoomRequest request = hub_.RaiseEvent(session_, code, content);
+    if (request.answer) Receive(AnswerMessage(*request.answer));
+    return request;
 }
 
 RoomRequest LocalRoomClient::SetKeepAliveInBackground(double seconds) { return hub_.SetKeepAlive(session_, seconds); }

@@ -110,7 +110,19 @@ RoomRequest NetRoomClient::LeaveRoom() { return Send(calls::RoomLeave{}); }
 RoomRequest NetRoomClient::SetRoomOpen(bool open) { return Send(calls::RoomSetOpen{open}); }
 RoomRequest NetRoomClient::SetRoomVisible(bool visible) { return Send(calls::RoomSetVisible{visible}); }
 RoomRequest NetRoomClient::RaiseEvent(std::uint8_t code, const RoomProperty& content) {
-    return Send(calls::RoomRaiseEvent{code, content});
+    if (!connection_ || !connection_->IsOpen()) return RoomRequest::Refused(kNotConnected);
+    // The services may answer with an event for this client alone (the value of a roll it
+    // asked for): delivered with the room's messages, in the order the reply came in.
+    const calls::RoomRaiseEvent arguments{code, content};
+    auto answered = [this](const RoomRequest& reply) {
+        if (reply.answer) Apply(AnswerMessage(*reply.answer));
+    };
+    if (!connectAnswered_) {
+        held_.push_back([this, arguments, answered] { connection_->Call(arguments, answered, nullptr); });
+    } else {
+        connection_->Call(arguments, answered, nullptr);
+    }
+    return RoomRequest::Accepted();
 }
 
 RoomRequest NetRoomClient::SetKeepAliveInBackground(double seconds) {

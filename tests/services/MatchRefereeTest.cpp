@@ -98,16 +98,19 @@ protected:
         Guest("ben", room);
         EXPECT_TRUE(Send("ana", Code(EnumPhoton::StartGame)));
     }
+    // The value the services drew, as the answer to a roll request.
+    static int ValueOf(const RoomRequest& request) {
+        if (!request || !request.answer || request.answer->code != kDiceRoll) return 0;
+        const auto roll = DecodeDiceRoll(std::get<std::string>(request.answer->content));
+        return roll ? roll->value : 0;
+    }
     // The current seat's player rolls; the value the services drew.
     int Roll(const std::string& room) {
         const MatchReferee::View view = View(room);
         const std::string player = view.seatIds[view.current];
-        const std::size_t before = Received(player, kDiceRoll).size();
-        EXPECT_TRUE(Send(player, kRollDice, EncodeRollDice({view.current})));
-        const auto rolls = Received(player, kDiceRoll);
-        EXPECT_EQ(rolls.size(), before + 1);
-        const auto roll = DecodeDiceRoll(std::get<std::string>(rolls.back().content));
-        return roll ? roll->value : 0;
+        const int value = ValueOf(Send(player, kRollDice, EncodeRollDice({view.current})));
+        EXPECT_NE(value, 0) << "the roller is answered with the value";
+        return value;
     }
 
     testing::TokenHub world;
@@ -175,12 +178,12 @@ TEST_F(Referee, TheDiceComeFromTheServicesToEveryMemberAndAMembersOwnValueIsRefu
     const int value = Roll("r");
     EXPECT_GE(value, 1);
     EXPECT_LE(value, 6);
-    for (const std::string& player : {current, other}) {
-        const auto rolls = Received(player, kDiceRoll);
-        ASSERT_EQ(rolls.size(), 1u) << player;
-        EXPECT_EQ(rolls[0].player.actorNumber, kServicesActor);
-        EXPECT_EQ(std::get<std::string>(rolls[0].content), EncodeDiceRoll({value, view.current}));
-    }
+    // The other member is sent the value; the roller has it in the answer, not twice.
+    const auto rolls = Received(other, kDiceRoll);
+    ASSERT_EQ(rolls.size(), 1u);
+    EXPECT_EQ(rolls[0].player.actorNumber, kServicesActor);
+    EXPECT_EQ(std::get<std::string>(rolls[0].content), EncodeDiceRoll({value, view.current}));
+    EXPECT_TRUE(Received(current, kDiceRoll).empty());
     EXPECT_FALSE(Send(current, kRollDice, EncodeRollDice({view.current}))) << "one roll at a time";
     EXPECT_EQ(Received(other, kDiceRoll).size(), 1u);
 }
@@ -243,15 +246,16 @@ TEST_F(Referee, AWholeMatchWithBotsPlaysToItsPlaces) {
         const MatchReferee::View view = View("q");
         const std::string player = view.seatIds[view.current];
         ASSERT_EQ(player.find("_BOT"), std::string::npos) << "a bot's turn is the referee's own";
-        if (!Send(player, kRollDice, EncodeRollDice({view.current}))) {
+        const RoomRequest rolled = Send(player, kRollDice, EncodeRollDice({view.current}));
+        if (!rolled) {
             ASSERT_TRUE(Send(player, Code(EnumPhoton::NextPlayerTurn), EncodeNextPlayerTurn(view.current)));
             continue;
         }
-        const auto roll = DecodeDiceRoll(std::get<std::string>(Received(player, kDiceRoll).back().content));
-        ASSERT_TRUE(roll);
-        const auto movable = rules::FindMovable(*view.board, quick, Pawns(view, view.current), roll->value);
+        const int value = ValueOf(rolled);
+        ASSERT_NE(value, 0);
+        const auto movable = rules::FindMovable(*view.board, quick, Pawns(view, view.current), value);
         if (movable.count == 0) continue;  // the next roll request is refused and the turn handed on
-        ASSERT_TRUE(Send(player, kPawnMove, EncodePawnMove({board::IndexOf(movable.pawns[0]), view.current, roll->value})));
+        ASSERT_TRUE(Send(player, kPawnMove, EncodePawnMove({board::IndexOf(movable.pawns[0]), view.current, value})));
         const MatchReferee::View after = View("q");
         if (std::find(after.placings.begin(), after.placings.end(), player) != after.placings.end()) {
             EXPECT_TRUE(Send(player, Code(EnumPhoton::FinishedGame), EncodeFinishedGame(player)));
@@ -267,8 +271,10 @@ TEST_F(Referee, AWholeMatchWithBotsPlaysToItsPlaces) {
     EXPECT_EQ(places.placed["q"], end.placings);
     EXPECT_GT(end.turnsStarted, 4);
     for (const char* player : {"ana", "ben"}) {
-        // Every roll was the services', and no member sent one the other saw.
-        for (const RoomMessage& roll : Received(player, kDiceRoll)) EXPECT_EQ(roll.player.actorNumber, kServicesActor);
+        // Every roll the other saw was the services'.
+        const auto rolls = Received(player, kDiceRoll);
+        EXPECT_FALSE(rolls.empty());
+        for (const RoomMessage& roll : rolls) EXPECT_EQ(roll.player.actorNumber, kServicesActor);
     }
 }
 
@@ -287,18 +293,22 @@ TEST_F(Referee, ADigestThatDiffersIsAnsweredWithTheServicesBoardToItsSenderOnly)
     const MatchReferee::View view = View("r");
     ASSERT_EQ(view.turnsStarted, 1);
     const std::uint64_t digest = SharedBoardDigest(*view.board, view.seats);
-    EXPECT_TRUE(Send("ana", kBoardDigest, EncodeBoardDigest({1, digest})));
-    EXPECT_TRUE(Send("ben", kBoardDigest, EncodeBoardDigest({1, digest ^ 1})));
-    EXPECT_TRUE(Send("ben", kBoardDigest, EncodeBoardDigest({99, digest ^ 1}))) << "a turn the services do not keep";
+    const RoomRequest same = Send("ana", kBoardDigest, EncodeBoardDigest({1, digest}));
+    EXPECT_TRUE(same);
+    EXPECT_FALSE(same.answer) << "an equal board is not answered";
+    const RoomRequest differs = Send("ben", kBoardDigest, EncodeBoardDigest({1, digest ^ 1}));
+    const RoomRequest unknown = Send("ben", kBoardDigest, EncodeBoardDigest({99, digest ^ 1}));
+    EXPECT_TRUE(unknown);
+    EXPECT_FALSE(unknown.answer) << "a turn the services do not keep";
     EXPECT_FALSE(Send("ben", kBoardDigest, std::string("1;zz"))) << "malformed";
-    EXPECT_TRUE(Received("ana", kBoardDigest).empty()) << "digests are for the services";
-    EXPECT_TRUE(Received("ben", kBoardDigest).empty());
-    EXPECT_TRUE(Received("ana", kBoardMismatch).empty());
-    const auto told = Received("ben", kBoardMismatch);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].player.actorNumber, kServicesActor);
+    for (const char* player : {"ana", "ben"}) {
+        EXPECT_TRUE(Received(player, kBoardDigest).empty()) << "digests are for the services";
+        EXPECT_TRUE(Received(player, kBoardMismatch).empty()) << "the answer goes to the sender alone";
+    }
+    ASSERT_TRUE(differs && differs.answer);
+    EXPECT_EQ(differs.answer->code, kBoardMismatch);
     EXPECT_EQ(referee.counts().mismatches, 1u);
-    const auto mismatch = DecodeBoardMismatch(std::get<std::string>(told[0].content));
+    const auto mismatch = DecodeBoardMismatch(std::get<std::string>(differs.answer->content));
     ASSERT_TRUE(mismatch);
     EXPECT_EQ(mismatch->turn, 1);
     // Ben's client lays the services' board on its own positions (he sits at the bottom).
