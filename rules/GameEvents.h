@@ -6,8 +6,9 @@
 //
 // A room whose board the services keep carries the room property "rf" (kRefereedRoom).
 // There the dice come from the services: the roller's client asks with RollDice, and the
-// services answer every member, the roller included, with the DiceRoll they drew, sent as
-// the services (actor number 0, no member). Each client sends the digest of its board when a
+// services send every member the DiceRoll they drew, as the services (actor number 0, no
+// member): the others as an event, the roller as the answer to its request, which its room
+// client delivers the same way. Each client sends the digest of its board when a
 // turn starts (BoardDigest); a client whose board differs from the services' is told so with
 // the services' own board (BoardMismatch). The services consume RollDice and BoardDigest;
 // clients that know none of these codes ignore them.

@@ -12,16 +12,16 @@
 // StartWithBots added, sorted by id) and follows it event by event:
 //
 //   RollDice      the current seat's own player asks for a roll: the referee draws the value
-//                 and sends DiceRoll to every member, the roller included. A member's own
-//                 DiceRoll is refused.
+//                 and sends DiceRoll to the other members, and to the roller as the answer
+//                 to its request. A member's own DiceRoll is refused.
 //   PawnMove      must be a move the rules allow for the value drawn, by the current seat's
 //                 player; the referee plays it on its board (captures, joints, home).
 //   NextPlayerTurn only from the current seat's player, for its own seat.
 //   FinishedGame  only for a player whose seat the board has placed (all its pawns home, or
 //                 the last seat left) and only once.
 //   BoardDigest   consumed: compared with the referee's board at the start of that turn;
-//                 a client whose board differs is logged and sent BoardMismatch with the
-//                 referee's board, so it can take it over.
+//                 a client whose board differs is logged and answered with BoardMismatch
+//                 and the referee's board, so it can take it over.
 //   PawnRemove, BoardMismatch from a member: refused.
 //
 // Bots' turns are played here at once when the turn reaches a bot, from the room's lists and

@@ -30,7 +30,16 @@ template <class T>
 bool Same(const T& a, const T& b) {
     return a == b;
 }
-bool Same(const RoomRequest& a, const RoomRequest& b) { return a.accepted == b.accepted && a.refusal == b.refusal; }
+bool Same(const RoomRequest& a, const RoomRequest& b) {
+    if (a.accepted != b.accepted || a.refusal != b.refusal || a.answer.has_value() != b.answer.has_value()) return false;
+    return !a.answer || (a.answer->code == b.answer->code && a.answer->content == b.answer->content);
+}
+
+RoomRequest Answered(std::uint8_t code, RoomProperty content) {
+    RoomRequest request = RoomRequest::Accepted();
+    request.answer = RoomRequest::Event{code, std::move(content)};
+    return request;
+}
 bool Same(const LoginResult& a, const LoginResult& b) {
     return std::tie(a.PlayFabId, a.SessionTicket, a.NewlyCreated) == std::tie(b.PlayFabId, b.SessionTicket, b.NewlyCreated);
 }
@@ -80,7 +89,8 @@ auto MoreArguments() {
 
 auto Results() {
     return std::make_tuple(
-        RoomRequest::Accepted(), RoomRequest::Refused("Room name already in use"), LoginResult{"P-1", kLongestTicket, true},
+        RoomRequest::Accepted(), RoomRequest::Refused("Room name already in use"), Answered(50, std::string("4;1")),
+        Answered(255, RoomProperty{}), Answered(0, kInt32Min), LoginResult{"P-1", kLongestTicket, true},
         UserDataRecords{{"avatar", {"3", UserDataPermission::Public}}, {"coins", {"", UserDataPermission::Private}}},
         UserDataRecords{}, RealtimeToken{kLongestTicket}, Empty{}, WalletBalance{true, kInt64Min, true},
         WalletChangeResult{{"c1", "c2"}, {"c3"}}, WalletChangeResult{}, WalletBound{true}, WalletCredited{kInt64Max});
@@ -265,6 +275,12 @@ TEST(ServiceCallsTest, ResultDecodersRefuseWhatTheyCannotRead) {
     RoomRequest request;
     EXPECT_EQ(FromWire(WireValue::MakeFields().Set("accepted", WireValue::Int(1)), request).error,
               "field \"refusal\" is missing");
+    const WireValue badAnswer = WireValue::MakeFields()
+                                    .Set("accepted", WireValue::Flag(true))
+                                    .Set("refusal", WireValue::Str(""))
+                                    .Set("answer", WireValue::MakeFields().Set("code", WireValue::Int(256)));
+    EXPECT_FALSE(FromWire(badAnswer, request));
+    EXPECT_FALSE(request.answer) << "an answer that does not read is not kept";
     Empty empty;
     EXPECT_EQ(FromWire(WireValue{}, empty).error, "the value is not named fields");
 }
