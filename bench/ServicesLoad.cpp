@@ -1286,7 +1286,8 @@ struct MatchSettings {
     const char* name = "relay";
     tavorin::bench::DiceSource dice = tavorin::bench::DiceSource::Roller;
     tavorin::MyGameMode mode = tavorin::MyGameMode::Quick;
-    std::string table;  // the rooms' "m" property; empty: rooms the referee does not keep
+    std::string table;  // the rooms' "m" property
+    bool referee = true;  // the node's referee keeps their boards
 };
 
 class MatchLoadClient;
@@ -1527,7 +1528,8 @@ class LocalNode {
 public:
     // Null with `why` set when no node could be started.
     // A null `log` leaves the node its own (standard error).
-    static std::unique_ptr<LocalNode> Start(const Options& options, std::shared_ptr<tavorin::Log> log, std::string& why) {
+    static std::unique_ptr<LocalNode> Start(const Options& options, std::shared_ptr<tavorin::Log> log, bool referee,
+                                            std::string& why) {
         char folder[] = "/tmp/tavorin-load-node-XXXXXX";
         if (!mkdtemp(folder)) {
             why = "mkdtemp failed";
@@ -1536,6 +1538,7 @@ public:
         std::unique_ptr<LocalNode> local(new LocalNode(folder));
         tavorin::server::NodeOptions nodeOptions;
         if (log) nodeOptions.log = std::move(log);
+        nodeOptions.refereeRooms = referee;
         nodeOptions.limits.maxConnections =
             std::max<std::size_t>(nodeOptions.limits.maxConnections, static_cast<std::size_t>(options.clients) + 64);
         local->applicationId_ = nodeOptions.settings.PhotonAppID;
@@ -1616,6 +1619,7 @@ struct NodeRunPlan {
     std::shared_ptr<tavorin::Log> log;  // null: the node's own (standard error)
     double warmUp = 0;                  // sending before the measured window opens (seconds)
     bool schedulerTime = false;         // the server's CPU time from schedstat, not from the ticks
+    bool referee = true;                // the node's referee keeps the rooms' boards
 };
 
 Figures RunNodeLoad(const Options& options, const Cores& cores, const NodeRunPlan& plan) {
@@ -1628,7 +1632,7 @@ Figures RunNodeLoad(const Options& options, const Cores& cores, const NodeRunPla
     // there, and this thread goes back to the load cores afterwards.
     PinThisThread({cores.server});
     std::string why;
-    std::unique_ptr<LocalNode> node = LocalNode::Start(options, plan.log, why);
+    std::unique_ptr<LocalNode> node = LocalNode::Start(options, plan.log, plan.referee, why);
     PinThisThread(cores.load);
     if (!node) {
         figures.note = why;
@@ -1716,6 +1720,7 @@ Figures RunMatch(const Options& options, const Cores& cores, const MatchSettings
     plan.log = log;
     plan.warmUp = kMatchWarmUp;
     plan.schedulerTime = true;
+    plan.referee = settings.referee;
     plan.make = [&](LoadThreads& threads, RunState& state, const NodeTarget& target, int i) -> std::unique_ptr<NodeClient> {
         MatchPair& pair = pairs[static_cast<std::size_t>(i / kSeats)];
         if (pair.base.empty()) pair.base = "load-" + target.runTag + "-" + std::to_string(i / kSeats);
@@ -1829,8 +1834,10 @@ int RunMatches(const Options& options, const Cores& cores) {
                 kMatchWarmUp);
     std::fflush(stdout);
     const tavorin::MyGameMode mode = *TwoSeatModeOf(options.table);
-    const MatchSettings relayed{"relay", tavorin::bench::DiceSource::Roller, mode, ""};
-    const MatchSettings checked{"checked", tavorin::bench::DiceSource::Services, mode, options.table};
+    // The same tables both times (so the wallet's ledger follows the same rooms); the relay run's
+    // node has its referee off, and the roller draws its own value.
+    const MatchSettings relayed{"relay", tavorin::bench::DiceSource::Roller, mode, options.table, false};
+    const MatchSettings checked{"checked", tavorin::bench::DiceSource::Services, mode, options.table, true};
     std::vector<Figures> relays;
     std::vector<Figures> checks;
     for (int round = 0; round < options.rounds; ++round) {

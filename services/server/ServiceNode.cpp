@@ -663,7 +663,7 @@ bool NodeCore::Start(std::string& error) {
         lobby_->SetWakeUp([this] { asio::post(io_, [this] { lobby_->Drain(); }); });
         hub_ = std::make_unique<RoomHub>(scheduler_, check, *lobby_);
     }
-    hub_->SetReferee(&referee_);
+    if (options_.refereeRooms) hub_->SetReferee(&referee_);
     context_ = std::unique_ptr<NodeContext>(
         new NodeContext{*hub_, referee_, *players_, storage_.wallet, *wallet_, options_.settings, random_});
     try {

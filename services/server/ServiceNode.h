@@ -72,6 +72,10 @@ struct NodeOptions {
     DeploymentSettings settings;
     // Registrations beyond the node's own (room.*, player.*, wallet.*): a test's own entries.
     std::function<void(OperationTable&, NodeContext&)> moreOperations;
+    // The hub's referee keeps the board of every match played for coins (services/MatchReferee).
+    // Off only to measure what keeping them costs: no room is then refereed, and no prize can
+    // be paid, since only the referee places the players.
+    bool refereeRooms = true;
     // Where the node's own lines go (failed handlers, refused connections); none: standard error.
     std::shared_ptr<Log> log;
     // The lobby shared with other nodes: "HOST:PORT" of a Redis server (empty: this node is the
