@@ -14,7 +14,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libmariadb-dev mariadb-server mariadb-client openssl libssl-dev
-  libboost1.81-dev libhiredis-dev redis-server
+  libboost1.81-dev libhiredis-dev redis-server libsodium-dev libpcre2-dev
   qt6-base-dev qt6-webengine-dev qt6-websockets-dev libgl-dev
   xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
 )

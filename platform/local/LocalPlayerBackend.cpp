@@ -132,4 +132,46 @@ void LocalPlayerBackend::GetPhotonAuthenticationToken(const std::string& photonA
         std::move(onSuccess), std::move(onError));
 }
 
+
+// Not served yet: every account operation beyond the guest sign-in is refused.
+namespace {
+constexpr const char* kNotServed = "This sign-in is not available";
+}
+void LocalPlayerBackend::LoginWithEmailAddress(const std::string&, const std::string&, LoginCallback onSuccess,
+                                               ErrorCallback onError) {
+    Request<LoginResult>([](Session&) -> LoginResult { throw PlayerStoreError(kNotServed); }, std::move(onSuccess),
+                         std::move(onError));
+}
+void LocalPlayerBackend::LoginWithMobileTicket(const std::string&, const std::string&, LoginCallback onSuccess,
+                                               ErrorCallback onError) {
+    Request<LoginResult>([](Session&) -> LoginResult { throw PlayerStoreError(kNotServed); }, std::move(onSuccess),
+                         std::move(onError));
+}
+void LocalPlayerBackend::RegisterPlayFabUser(const RegisterUserRequest&, LoginCallback onSuccess,
+                                             ErrorCallback onError) {
+    Request<LoginResult>([](Session&) -> LoginResult { throw PlayerStoreError(kNotServed); }, std::move(onSuccess),
+                         std::move(onError));
+}
+void LocalPlayerBackend::LoginWithDeviceCredential(const std::string&, LoginCallback onSuccess,
+                                                   ErrorCallback onError) {
+    Request<LoginResult>([](Session&) -> LoginResult { throw PlayerStoreError(kNotServed); }, std::move(onSuccess),
+                         std::move(onError));
+}
+void LocalPlayerBackend::RevokeDeviceCredential(const std::string&, DoneCallback onSuccess, ErrorCallback onError) {
+    Request<bool>([](Session&) -> bool { throw PlayerStoreError(kNotServed); },
+                  [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
+}
+void LocalPlayerBackend::LoginWithFacebook(const std::string&, bool, LoginCallback onSuccess, ErrorCallback onError) {
+    Request<LoginResult>([](Session&) -> LoginResult { throw PlayerStoreError(kNotServed); }, std::move(onSuccess),
+                         std::move(onError));
+}
+void LocalPlayerBackend::LinkFacebookAccount(const std::string&, bool, DoneCallback onSuccess, ErrorCallback onError) {
+    Request<bool>([](Session&) -> bool { throw PlayerStoreError(kNotServed); },
+                  [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
+}
+void LocalPlayerBackend::SendAccountRecoveryEmail(const std::string&, DoneCallback onSuccess, ErrorCallback onError) {
+    Request<bool>([](Session&) -> bool { throw PlayerStoreError(kNotServed); },
+                  [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
+}
+
 }  // namespace tavorin

@@ -34,6 +34,20 @@ public:
 
     void LoginWithCustomID(const std::string& customId, bool createAccount, LoginCallback onSuccess,
                            ErrorCallback onError) override;
+    void LoginWithEmailAddress(const std::string& email, const std::string& password, LoginCallback onSuccess,
+                               ErrorCallback onError) override;
+    void LoginWithMobileTicket(const std::string& mobileNumber, const std::string& registrationTicket,
+                               LoginCallback onSuccess, ErrorCallback onError) override;
+    void RegisterPlayFabUser(const RegisterUserRequest& request, LoginCallback onSuccess,
+                             ErrorCallback onError) override;
+    void LoginWithDeviceCredential(const std::string& credential, LoginCallback onSuccess,
+                                   ErrorCallback onError) override;
+    void RevokeDeviceCredential(const std::string& credential, DoneCallback onSuccess, ErrorCallback onError) override;
+    void LoginWithFacebook(const std::string& accessToken, bool createAccount, LoginCallback onSuccess,
+                           ErrorCallback onError) override;
+    void LinkFacebookAccount(const std::string& accessToken, bool forceLink, DoneCallback onSuccess,
+                             ErrorCallback onError) override;
+    void SendAccountRecoveryEmail(const std::string& email, DoneCallback onSuccess, ErrorCallback onError) override;
     void UpdateUserTitleDisplayName(const std::string& displayName, DoneCallback onSuccess,
                                     ErrorCallback onError) override;
     void GetUserData(const std::string& playFabId, UserDataCallback onSuccess, ErrorCallback onError) override;

@@ -52,4 +52,11 @@ void NetHttpClient::Get(const std::string& address, ResponseCallback onDone) {
                      });
 }
 
+// Not served yet: every form post answers as unreachable.
+void NetHttpClient::PostForm(const std::string&, const FormFields&, ResponseCallback onDone) {
+    scheduler_.After(0, [weak = std::weak_ptr<int>(alive_), onDone = std::move(onDone)] {
+        if (!weak.expired() && onDone) onDone(HttpResponse{});
+    });
+}
+
 }  // namespace tavorin

@@ -24,6 +24,7 @@ public:
     NetHttpClient& operator=(const NetHttpClient&) = delete;
 
     void Get(const std::string& address, ResponseCallback onDone) override;
+    void PostForm(const std::string& address, const FormFields& fields, ResponseCallback onDone) override;
 
 private:
     Scheduler& scheduler_;

@@ -93,4 +93,34 @@ void NetPlayerBackend::GetPhotonAuthenticationToken(const std::string& photonApp
          std::move(onError));
 }
 
+
+// Not served yet: every account operation beyond the guest sign-in is refused.
+namespace {
+constexpr const char* kNotServed = "This sign-in is not available";
+}
+void NetPlayerBackend::LoginWithEmailAddress(const std::string&, const std::string&, LoginCallback, ErrorCallback onError) {
+    connection_.Post([onError] { if (onError) onError(kNotServed); });
+}
+void NetPlayerBackend::LoginWithMobileTicket(const std::string&, const std::string&, LoginCallback, ErrorCallback onError) {
+    connection_.Post([onError] { if (onError) onError(kNotServed); });
+}
+void NetPlayerBackend::RegisterPlayFabUser(const RegisterUserRequest&, LoginCallback, ErrorCallback onError) {
+    connection_.Post([onError] { if (onError) onError(kNotServed); });
+}
+void NetPlayerBackend::LoginWithDeviceCredential(const std::string&, LoginCallback, ErrorCallback onError) {
+    connection_.Post([onError] { if (onError) onError(kNotServed); });
+}
+void NetPlayerBackend::RevokeDeviceCredential(const std::string&, DoneCallback, ErrorCallback onError) {
+    connection_.Post([onError] { if (onError) onError(kNotServed); });
+}
+void NetPlayerBackend::LoginWithFacebook(const std::string&, bool, LoginCallback, ErrorCallback onError) {
+    connection_.Post([onError] { if (onError) onError(kNotServed); });
+}
+void NetPlayerBackend::LinkFacebookAccount(const std::string&, bool, DoneCallback, ErrorCallback onError) {
+    connection_.Post([onError] { if (onError) onError(kNotServed); });
+}
+void NetPlayerBackend::SendAccountRecoveryEmail(const std::string&, DoneCallback, ErrorCallback onError) {
+    connection_.Post([onError] { if (onError) onError(kNotServed); });
+}
+
 }  // namespace tavorin

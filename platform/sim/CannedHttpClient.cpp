@@ -20,4 +20,13 @@ void CannedHttpClient::Get(const std::string& address, ResponseCallback onDone) 
                      });
 }
 
+// Not served yet: every form post answers as unreachable.
+void CannedHttpClient::PostForm(const std::string& address, const FormFields&, ResponseCallback onDone) {
+    requested_.push_back(address);
+    std::weak_ptr<int> alive = alive_;
+    scheduler_.After(answerDelay_, [alive, onDone = std::move(onDone)] {
+        if (alive.lock() && onDone) onDone(HttpResponse{});
+    });
+}
+
 }  // namespace tavorin

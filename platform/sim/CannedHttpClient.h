@@ -23,6 +23,7 @@ public:
     void SetDelay(const std::string& address, double seconds) { delays_[address] = seconds; }
 
     void Get(const std::string& address, ResponseCallback onDone) override;
+    void PostForm(const std::string& address, const FormFields& fields, ResponseCallback onDone) override;
 
     const std::vector<std::string>& Requested() const { return requested_; }
 

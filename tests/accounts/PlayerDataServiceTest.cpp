@@ -32,6 +32,14 @@ public:
     };
 
     void LoginWithCustomID(const std::string&, bool, LoginCallback, ErrorCallback) override {}
+    void LoginWithEmailAddress(const std::string&, const std::string&, LoginCallback, ErrorCallback) override {}
+    void LoginWithMobileTicket(const std::string&, const std::string&, LoginCallback, ErrorCallback) override {}
+    void RegisterPlayFabUser(const RegisterUserRequest&, LoginCallback, ErrorCallback) override {}
+    void LoginWithDeviceCredential(const std::string&, LoginCallback, ErrorCallback) override {}
+    void RevokeDeviceCredential(const std::string&, DoneCallback, ErrorCallback) override {}
+    void LoginWithFacebook(const std::string&, bool, LoginCallback, ErrorCallback) override {}
+    void LinkFacebookAccount(const std::string&, bool, DoneCallback, ErrorCallback) override {}
+    void SendAccountRecoveryEmail(const std::string&, DoneCallback, ErrorCallback) override {}
     void UpdateUserTitleDisplayName(const std::string&, DoneCallback, ErrorCallback) override {}
     void GetUserData(const std::string& playFabId, UserDataCallback onSuccess, ErrorCallback onError) override {
         reads.push_back({playFabId, std::move(onSuccess), std::move(onError)});

@@ -36,6 +36,14 @@ public:
     void LoginWithCustomID(const std::string& id, bool create, LoginCallback ok, ErrorCallback err) override {
         inner_.LoginWithCustomID(id, create, std::move(ok), std::move(err));
     }
+    void LoginWithEmailAddress(const std::string&, const std::string&, LoginCallback, ErrorCallback) override {}
+    void LoginWithMobileTicket(const std::string&, const std::string&, LoginCallback, ErrorCallback) override {}
+    void RegisterPlayFabUser(const RegisterUserRequest&, LoginCallback, ErrorCallback) override {}
+    void LoginWithDeviceCredential(const std::string&, LoginCallback, ErrorCallback) override {}
+    void RevokeDeviceCredential(const std::string&, DoneCallback, ErrorCallback) override {}
+    void LoginWithFacebook(const std::string&, bool, LoginCallback, ErrorCallback) override {}
+    void LinkFacebookAccount(const std::string&, bool, DoneCallback, ErrorCallback) override {}
+    void SendAccountRecoveryEmail(const std::string&, DoneCallback, ErrorCallback) override {}
     void UpdateUserTitleDisplayName(const std::string& name, DoneCallback ok, ErrorCallback err) override {
         inner_.UpdateUserTitleDisplayName(name, std::move(ok), std::move(err));
     }
