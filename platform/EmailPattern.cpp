@@ -14,16 +14,18 @@ namespace {
 // address or a dotted host name. PCRE2 writes such a condition as a lookahead assertion,
 // (?(?=")yes|no) and (?(?=\[)yes|no).
 constexpr char kPattern[] =
-    R"pattern(^(?(?=")(".+?(?<!\\)"@)|(([0-9a-z]((\.(?!\.))|[-!#\$%&'\*\+/=\?\^`\{\}\|~\w])*)(?<=[0-9a-z])@))(?(?=\[)(\[(\d{1,3}\.){3}\d{1,3}\])|(([0-9a-z][-\w]*[0-9a-z]*\.)+[a-z0-9][\-a-z0-9]{0,22}[a-z0-9]))$)pattern";
+    R"pattern(^(?(?=")(".+?(?<!\\)"@)|(([0-9a-z]((\.(?!\.))|[-!#\$%&'\*\+/=\?\^`\{\}\|~\w])*)(?<=[0-9a-z])@))(?(?=\[)(\[(\d{1,3}\.){3}\d{1,3}\])|(([0-9a-z][-\w]*+\.)+[a-z0-9][\-a-z0-9]{0,22}[a-z0-9]))$)pattern";
 
+// A host label is written `[0-9a-z][-\w]*+\.`. Its plain form, `[0-9a-z][-\w]*[0-9a-z]*\.`,
+// has two overlapping runs that can split a label in several ways,
+// so a host name that almost matched was retried in every combination, doubling the work
+// with each label. Both forms take the same labels: the second run only ever repeats
+// characters of the first, and the dot that must follow is in neither, so taking the whole
+// run at once (possessively) loses no match and leaves nothing to retry.
+//
 // Matching steps and backtracking depth one check may use. Addresses up to the longest
-// allowed, valid or not, settle within about a thousand steps and a depth of about five
-// hundred. The exception is a host name that almost matches: each label may split between
-// its two overlapping runs ([-\w]* and [0-9a-z]*) in several ways, and when what follows
-// fails every combination is retried, doubling the work with each label (twenty short
-// labels take some ten million steps). The step limit stops such an address after a couple
-// of milliseconds; it is refused, as it would have been. Only a quoted local part that
-// itself holds '"@' followed by such labels can be valid and still reach the limit.
+// allowed, valid or not, settle within a few thousand steps; the limits only bound what a
+// future change of the pattern could cost. A limit reached counts as no match.
 constexpr std::uint32_t kMatchLimit = 200000;
 constexpr std::uint32_t kDepthLimit = 2000;
 

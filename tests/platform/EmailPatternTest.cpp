@@ -120,8 +120,8 @@ TEST(EmailPattern, RefusesANulByteEvenInsideQuotes) {
 }
 
 TEST(EmailPattern, AnswersForLongNearMatchesThatBacktrackHeavily) {
-    // Each "ab." label can split between the label's two overlapping runs in two ways; when
-    // the one-character final label fails, every combination is retried.
+    // Many short labels and a one-character final label that fails: the host name must be
+    // refused without retrying every way of splitting its labels.
     std::string nearMiss = "a@";
     while (nearMiss.size() + 3 < kMaxEmailAddressBytes) nearMiss += "ab.";
     const std::string fits = nearMiss + "co";
@@ -142,6 +142,15 @@ TEST(EmailPattern, AnswersForLongNearMatchesThatBacktrackHeavily) {
     while (quotes.size() + 6 < kMaxEmailAddressBytes) quotes += "\"@";
     EXPECT_FALSE(IsValidEmailAddress(quotes + "x"));
     EXPECT_TRUE(IsValidEmailAddress(quotes + "x.co"));
+
+    // A quoted local part that holds '"@' and many short labels before its closing quote: the
+    // first '"@' is tried as the end of the quote, the labels after it almost make a host
+    // name, and only the second '"@' ends the local part. Valid, and answered as valid.
+    std::string quotedLabels = "\"x\"@";
+    for (int i = 0; i < 40; ++i) quotedLabels += "ab.";
+    quotedLabels += "\"@example.com";
+    ASSERT_LE(quotedLabels.size(), kMaxEmailAddressBytes);
+    EXPECT_TRUE(IsValidEmailAddress(quotedLabels));
 }
 
 TEST(EmailPattern, ConcurrentCallsAnswerAsAlone) {
