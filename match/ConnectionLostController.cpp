@@ -10,15 +10,17 @@ ConnectionLostController::ConnectionLostController(ElementSet& screen, bool netw
     Attach(&screen);
 }
 
-ConnectionLostController::~ConnectionLostController() {
-    if (screen_ != nullptr) screen_->Button("ConnectionLostQuitButton").SetOnClick(nullptr);
-}
+// The screen may be gone before this object: neither touches it. A screen that outlives it
+// keeps a quit button that does nothing.
+ConnectionLostController::~ConnectionLostController() = default;
 
 void ConnectionLostController::Attach(ElementSet* screen) {
-    if (screen_ != nullptr) screen_->Button("ConnectionLostQuitButton").SetOnClick(nullptr);
     screen_ = screen;
     if (screen_ == nullptr) return;
-    screen_->Button("ConnectionLostQuitButton").SetOnClick([this] { CloseApp(); });
+    std::weak_ptr<int> alive = alive_;
+    screen_->Button("ConnectionLostQuitButton").SetOnClick([this, alive] {
+        if (!alive.expired()) CloseApp();
+    });
     Apply();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Screen.h"
 
 #include <functional>
+#include <memory>
 
 namespace tavorin {
 
@@ -36,6 +37,7 @@ private:
     ElementSet* screen_ = nullptr;
     std::function<void()> quit_;
     bool shown_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace tavorin
