@@ -22,6 +22,8 @@ namespace {
 
 constexpr Color kLightText{223, 234, 240, 255};
 constexpr int kSeatSide = 72;
+constexpr int kCoinsLabelWidth = 90;
+constexpr int kRowSpacing = 8;
 const char* const kNoticeStyle = "color: #ffd27a; background: transparent; border: none;";
 
 
@@ -100,11 +102,14 @@ void DeclareSignInChoices(QtScreen& screen, QLayout* place) {
                                    {"FacebookLoginButton", "Sign in with Facebook", "FacebookCoinsText"}};
     for (const auto& [name, label, coins] : rows) {
         auto* row = new QHBoxLayout;
+        row->setSpacing(kRowSpacing);
         choices->addLayout(row);
         Button(screen, name, row, label);
         if (coins != nullptr) {
             Text(screen, coins, row);
-            screen.WidgetOf(coins)->setFixedWidth(90);
+            screen.WidgetOf(coins)->setFixedWidth(kCoinsLabelWidth);
+        } else {
+            row->addSpacing(kCoinsLabelWidth + kRowSpacing);
         }
     }
 }
