@@ -84,12 +84,20 @@ void Notice(QtScreen& screen, const std::string& name, QLayout* place) {
 
 // A pair of panels swapped while a request is on its way: the submit button, or the
 // progress line in its place.
+// A window element without a frame of its own: it only groups what it holds.
+QBoxLayout* Panel(QtScreen& screen, const std::string& name, QLayout* place) {
+    screen.Declare<WindowElement>(name, place);
+    auto* frame = static_cast<QFrame*>(screen.WidgetOf(name));
+    frame->setFrameShape(QFrame::NoFrame);
+    auto* layout = static_cast<QBoxLayout*>(frame->layout());
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 void ProgressPair(QtScreen& screen, const std::string& submit, const std::string& progress,
                   const std::string& button, const char* label, QLayout* place) {
-    QBoxLayout* submitPanel = Window(screen, submit, place);
-    Button(screen, button, submitPanel, label);
-    QBoxLayout* progressPanel = Window(screen, progress, place);
-    Text(screen, progress + "Text", progressPanel, "Please wait…");
+    Button(screen, button, Panel(screen, submit, place), label);
+    Text(screen, progress + "Text", Panel(screen, progress, place), "Please wait…");
     screen.Elements().Find(progress)->SetVisible(false);
 }
 
