@@ -277,7 +277,10 @@ void SignIn::RegisterNewAccountWithID(const std::string& email, const std::strin
         SwapProgress("EmailNameSubmitPanel", "EmailNameProgressPanel", false);
         return;
     }
-    if (!Begin()) return;
+    if (!Begin()) {
+        SwapProgress("EmailNameSubmitPanel", "EmailNameProgressPanel", false);
+        return;
+    }
     std::weak_ptr<int> alive = alive_;
     ports_.backend.RegisterPlayFabUser(
         RegisterUserRequest{email, mobile, std::exchange(ticket_, std::string()), nickname},

@@ -130,11 +130,8 @@ void PlayFabManager::DisconnectFromPhoton() { ports_.rooms.room.Disconnect(); }
 void PlayFabManager::SwitchUser(bool signOut) {
     if (signOut) {
         signIn_->SignOut();
-        // The room service knows the player still: its disconnection comes back here.
-        if (ports_.rooms.room.IsConnected()) {
-            ports_.rooms.room.Disconnect();
-            return;
-        }
+        // The room service must not know the next player as this one.
+        if (ports_.rooms.room.IsConnected()) ports_.rooms.room.Disconnect();
     }
     CancelRoomTimers();
     CancelMatchmaking();
@@ -171,6 +168,8 @@ void PlayFabManager::OnLeftLobby() { isInMaster = isInLobby = false; }
 
 void PlayFabManager::OnDisconnected(DisconnectCause cause) {
     ports_.log.Write(std::string("Disconnected: ") + DisconnectCauseText(cause));
+    // Signed out already (the sign-out disconnects itself): nothing more to leave.
+    if (PlayFabId.empty() && !menuShown_) return;
     SwitchUser();
 }
 
