@@ -52,10 +52,18 @@ void Client::StartOnline(OnlineServices services) {
     OnlinePorts ports{{session, services.backend, *playerData_, preferences(), settings_, services.http,
                        // The session manager changes coins only for the display-name grant.
                        [wallet](std::int64_t change) { return wallet->ChangeCoins(change, wallet_reason::kNameGrant); },
-                       [binding](const std::string& playFabId) { binding->Bind(playFabId); }},
+                       [binding](const std::string& playFabId) { binding->Bind(playFabId); },
+                       ports_.signInCredential,
+                       services.facebook,
+                       // The account id is bound once the record has arrived (bindWallet).
+                       [wallet](const SignInWalletState& state) {
+                           wallet->Player_NickName = state.nickname;
+                           wallet->Player_Email = state.email;
+                           wallet->Player_Mobile_number = state.mobile;
+                       }},
                       {tableChoice_, services.room, scheduler()},
                       {random(), systemRandom()},
-                      {services.scenes, std::move(services.showNoConnection)},
+                      {services.scenes, std::move(services.showNoConnection), std::move(services.leftSignedIn)},
                       log()};
     manager_ = std::make_unique<PlayFabManager>(std::move(ports));
 }

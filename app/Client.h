@@ -17,6 +17,7 @@ namespace tavorin {
 
 class ClientWallet;
 class DurableText;
+class FacebookAuth;
 class GuestWalletBinding;
 class HttpClient;
 class PlayFabManager;
@@ -41,6 +42,9 @@ struct ClientPorts {
     Random& random;        // dice, bot lists, made-up statistics: seeded in tests
     Random& systemRandom;  // codes, identifiers and tokens: always the operating system's
     DurableText* walletOutbox = nullptr;  // the wallet's unconfirmed changes in the data folder; none: memory
+    // The device credential of the automatic sign-in, in the data folder; none: no automatic
+    // sign-in.
+    DurableText* signInCredential = nullptr;
 };
 
 // What the online objects talk through; all of it outlives the client's online objects.
@@ -56,6 +60,10 @@ struct OnlineServices {
     std::function<void()> showNoConnection;
     // The wallet as tavorin-services offers it; none: the database above, in this process.
     WalletService* walletService = nullptr;
+    // The device's Facebook sign-in; none: no Facebook choices.
+    FacebookAuth* facebook = nullptr;
+    // After leaving the signed-in state (the session's dialogs go).
+    std::function<void()> leftSignedIn;
 };
 
 class Client {

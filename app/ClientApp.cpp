@@ -2,9 +2,12 @@
 
 #include "accounts/PlayerSession.h"
 #include "accounts/SeatPlayerDataSource.h"
+#include "accounts/SignIn.h"
+#include "accounts/SignInScreen.h"
 #include "app/PracticeSeats.h"
 #include "ludo/LudoBoard.h"
 #include "ludo/Tweener.h"
+#include "match/ConnectionLostController.h"
 #include "match/GameGUIController.h"
 #include "match/PracticeGame.h"
 #include "menu/TemporaryMenu.h"
@@ -42,6 +45,12 @@ struct MatchScreenParts final : ScreenComponents {
     std::unique_ptr<PracticeGame> practice;
 };
 
+// The start screen's components: the sign-in dialogs and the start decision.
+struct StartParts final : ScreenComponents {
+    std::unique_ptr<FacebookManager> dialogs;
+    std::unique_ptr<StartScriptController> start;
+};
+
 struct WebViewParts final : ScreenComponents {
     std::unique_ptr<WebPageScreen> page;
 };
@@ -59,13 +68,13 @@ struct CashoutParts final : ScreenComponents {
 
 ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(ports_.client) {
     OnlineServices services{ports_.backend, ports_.room, *this, ports_.walletQueue, ports_.walletDatabase, ports_.http, {},
-                            ports_.walletService};
-    services.showNoConnection = [this] {
-        Screen* screen = CurrentScreen();
-        if (screen != nullptr && SceneName() == kStartScene) {
-            screen->Text("startStatus").SetText("No connection to the services. Try again.");
-            screen->Button("GuestLoginButton").SetInteractable(true);
-        }
+                            ports_.walletService, ports_.facebook, {}};
+    services.showNoConnection = [this] { ShowNoConnection(); };
+    // Leaving the signed-in state destroys the no-connection dialog; the next sign-in screen
+    // makes it again.
+    services.leftSignedIn = [this] {
+        if (connectionLost_) connectionLost_->Destroy();
+        connectionLost_.reset();
     };
     client_.StartOnline(std::move(services));
     paymentCheck_ = std::make_unique<PaymentCheck>(client_.wallet(), client_.preferences(), client_.scheduler());
@@ -85,6 +94,7 @@ ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(p
 }
 
 ClientApp::~ClientApp() {
+    connectionLost_.reset();
     for (const std::string& name : registered_) ports_.screens.WithdrawComponents(name);
 }
 
@@ -119,24 +129,45 @@ void ClientApp::StartPractice() {
     Load(kGameScene);
 }
 
+std::unique_ptr<ConnectionLostController> ClientApp::MakeConnectionLost() {
+    Device& facilities = device();
+    return std::make_unique<ConnectionLostController>(facilities.NetworkReachable(),
+                                                      [&facilities] { facilities.Quit(); });
+}
+
+bool ClientApp::HasConnectionLostDialog() const {
+    return SceneName() == kStartScene || SceneName() == kMenuScene || SceneName() == kGameScene;
+}
+
+void ClientApp::ShowNoConnection() {
+    if (!connectionLost_) {
+        connectionLost_ = MakeConnectionLost();
+        if (HasConnectionLostDialog()) connectionLost_->Attach(CurrentScreen());
+    }
+    connectionLost_->ShowDialog();
+}
+
 void ClientApp::Switch(std::string name) {
     if (name == kSignInScene) name = std::string(kStartScene);
+    // The dialog lives across screens; it lets go of the old one before it goes.
+    if (connectionLost_) connectionLost_->Attach(nullptr);
     if (Outcome outcome = ports_.screens.Open(name); !outcome) client_.log().Write("Screen not opened: " + outcome.error);
+    if (connectionLost_ && HasConnectionLostDialog()) connectionLost_->Attach(CurrentScreen());
 }
 
 std::unique_ptr<ScreenComponents> ClientApp::BuildStart(Screen& screen) {
     screen.Text("startTitle").SetText("Tavorin Ludo");
     screen.Text("startStatus").SetText("Sign in to play at the tables.");
-    ButtonElement& guest = screen.Button("GuestLoginButton");
-    guest.SetLabel("Play as guest");
-    guest.SetOnClick([this, &screen, &guest] {
-        guest.SetInteractable(false);
-        screen.Text("startStatus").SetText("Signing in…");
-        client_.playFabManager().Login();
-    });
     screen.Button("PrivacyButton").SetOnClick([this] { policies_->OpenPrivacy(); });
     screen.Button("TermsButton").SetOnClick([this] { policies_->OpenPolicy(); });
-    return nullptr;
+    // Made with the first sign-in screen; it shows at once when the device has no network.
+    if (!connectionLost_) connectionLost_ = MakeConnectionLost();
+    auto parts = std::make_unique<StartParts>();
+    SignIn& signIn = client_.playFabManager().signIn();
+    parts->dialogs = std::make_unique<FacebookManager>(screen, signIn, client_.playerSession());
+    parts->start = std::make_unique<StartScriptController>(screen, signIn, *parts->dialogs, client_.preferences());
+    parts->start->Start();
+    return parts;
 }
 
 std::unique_ptr<ScreenComponents> ClientApp::BuildMenu(Screen& screen) {
@@ -217,9 +248,8 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildWebView(Screen& screen) {
 
 std::unique_ptr<ScreenComponents> ClientApp::BuildCashout(Screen& screen) {
     auto parts = std::make_unique<CashoutParts>(client_.scheduler());
-    Device& device = ports_.device != nullptr ? *ports_.device : noDevice_;
     parts->panel = std::make_unique<PaytmCalculation>(
-        screen, client_.wallet(), PaytmCalculation::AppLink{device, client_.settings().webServiceHost, client_.log()});
+        screen, client_.wallet(), PaytmCalculation::AppLink{device(), client_.settings().webServiceHost, client_.log()});
     screen.Button("CashoutBackButton").SetOnClick([this] { Load(kMenuScene); });
     screen.Button("ThankYouOkButton").SetOnClick([this] { Load(kMenuScene); });
     PaytmCalculation& panel = *parts->panel;

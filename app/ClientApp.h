@@ -5,7 +5,8 @@
 // (SceneLoader); the change happens on a later scheduler step, never inside the click that
 // asked, and the registry tears the old screen down before it builds the new one.
 //
-//   "StartScene"  the start screen: "Play as guest" signs in (PlayFabManager::Login)
+//   "StartScene"  the start screen: the sign-in choices, the splash and the sign-in dialogs
+//                 (accounts/SignInScreen.h: StartScriptController, FacebookManager)
 //   "MenuScene"   the menu until the main menu exists (menu/TemporaryMenu)
 //   "GameScene"   the match screen: online through the session manager's room, or the
 //                 offline practice game
@@ -16,8 +17,9 @@
 // The web view's way back to sign-in ("LoginSplash") opens the start screen.
 //
 // Element names of the screens this class wires (the components' own are in their headers):
-//   start   "startTitle" text, "startStatus" text, "GuestLoginButton" button, the policy
-//           links "PrivacyButton" and "TermsButton"
+//   start   "startTitle" text, "startStatus" text, the policy links "PrivacyButton" and
+//           "TermsButton"
+//   start, menu and match: the no-connection dialog (match/ConnectionLostController.h)
 //   web     "WebHeaderText" text, "WebBackButton" button
 //   cashout "CashoutBackButton", "ThankYouOkButton" buttons
 
@@ -41,6 +43,8 @@
 namespace tavorin {
 
 class AddingMoney;
+class ConnectionLostController;
+class FacebookAuth;
 class GameGUIController;
 class MatchCoinWallet;
 class PaymentCheck;
@@ -76,6 +80,8 @@ struct ClientAppPorts {
     Device* device = nullptr;
     // The wallet of tavorin-services; none: the wallet database above, in this process.
     WalletService* walletService = nullptr;
+    // The device's Facebook sign-in; none: the start screen shows no Facebook choice.
+    FacebookAuth* facebook = nullptr;
 };
 
 class ClientApp final : public SceneLoader {
@@ -109,6 +115,9 @@ public:
     AddingMoney& Money() const { return *addingMoney_; }
     PaymentCheck& Payments() const { return *paymentCheck_; }
     WebPageScreen* WebViewScreen() const;
+    // The no-connection dialog while it exists (from the first sign-in screen until the
+    // signed-in state is left).
+    ConnectionLostController* ConnectionLost() const { return connectionLost_.get(); }
 
 private:
     void Register(std::string_view name, ScreenRegistry::ComponentsBuilder components);
@@ -119,6 +128,10 @@ private:
     std::unique_ptr<ScreenComponents> BuildWebView(Screen& screen);
     std::unique_ptr<ScreenComponents> BuildCashout(Screen& screen);
     void LeaveMatch();
+    Device& device() { return ports_.device != nullptr ? *ports_.device : noDevice_; }
+    void ShowNoConnection();
+    std::unique_ptr<ConnectionLostController> MakeConnectionLost();
+    bool HasConnectionLostDialog() const;  // the screen shown has it
 
     ClientAppPorts ports_;
     Client& client_;
@@ -133,6 +146,7 @@ private:
     std::unique_ptr<TermsAndConditions> policies_;
     std::unique_ptr<SeatPlayerDataSource> seatData_;
     std::unique_ptr<MatchCoinWallet> matchWallet_;
+    std::unique_ptr<ConnectionLostController> connectionLost_;
     std::string menuNotice_;  // shown by the next menu screen, then forgotten
 
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -21,6 +21,7 @@
 #include "platform/ScreenRegistry.h"
 #include "platform/SettingsFile.h"
 #include "platform/WorkQueue.h"
+#include "platform/net/NetHttpClient.h"
 #include "platform/net/NetServices.h"
 #include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/QtBackgroundWatch.h"
@@ -215,13 +216,20 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
     }
     PlayerBackend* const backend = net ? &net->backend() : ownBackend.get();
     RoomClient* const room = net ? static_cast<RoomClient*>(&net->room()) : ownRoom.get();
-    HttpClient* const http = net ? &net->http() : nullptr;
+    // Opponents' pictures and the registration service, with the services in the process too.
+    std::unique_ptr<NetHttpClient> ownHttp;
+    if (!net) ownHttp = std::make_unique<NetHttpClient>(scheduler);
+    HttpClient* const http = net ? &net->http() : ownHttp.get();
     // Coin changes the wallet database has not confirmed survive a quit here and are sent on
     // the next start.
     FileDurableText walletOutbox(UserDataDirectory() + "/wallet-outbox");
     const std::unique_ptr<Scheduler> ownGameClock = hooks.gameClock ? hooks.gameClock(scheduler) : nullptr;
     Scheduler& gameClock = ownGameClock ? *ownGameClock : scheduler;
-    Client client(ClientPorts{gameClock, preferences, log, random, systemRandom, &walletOutbox}, settings);
+    // The device credential of the automatic sign-in: a secret, in its own file, never in the
+    // preferences.
+    FileDurableText signInCredential(UserDataDirectory() + "/sign-in");
+    Client client(ClientPorts{gameClock, preferences, log, random, systemRandom, &walletOutbox, &signInCredential},
+                  settings);
     ThreadWorkQueue walletQueue(scheduler);
     // The schema first: the queue runs jobs in order, so every later statement finds it.
     if (!onServices) {
@@ -262,7 +270,9 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
         WebPageScreen::Folders{UserDataDirectory() + "/assets", UserDataDirectory() + "/pages"},
         options.mode,
         &device,
-        net ? &net->wallet() : nullptr});
+        net ? &net->wallet() : nullptr,
+        // No Facebook sign-in on the desktop: the start screen shows no Facebook choice.
+        nullptr});
 
     window.show();
     if (options.opening == Opening::Practice) {

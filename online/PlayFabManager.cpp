@@ -1,6 +1,5 @@
 #include "online/PlayFabManager.h"
 
-#include "accounts/GuestAccount.h"
 #include "accounts/OpponentProfile.h"
 #include "accounts/PlayerDataService.h"
 #include "accounts/PlayerSession.h"
@@ -50,6 +49,18 @@ std::string MatchmakingValue(MyGameMode mode, MyGameType type, int fee) {
 std::string MakePrivateRoomCode(Random& random, int digits) { return MakeDigits(random, digits); }
 
 PlayFabManager::PlayFabManager(OnlinePorts ports) : ports_(std::move(ports)) {
+    const OnlineAccountPorts& a = ports_.accounts;
+    signIn_ = std::make_unique<SignIn>(SignIn::Ports{
+        a.session, a.backend, a.playerData, a.preferences, ports_.log, ports_.draws.random, ports_.draws.systemRandom,
+        a.http, a.settings.webServiceHost, a.credentialFile, a.facebook,
+        [this](const std::string& playFabId) {
+            PlayFabId = playFabId;
+            GetPhotonToken();
+        },
+        [this] {
+            if (ports_.exits.showNoConnection) ports_.exits.showNoConnection();
+        },
+        a.walletState, [this](int coins) { return AddCoinsRequest(coins); }, StaticStrings::CoinsForLinkToFacebook});
     ports_.rooms.room.AddListener(*this);
     ready_ = std::make_unique<ReadyCounter>(ports_.rooms.room, ports_.log);
 }
@@ -72,36 +83,6 @@ bool PlayFabManager::Gathering() const {
 
 // ---------------------------------------------------------------------------------------
 // Sign-in and connection.
-
-void PlayFabManager::Login() {
-    const std::string customId = DeviceCustomId(ports_.accounts.preferences, ports_.draws.systemRandom);
-    std::weak_ptr<int> alive = alive_;
-    ports_.accounts.backend.LoginWithCustomID(
-        customId, true,
-        [this, alive](const LoginResult& result) {
-            if (!alive.lock()) return;
-            PlayFabId = result.PlayFabId;
-            MyPlayerData::Entries entries{{std::string(MyPlayerData::LoggedTypeKey), std::string(kGuestLoggedType)}};
-            if (result.NewlyCreated) {
-                ports_.accounts.playerData.SetInitNewAccountData(false);
-                entries.emplace_back(std::string(MyPlayerData::PlayerName), MakeGuestName(ports_.draws.random));
-            } else {
-                ports_.accounts.playerData.CheckIfFirstTitleLogin(PlayFabId, false);
-            }
-            ports_.accounts.backend.UpdateUserTitleDisplayName(
-                PlayFabId, [log = &ports_.log] { log->Write("Display name updated"); },
-                [log = &ports_.log](const std::string& message) { log->Write("Playfab Error: " + message); });
-            ports_.accounts.playerData.UpdateUserData(entries);
-            ports_.accounts.preferences.SetString(kLoggedTypeKey, kGuestLoggedType);
-            ports_.accounts.preferences.Save();
-            GetPhotonToken();
-        },
-        [this, alive](const std::string& message) {
-            if (!alive.lock()) return;
-            ports_.log.Write("Playfab Error: " + message);
-            if (ports_.exits.showNoConnection) ports_.exits.showNoConnection();
-        });
-}
 
 void PlayFabManager::GetPhotonToken() {
     std::weak_ptr<int> alive = alive_;
@@ -126,11 +107,7 @@ void PlayFabManager::GetPhotonToken() {
                     if (!Ready()) return;
                     ports_.rooms.scheduler.Cancel(menuPoll_);
                     menuPoll_ = 0;
-                    if (menuShown_) return;
-                    menuShown_ = true;
-                    ports_.accounts.session.logged = true;
-                    if (ports_.accounts.bindWallet) ports_.accounts.bindWallet(PlayFabId);
-                    ports_.exits.scenes.Load(kMenuScene);
+                    showMenu();
                 });
             });
         },
@@ -139,9 +116,23 @@ void PlayFabManager::GetPhotonToken() {
         });
 }
 
+void PlayFabManager::showMenu() {
+    if (menuShown_) return;
+    menuShown_ = true;
+    ports_.accounts.session.logged = true;
+    if (ports_.accounts.bindWallet) ports_.accounts.bindWallet(PlayFabId);
+    // The menu shows the session's name and picture; the splash goes with the start screen.
+    ports_.exits.scenes.Load(kMenuScene);
+}
+
 void PlayFabManager::DisconnectFromPhoton() { ports_.rooms.room.Disconnect(); }
 
-void PlayFabManager::SwitchUser() {
+void PlayFabManager::SwitchUser(bool signOut) {
+    if (signOut) {
+        signIn_->SignOut();
+        // The room service must not know the next player as this one.
+        if (ports_.rooms.room.IsConnected()) ports_.rooms.room.Disconnect();
+    }
     CancelRoomTimers();
     CancelMatchmaking();
     ports_.rooms.scheduler.Cancel(menuPoll_);
@@ -150,11 +141,19 @@ void PlayFabManager::SwitchUser() {
     menuShown_ = recordLoaded_ = false;
     PlayFabId.clear();
     authToken.clear();
-    ports_.accounts.session.avatarMy = {};
+    PlayerSession& session = ports_.accounts.session;
+    session.avatarMy = {};
+    session.nameMy.reset();
+    session.avatarMyUrl.reset();
+    session.logged = false;
+    session.LinkFbAccount = false;
     ports_.rooms.table.ResetAllData();
     codeJoin_ = nullptr;
     leavingCodeRoom_ = false;
     if (controlAvatars_) controlAvatars_->Close();
+    // The start screen decides once per run; from now on it shows the sign-in choices.
+    signIn_->MarkStartDecided();
+    if (ports_.exits.leftSignedIn) ports_.exits.leftSignedIn();
     ports_.exits.scenes.Load(kSignInScene);
 }
 
@@ -169,6 +168,8 @@ void PlayFabManager::OnLeftLobby() { isInMaster = isInLobby = false; }
 
 void PlayFabManager::OnDisconnected(DisconnectCause cause) {
     ports_.log.Write(std::string("Disconnected: ") + DisconnectCauseText(cause));
+    // Signed out already (the sign-out disconnects itself): nothing more to leave.
+    if (PlayFabId.empty() && !menuShown_) return;
     SwitchUser();
 }
 

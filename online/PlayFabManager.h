@@ -1,5 +1,5 @@
 #pragma once
-// The online session manager of one client: guest sign-in, the realtime token and the
+// The online session manager of one client: the sign-in (every path, in SignIn), the realtime token and the
 // room-service connection, the default lobby, random matchmaking by the "m" property, public
 // and private room creation, joining a private room by its code, the room notifications while
 // the lobby screen counts the seats, the bots that complete a public table, the opponents'
@@ -29,6 +29,7 @@
 //
 // Named delayed calls: "StartGameWithBots" (the bot timer), "AddBots", "startGameScene".
 
+#include "accounts/SignIn.h"
 #include "config/GameTypes.h"
 #include "config/ScreenNames.h"
 #include "config/StaticStrings.h"
@@ -48,6 +49,8 @@
 namespace tavorin {
 
 class ControlAvatars;
+class DurableText;
+class FacebookAuth;
 class HttpClient;
 class Log;
 class PlayerBackend;
@@ -76,6 +79,12 @@ struct OnlineAccountPorts {
     // Binds the signed-in player's wallet identity (GuestWalletBinding::Bind), once his record
     // has arrived and before the menu opens; none: no wallet.
     std::function<void(const std::string& playFabId)> bindWallet;
+    // The device credential of the automatic sign-in, in the client's data folder; none: no
+    // automatic sign-in.
+    DurableText* credentialFile = nullptr;
+    FacebookAuth* facebook = nullptr;  // none: no Facebook sign-in
+    // Who the wallet is for after each sign-in (the wallet state); none: no wallet.
+    std::function<void(const SignInWalletState&)> walletState;
 };
 
 // Matchmaking, the room while it gathers, the bots at the table, the ready notices.
@@ -95,6 +104,7 @@ struct OnlineDraws {
 struct OnlineExits {
     SceneLoader& scenes;                     // sign-in, menu and match screens
     std::function<void()> showNoConnection;  // the no-connection dialog
+    std::function<void()> leftSignedIn;      // after SwitchUser: the session's dialogs go
 };
 
 struct OnlinePorts {
@@ -128,11 +138,17 @@ public:
     PlayFabManager(const PlayFabManager&) = delete;
     PlayFabManager& operator=(const PlayFabManager&) = delete;
 
-    // Sign-in and connection.
-    void Login();
+    // Sign-in and connection. Login is the guest sign-in; the other paths are SignIn's.
+    void Login() { signIn_->Login(); }
+    SignIn& signIn() { return *signIn_; }
     void GetPhotonToken();
     void DisconnectFromPhoton();
-    void SwitchUser();
+    // Leaves the signed-in state: the sign-in choices show. With `signOut` the device's
+    // credential is withdrawn and forgotten, and the device's preferences deleted first.
+    void SwitchUser(bool signOut = false);
+    void SignOut() { SwitchUser(true); }
+    // The menu screen, once the player's record has arrived and the client is in the lobby.
+    void showMenu();
 
     // Matchmaking.
     void StartRandomGame();  // the lobby screen with its back button, then JoinRoomAndStartGame
@@ -236,6 +252,7 @@ private:
     void PlaceBot(int slot);
 
     OnlinePorts ports_;
+    std::unique_ptr<SignIn> signIn_;
     std::unique_ptr<ReadyCounter> ready_;
     ControlAvatars* controlAvatars_ = nullptr;
     SetMyData* setMyData_ = nullptr;

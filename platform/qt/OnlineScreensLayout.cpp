@@ -8,6 +8,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,6 +22,9 @@ namespace {
 
 constexpr Color kLightText{223, 234, 240, 255};
 constexpr int kSeatSide = 72;
+constexpr int kCoinsLabelWidth = 90;
+constexpr int kRowSpacing = 8;
+const char* const kNoticeStyle = "color: #ffd27a; background: transparent; border: none;";
 
 
 TextElement& Text(QtScreen& screen, const std::string& name, QLayout* place, const char* text = "",
@@ -61,6 +66,143 @@ PictureElement& Picture(QtScreen& screen, const std::string& name, QLayout* plac
     picture.SetImage(tavorin::Picture{image, nullptr});
     screen.WidgetOf(name)->setFixedSize(side, side);
     return picture;
+}
+
+QLineEdit* Field(QtScreen& screen, const std::string& name, QLayout* place, const char* hint) {
+    screen.Declare<TextEntryElement>(name, place);
+    auto* edit = qobject_cast<QLineEdit*>(screen.WidgetOf(name));
+    if (edit != nullptr) edit->setPlaceholderText(QString::fromUtf8(hint));
+    return edit;
+}
+
+// An error or notice line: shown only when it has something to say.
+void Notice(QtScreen& screen, const std::string& name, QLayout* place) {
+    auto& line = Text(screen, name, place);
+    screen.WidgetOf(name)->setStyleSheet(kNoticeStyle);
+    line.SetVisible(false);
+}
+
+// A pair of panels swapped while a request is on its way: the submit button, or the
+// progress line in its place.
+// A window element without a frame of its own: it only groups what it holds.
+QBoxLayout* Panel(QtScreen& screen, const std::string& name, QLayout* place) {
+    screen.Declare<WindowElement>(name, place);
+    auto* frame = static_cast<QFrame*>(screen.WidgetOf(name));
+    frame->setFrameShape(QFrame::NoFrame);
+    auto* layout = static_cast<QBoxLayout*>(frame->layout());
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+void ProgressPair(QtScreen& screen, const std::string& submit, const std::string& progress,
+                  const std::string& button, const char* label, QLayout* place) {
+    Button(screen, button, Panel(screen, submit, place), label);
+    Text(screen, progress + "Text", Panel(screen, progress, place), "Please wait…");
+    screen.Elements().Find(progress)->SetVisible(false);
+}
+
+void DeclareSignInChoices(QtScreen& screen, QLayout* place) {
+    QBoxLayout* choices = Window(screen, "SignInChoices", place);
+    Notice(screen, "signInNotice", choices);
+    const char* const rows[][3] = {{"GuestLoginButton", "Play as guest", "GuestCoinsText"},
+                                   {"IDLoginButton", "Sign in with e-mail", nullptr},
+                                   {"RegisterButton", "Register with a mobile number", nullptr},
+                                   {"FacebookLoginButton", "Sign in with Facebook", "FacebookCoinsText"}};
+    for (const auto& [name, label, coins] : rows) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(kRowSpacing);
+        choices->addLayout(row);
+        Button(screen, name, row, label);
+        if (coins != nullptr) {
+            Text(screen, coins, row);
+            screen.WidgetOf(coins)->setFixedWidth(kCoinsLabelWidth);
+        } else {
+            row->addSpacing(kCoinsLabelWidth + kRowSpacing);
+        }
+    }
+}
+
+void DeclareSplash(QtScreen& screen, QLayout* place) {
+    QBoxLayout* splash = Window(screen, "LoadingCanvas", place);
+    Text(screen, "loadingText", splash, "Signing in…", true);
+    screen.Elements().Find("LoadingCanvas")->SetVisible(false);
+}
+
+void DeclareLoginDialog(QtScreen& screen, QLayout* place) {
+    QBoxLayout* dialog = Window(screen, "LoginDialog", place);
+    Text(screen, "loginCaption", dialog, "Sign in with your e-mail address", true);
+    Field(screen, "loginDialogEmail", dialog, "E-mail address");
+    if (QLineEdit* password = Field(screen, "loginDialogPassword", dialog, "Password")) {
+        password->setEchoMode(QLineEdit::Password);
+    }
+    Notice(screen, "loginInvalidEmailorPassword", dialog);
+    auto* row = new QHBoxLayout;
+    dialog->addLayout(row);
+    Button(screen, "LoginSubmitButton", row, "Sign in");
+    Button(screen, "ForgetPasswordButton", row, "Forgotten password?");
+    Button(screen, "CloseLoginDialogButton", row, "Back");
+    screen.Elements().Find("LoginDialog")->SetVisible(false);
+}
+
+void DeclareRegistration(QtScreen& screen, QLayout* place) {
+    QBoxLayout* number = Window(screen, "RegisterDialog", place);
+    Text(screen, "registerCaption", number, "Register with your mobile number", true);
+    if (QLineEdit* mobile = Field(screen, "registerMobile", number, "Mobile number (10 digits)")) {
+        mobile->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,15}"), mobile));
+    }
+    auto* numberRow = new QHBoxLayout;
+    number->addLayout(numberRow);
+    ProgressPair(screen, "MobileSubmitPanel", "MobileProgressPanel", "registerMobileButton", "Send me a code",
+                 numberRow);
+    Button(screen, "CloseRegisterDialogButton", numberRow, "Back");
+    screen.Elements().Find("RegisterDialog")->SetVisible(false);
+
+    QBoxLayout* code = Window(screen, "verify", place);
+    Text(screen, "verifyCaption", code, "Enter the code sent to your number", true);
+    if (QLineEdit* entry = Field(screen, "optEnter", code, "Code")) {
+        entry->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,8}"), entry));
+    }
+    Notice(screen, "otpExpiredText", code);
+    Button(screen, "resendOtpButton", code, "Send a new code");
+    screen.Elements().Find("resendOtpButton")->SetVisible(false);
+    auto* codeRow = new QHBoxLayout;
+    code->addLayout(codeRow);
+    ProgressPair(screen, "OtpSubmitPanel", "OtpProgressPanel", "verifyButton", "Confirm", codeRow);
+    Button(screen, "CloseVerifyButton", codeRow, "Back");
+    screen.Elements().Find("verify")->SetVisible(false);
+
+    QBoxLayout* account = Window(screen, "IDloginCanvas", place);
+    Text(screen, "accountCaption", account, "Your e-mail address and nickname", true);
+    Field(screen, "loginEmail", account, "E-mail address");
+    Field(screen, "loginNickName", account, "Nickname");
+    Notice(screen, "registerInvalidInput", account);
+    auto* accountRow = new QHBoxLayout;
+    account->addLayout(accountRow);
+    ProgressPair(screen, "EmailNameSubmitPanel", "EmailNameProgressPanel", "registerAccountButton", "Register",
+                 accountRow);
+    Button(screen, "CloseIDloginButton", accountRow, "Back");
+    screen.Elements().Find("IDloginCanvas")->SetVisible(false);
+}
+
+void DeclareForgetPassword(QtScreen& screen, QLayout* place) {
+    QBoxLayout* dialog = Window(screen, "ForgetPasswordDialog", place);
+    Text(screen, "resetCaption", dialog, "We send a link to set a new password to your e-mail address.", true);
+    Field(screen, "resetPasswordEmail", dialog, "E-mail address");
+    Notice(screen, "resetPasswordInformationText", dialog);
+    auto* row = new QHBoxLayout;
+    dialog->addLayout(row);
+    Button(screen, "resetPasswordButton", row, "Send the e-mail");
+    Button(screen, "CloseForgetPasswordButton", row, "Back");
+    screen.Elements().Find("ForgetPasswordDialog")->SetVisible(false);
+}
+
+// The no-connection dialog, on every screen that can show it; its only button quits.
+void DeclareNoConnection(QtScreen& screen, QLayout* place) {
+    QBoxLayout* dialog = Window(screen, "ConnectionLostWindow", place);
+    Text(screen, "ConnectionLostText", dialog,
+         "There is no connection to the game services. Check the network and start the game again.", true);
+    Button(screen, "ConnectionLostQuitButton", dialog, "Quit");
+    screen.Elements().Find("ConnectionLostWindow")->SetVisible(false);
 }
 
 void DeclareMenuPanel(QtScreen& screen, QLayout* place) {
@@ -199,11 +341,16 @@ void OnlineScreensLayout::BuildStart(QtScreen& screen) {
     QBoxLayout* box = Window(screen, "StartPanel", page);
     Text(screen, "startTitle", box, "", true);
     Text(screen, "startStatus", box);
-    Button(screen, "GuestLoginButton", box, "Play as guest");
+    DeclareSignInChoices(screen, box);
+    DeclareSplash(screen, box);
+    DeclareLoginDialog(screen, box);
+    DeclareRegistration(screen, box);
+    DeclareForgetPassword(screen, box);
     auto* links = new QHBoxLayout;
     box->addLayout(links);
     Button(screen, "PrivacyButton", links, "Privacy policy");
     Button(screen, "TermsButton", links, "Terms and conditions");
+    DeclareNoConnection(screen, page);
     page->addStretch(2);
 }
 
@@ -214,6 +361,7 @@ void OnlineScreensLayout::BuildMenu(QtScreen& screen) {
     DeclareLobby(screen, page);
     DeclareTables(screen, page);
     DeclareCodeDialog(screen, page);
+    DeclareNoConnection(screen, page);
     page->addStretch(1);
 }
 

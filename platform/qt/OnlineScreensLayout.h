@@ -5,8 +5,10 @@
 // declared here under its name; the look follows the match screen's (dark teal page, dark
 // framed windows, light text).
 //
-// Start screen:  "startTitle", "startStatus" texts; "GuestLoginButton", "PrivacyButton",
-//                "TermsButton".
+// Start screen:  "startTitle", "startStatus" texts; "PrivacyButton", "TermsButton"; the
+//                sign-in choices, the splash and the sign-in dialogs with the elements named in
+//                accounts/SignIn.h and accounts/SignInScreen.h; the no-connection dialog
+//                (match/ConnectionLostController.h), also on the menu screen.
 // Menu screen:
 //   the menu     "MenuPanel" window: "nameMy", "coinsText", "menuNotice" texts; buttons
 //                "TwoPlayersButton", "FourPlayersButton", "PrivateTableButton",

@@ -1,6 +1,9 @@
 #include "platform/qt/QtDevice.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QMetaObject>
+#include <QNetworkInformation>
 #include <QString>
 #include <QUrl>
 
@@ -13,6 +16,24 @@ Outcome QtDevice::OpenInBrowser(const std::string& address) {
     }
     if (!QDesktopServices::openUrl(url)) return Outcome::Failed("the desktop has no browser for it");
     return Outcome::Ok();
+}
+
+bool QtDevice::NetworkReachable() {
+    if (QNetworkInformation::instance() == nullptr &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        return true;
+    }
+    const QNetworkInformation* information = QNetworkInformation::instance();
+    if (information == nullptr) return true;
+    const auto reachability = information->reachability();
+    // Unknown means the backend cannot tell: not a reason to stop the player.
+    return reachability != QNetworkInformation::Reachability::Disconnected;
+}
+
+void QtDevice::Quit() {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(application, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    }
 }
 
 }  // namespace tavorin

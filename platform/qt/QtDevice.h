@@ -1,5 +1,8 @@
 #pragma once
-// The desktop's facilities: web pages open in the user's default browser.
+// The desktop's facilities: web pages open in the user's default browser; the network's
+// reachability is Qt's network information where the platform offers a backend for it
+// (without one the network counts as reachable); quitting ends Qt's event loop on its next
+// step.
 
 #include "platform/Device.h"
 
@@ -10,6 +13,8 @@ public:
     // Only an http or https address is handed on: a file or custom-scheme address could start
     // a program of the desktop's choosing.
     Outcome OpenInBrowser(const std::string& address) override;
+    bool NetworkReachable() override;
+    void Quit() override;
 };
 
 }  // namespace tavorin

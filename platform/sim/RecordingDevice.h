@@ -1,6 +1,7 @@
 #pragma once
 // The device of the tests: remembers every address handed to the browser, and refuses them
-// all while `refuse` holds a reason.
+// all while `refuse` holds a reason; reports the network as `reachable` says and counts the
+// requests to quit.
 
 #include "platform/Device.h"
 
@@ -16,9 +17,13 @@ public:
         opened.push_back(address);
         return Outcome::Ok();
     }
+    bool NetworkReachable() override { return reachable; }
+    void Quit() override { ++quits; }
 
     std::vector<std::string> opened;
     std::string refuse;
+    bool reachable = true;
+    int quits = 0;
 };
 
 }  // namespace tavorin
