@@ -8,6 +8,42 @@
 #include <cmath>
 
 namespace tavorin {
+namespace {
+
+bool IsUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+// Every byte but the unreserved ASCII ones as "%XX". Strict on purpose: '+', '&', '=' and
+// the bytes of UTF-8 text all reach the server as sent, whatever its form reader makes of a
+// bare '+' or space.
+void AppendPercentEncoded(QByteArray& out, const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsUnreserved(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+}
+
+QByteArray FormBody(const HttpClient::FormFields& fields) {
+    QByteArray body;
+    for (const auto& [name, value] : fields) {
+        if (!body.isEmpty()) body += '&';
+        AppendPercentEncoded(body, name);
+        body += '=';
+        AppendPercentEncoded(body, value);
+    }
+    return body;
+}
+
+}  // namespace
 
 NetHttpClient::NetHttpClient(Scheduler& scheduler, double timeoutSeconds)
     : scheduler_(scheduler), timeoutSeconds_(timeoutSeconds) {}
@@ -19,17 +55,40 @@ NetHttpClient::~NetHttpClient() {
 }
 
 void NetHttpClient::Get(const std::string& address, ResponseCallback onDone) {
-    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) {
-        scheduler_.After(0, [weak = std::weak_ptr<int>(alive_), onDone = std::move(onDone)] {
-            if (!weak.expired() && onDone) onDone(HttpResponse{});
-        });
+    std::optional<QNetworkRequest> request = Request(address);
+    if (!request) {
+        AnswerUnreachable(std::move(onDone));
         return;
     }
+    Track(network_.get(*request), std::move(onDone));
+}
+
+void NetHttpClient::PostForm(const std::string& address, const FormFields& fields, ResponseCallback onDone) {
+    std::optional<QNetworkRequest> request = Request(address);
+    if (!request) {
+        AnswerUnreachable(std::move(onDone));
+        return;
+    }
+    request->setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    Track(network_.post(*request, FormBody(fields)), std::move(onDone));
+}
+
+std::optional<QNetworkRequest> NetHttpClient::Request(const std::string& address) const {
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) return std::nullopt;
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(std::lround(std::max(0.001, timeoutSeconds_) * 1000)));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = network_.get(request);
+    return request;
+}
+
+void NetHttpClient::AnswerUnreachable(ResponseCallback onDone) {
+    scheduler_.After(0, [weak = std::weak_ptr<int>(alive_), onDone = std::move(onDone)] {
+        if (!weak.expired() && onDone) onDone(HttpResponse{});
+    });
+}
+
+void NetHttpClient::Track(QNetworkReply* reply, ResponseCallback onDone) {
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > static_cast<qint64>(kMaxBodyBytes)) reply->abort();
     });
@@ -50,13 +109,6 @@ void NetHttpClient::Get(const std::string& address, ResponseCallback onDone) {
                              if (!weak.expired() && onDone) onDone(response);
                          });
                      });
-}
-
-// Not served yet: every form post answers as unreachable.
-void NetHttpClient::PostForm(const std::string&, const FormFields&, ResponseCallback onDone) {
-    scheduler_.After(0, [weak = std::weak_ptr<int>(alive_), onDone = std::move(onDone)] {
-        if (!weak.expired() && onDone) onDone(HttpResponse{});
-    });
 }
 
 }  // namespace tavorin

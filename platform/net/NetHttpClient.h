@@ -1,16 +1,21 @@
 #pragma once
-// Plain HTTP GET over Qt's network access (opponents' own pictures). Each answer reaches its
-// callback once, on a later scheduler step; a request still running when the client goes is
-// dropped without its callback. Bodies above a limit are cut off and the request fails, so a
-// picture address cannot make the client hold an unbounded answer.
+// Plain HTTP over Qt's network access: GET (opponents' own pictures) and form POST (the
+// registration service). Each answer reaches its callback once, on a later scheduler step; a
+// request still running when the client goes is dropped without its callback. Bodies above a
+// limit are cut off and the request fails, so an address cannot make the client hold an
+// unbounded answer. Both kinds share the timeout and the redirect policy (only to the same
+// or a safer scheme).
 
 #include "platform/HttpClient.h"
 #include "platform/Scheduler.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace tavorin {
 
@@ -27,6 +32,13 @@ public:
     void PostForm(const std::string& address, const FormFields& fields, ResponseCallback onDone) override;
 
 private:
+    // The request for an http or https address with the timeout and redirect policy set;
+    // nothing for any other address.
+    std::optional<QNetworkRequest> Request(const std::string& address) const;
+    void AnswerUnreachable(ResponseCallback onDone);
+    // Answers `onDone` from `reply` when it has finished.
+    void Track(QNetworkReply* reply, ResponseCallback onDone);
+
     Scheduler& scheduler_;
     const double timeoutSeconds_;
     QNetworkAccessManager network_;

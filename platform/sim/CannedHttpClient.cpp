@@ -2,6 +2,10 @@
 
 namespace tavorin {
 
+void CannedHttpClient::ServeForm(const std::string& address, std::string body) {
+    ServeForm(address, FormHandler([body = std::move(body)](const FormFields&) { return body; }));
+}
+
 void CannedHttpClient::Get(const std::string& address, ResponseCallback onDone) {
     requested_.push_back(address);
     HttpResponse response;
@@ -12,21 +16,31 @@ void CannedHttpClient::Get(const std::string& address, ResponseCallback onDone) 
     } else {
         response.status = 404;
     }
+    Answer(address, std::move(response), std::move(onDone));
+}
+
+void CannedHttpClient::PostForm(const std::string& address, const FormFields& fields, ResponseCallback onDone) {
+    posts_.push_back(FormPost{address, fields});
+    HttpResponse response;
+    if (const auto it = forms_.find(address); it != forms_.end() && it->second) {
+        response.ok = true;
+        response.status = 200;
+        // A copy: the handler may serve the address anew while it runs.
+        const FormHandler handler = it->second;
+        response.body = handler(fields);
+    } else {
+        response.status = 404;
+    }
+    Answer(address, std::move(response), std::move(onDone));
+}
+
+void CannedHttpClient::Answer(const std::string& address, HttpResponse response, ResponseCallback onDone) {
     const auto delay = delays_.find(address);
     std::weak_ptr<int> alive = alive_;
     scheduler_.After(delay == delays_.end() ? answerDelay_ : delay->second,
                      [alive, response = std::move(response), onDone = std::move(onDone)] {
                          if (alive.lock() && onDone) onDone(response);
                      });
-}
-
-// Not served yet: every form post answers as unreachable.
-void CannedHttpClient::PostForm(const std::string& address, const FormFields&, ResponseCallback onDone) {
-    requested_.push_back(address);
-    std::weak_ptr<int> alive = alive_;
-    scheduler_.After(answerDelay_, [alive, onDone = std::move(onDone)] {
-        if (alive.lock() && onDone) onDone(HttpResponse{});
-    });
 }
 
 }  // namespace tavorin
