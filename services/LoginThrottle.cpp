@@ -19,12 +19,15 @@ void LoginThrottle::Failed(const std::string& key) {
     const Time now = Now();
     if (entries_.size() >= kMaxKeys) Prune(now);
     Entry& entry = entries_[key];
+    // A whole window without a failure, counted from the end of its last delay, forgives the
+    // key: it starts over.
+    if (!entry.failures.empty() && now - std::max(entry.failures.back(), entry.lockedUntil) >= kWindow) entry = Entry{};
     while (!entry.failures.empty() && now - entry.failures.front() >= kWindow) entry.failures.pop_front();
-    if (static_cast<int>(entry.failures.size()) < kFailuresAllowed - 1) entry.nextDelay = kFirstDelay;
     entry.failures.push_back(now);
     // Only the last kFailuresAllowed matter for the decision.
     while (static_cast<int>(entry.failures.size()) > kFailuresAllowed) entry.failures.pop_front();
-    if (static_cast<int>(entry.failures.size()) >= kFailuresAllowed) {
+    if (entry.held || static_cast<int>(entry.failures.size()) >= kFailuresAllowed) {
+        entry.held = true;
         entry.lockedUntil = now + entry.nextDelay;
         entry.nextDelay = std::min(entry.nextDelay * 2, kMaxDelay);
     }
@@ -38,7 +41,7 @@ void LoginThrottle::Succeeded(const std::string& key) {
 void LoginThrottle::Prune(Time now) {
     for (auto it = entries_.begin(); it != entries_.end();) {
         const Entry& entry = it->second;
-        const bool recent = !entry.failures.empty() && now - entry.failures.back() < kWindow;
+        const bool recent = !entry.failures.empty() && now - std::max(entry.failures.back(), entry.lockedUntil) < kWindow;
         if (!recent && now >= entry.lockedUntil) {
             it = entries_.erase(it);
         } else {

@@ -1,9 +1,9 @@
 #pragma once
 // Slows down guessing at sign-in. Failures are counted per key (the services use one key per
 // account name and one per peer address): after kFailuresAllowed failures of a key within
-// kWindow, the key is refused for a delay, and each failure after that, while the failures
-// in the window stay at the limit, refuses it again for twice the previous delay, from
-// kFirstDelay up to kMaxDelay. A success clears the key.
+// kWindow, the key is refused for a delay, and each failure after that refuses it again for
+// twice the previous delay, from kFirstDelay up to kMaxDelay, until a whole window passes
+// without a failure after the last delay. A success clears the key.
 //
 // In memory, per process; any thread. The keys kept are bounded: past kMaxKeys, keys with no
 // recent failure and no delay are forgotten.
@@ -43,6 +43,7 @@ private:
         std::deque<Time> failures;  // within the window, oldest first
         Time lockedUntil{};
         std::chrono::seconds nextDelay = kFirstDelay;
+        bool held = false;  // reached the limit, and no quiet window since
     };
 
     Time Now() const;
