@@ -28,6 +28,9 @@ void AccountOutbox::Append(const std::string& path, const std::string& block) {
     std::error_code ignored;  // a folder that cannot be made fails the open below
     std::filesystem::create_directories(folder_, ignored);
     std::ofstream out(path, std::ios::app | std::ios::binary);
+    // The messages carry codes and reset links: only the service's own user reads them.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ignored);
     out << block;
     out.flush();
     if (!out) throw OutboxError("the outbox cannot be written");

@@ -3,7 +3,8 @@
 // folder, each message appended as a block ("sms-outbox.txt", "mail-outbox.txt"), for the
 // operator's delivery (or a test) to pick up. Every message also makes one log line through
 // the callback given at construction; that line names only the masked recipient, never the
-// message, which carries a secret (a code, a reset link).
+// message, which carries a secret (a code, a reset link). The files are readable by their
+// owner only.
 //
 // Any thread: the appends are serialised.
 

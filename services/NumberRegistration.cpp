@@ -63,6 +63,7 @@ NumberRegistration::CodeCheck NumberRegistration::CheckCode(const std::string& n
         check.result = CodeCheck::Result::Confirmed;
         return check;
     }
+    check.wrongGuess = true;
     db_.Execute("UPDATE registration_codes SET failures = failures + 1 WHERE mobile = ? AND code_hash = ?",
                 {number, hash});
     const sql::Result after =

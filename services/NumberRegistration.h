@@ -49,7 +49,8 @@ public:
     struct CodeCheck {
         enum class Result { Confirmed, Wrong, Expired };
         Result result = Result::Expired;
-        std::string ticket;  // when Confirmed
+        std::string ticket;       // when Confirmed
+        bool wrongGuess = false;  // a code was waiting and this was not it (the fifth is Expired)
     };
     CodeCheck CheckCode(const std::string& number, const std::string& code);
 

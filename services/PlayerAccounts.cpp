@@ -287,10 +287,7 @@ void PlayerStore::ResetPassword(const std::string& token, const std::string& new
     }
     db_.Execute("UPDATE player_email_accounts SET password_hash = ? WHERE player_id = ?", {hash, player});
     db_.Execute("DELETE FROM player_device_credentials WHERE player_id = ?", {player});
-    const sql::Result address = db_.Execute("SELECT email FROM player_email_accounts WHERE player_id = ?", {player});
     transaction.Commit();
-    // The owner has proved the address: earlier failed guesses no longer hold it back.
-    if (!address.Empty()) throttle_->Succeeded(ThrottleKeyOfAddress(address.At(0).Text("email")));
 }
 
 AccountKind PlayerStore::KindOf(const std::string& playerId) {

@@ -51,8 +51,9 @@ constexpr std::string_view kLinkGone =
 
 }  // namespace
 
-RegistrationPages::RegistrationPages(Connect connect, AccountOutbox& outbox, NumberRegistration::Clock clock)
-    : connect_(std::move(connect)), outbox_(outbox), clock_(std::move(clock)) {}
+RegistrationPages::RegistrationPages(Connect connect, AccountOutbox& outbox, NumberRegistration::Clock clock,
+                                     LoginThrottle::Clock throttleClock)
+    : connect_(std::move(connect)), outbox_(outbox), clock_(std::move(clock)), guesses_(std::move(throttleClock)) {}
 
 bool RegistrationPages::Handles(const HttpRequest& request) {
     return request.path == kNumberCheckPath || request.path == kSendCodePath || request.path == kCheckCodePath ||
@@ -86,7 +87,10 @@ HttpResponse RegistrationPages::Service(const HttpRequest& request) {
     if (request.path == kSendCodePath) return Text(200, registration.SendCode(number, outbox_) ? "1" : "0");
     if (request.path == kCheckCodePath) {
         const std::string code = form ? SingleValue(*form, "otpPost").value_or("") : "";
+        const std::string key = "number:" + number;
+        if (!guesses_.Allowed(key)) return Text(200, "expired");
         const NumberRegistration::CodeCheck check = registration.CheckCode(number, code);
+        if (check.wrongGuess) guesses_.Failed(key);
         switch (check.result) {
             case NumberRegistration::CodeCheck::Result::Confirmed: return Text(200, check.ticket);
             case NumberRegistration::CodeCheck::Result::Wrong: return Text(200, "0");

@@ -19,10 +19,15 @@
 // The four service answers are text/plain. Nothing here ever answers with a code: the code
 // goes to the number's SMS outbox only, and a ticket only to the one who typed the code.
 //
+// Wrong codes are also counted per number across codes (LoginThrottle): five codes of five
+// wrong guesses each would otherwise give a guesser a fresh chance every few requests. While a
+// number is held, its code checks answer "expired" whatever was typed.
+//
 // Every request opens its own connection (the factory's) and closes it when answered, so
 // Handle() may run on several threads at once; all of it may wait on the database and on the
 // hashing, so every request here belongs on the server's slow lane (Handles).
 
+#include "services/LoginThrottle.h"
 #include "services/NumberRegistration.h"
 #include "services/server/HttpMessage.h"
 
@@ -50,8 +55,10 @@ public:
     static constexpr std::string_view kResetPath = "/reset-password";
 
     // `connect` opens a connection to the player store's database; `outbox` sends the codes.
-    // Both must outlive the pages. `clock`: seconds since 1970 (null: the system's).
-    RegistrationPages(Connect connect, AccountOutbox& outbox, NumberRegistration::Clock clock = {});
+    // Both must outlive the pages. `clock`: seconds since 1970 (null: the system's);
+    // `throttleClock`: the guess throttle's (null: the steady clock).
+    RegistrationPages(Connect connect, AccountOutbox& outbox, NumberRegistration::Clock clock = {},
+                      LoginThrottle::Clock throttleClock = {});
 
     // Whether the request is one of these pages (the server's slow lane).
     static bool Handles(const HttpRequest& request);
@@ -64,6 +71,7 @@ private:
     Connect connect_;
     AccountOutbox& outbox_;
     NumberRegistration::Clock clock_;
+    LoginThrottle guesses_;  // wrong codes, per number
 };
 
 }  // namespace tavorin::server

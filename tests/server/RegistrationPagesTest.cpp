@@ -5,6 +5,7 @@
 
 #include "platform/sql/SqlConnection.h"
 #include "services/AccountOutbox.h"
+#include "services/LoginThrottle.h"
 #include "services/PlayerStore.h"
 #include "tests/services/AccountTestSupport.h"
 #include "tests/support/SqlTestSupport.h"
@@ -52,7 +53,8 @@ protected:
         setup.clock = [this] { return now; };
         setup.webServiceHost = "http://127.0.0.1:7351";
         store = std::make_unique<PlayerStore>(db->Main(), setup);
-        pages = std::make_unique<RegistrationPages>([this] { return db->Connect(); }, *outbox, [this] { return now; });
+        pages = std::make_unique<RegistrationPages>([this] { return db->Connect(); }, *outbox, [this] { return now; },
+                                                    [this] { return steady; });
     }
 
     std::string Answer(std::string_view path, std::string body) {
@@ -77,6 +79,7 @@ protected:
     std::vector<std::string> log;
     std::vector<std::string> answers;  // every body the service answered
     std::int64_t now = 1'800'000'000;
+    std::chrono::steady_clock::time_point steady{};  // the guess throttle's clock
     std::unique_ptr<ScratchDatabase> db;
     std::unique_ptr<AccountOutbox> outbox;
     std::unique_ptr<PlayerStore> store;
@@ -119,6 +122,27 @@ TEST_P(RegistrationPagesTest, FiveWrongCodesAskForANewOne) {
     Answer(RegistrationPages::kSendCodePath, number);
     now += NumberRegistration::kCodeLifetimeSeconds;
     EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + Code()), "expired");
+}
+
+// Wrong guesses count per number across codes: a guesser does not get five fresh tries with
+// every new code. The number's own holder waits the delay out and then confirms.
+TEST_P(RegistrationPagesTest, WrongGuessesHoldTheNumberAcrossNewCodesForAWhile) {
+    const std::string number = std::string("mobilePost=") + kNumber;
+    Answer(RegistrationPages::kSendCodePath, number);
+    const std::string wrong = Code() == "1000" ? "1001" : "1000";
+    for (int i = 0; i < LoginThrottle::kFailuresAllowed; ++i) {
+        Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + wrong);
+    }
+    Answer(RegistrationPages::kSendCodePath, number);
+    EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + Code()), "expired") << "held";
+    Answer(RegistrationPages::kSendCodePath, "mobilePost=9123456780");
+    EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath,
+                     "mobilePost=9123456780&otpPost=" + testing::LastCodeFor(outbox->SmsPath(), "9123456780"))
+                  .size(),
+              64u)
+        << "another number is not held";
+    steady += LoginThrottle::kFirstDelay;
+    EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + Code()).size(), 64u);
 }
 
 // Someone who knows a player's number and device id, and sees every answer the web service
