@@ -1,8 +1,11 @@
 #pragma once
-// The player-data backend's own logic, free of any transport: accounts found by custom id,
-// session tickets, user data with Public or Private permission, display names, and the
-// tokens for the realtime services. Synchronous; it keeps everything in an SQL database
-// through the SQL port, whose schema it applies when it is built.
+// The player-data backend's own logic, free of any transport: accounts found by custom id
+// (guests), by e-mail address and password or by a mobile number's registration ticket
+// (accounts of a confirmed number), by device credential or by Facebook identity; session
+// tickets, user data with Public or Private permission, display names, and the tokens for the
+// realtime services. Synchronous; it keeps everything in an SQL database through the SQL port,
+// whose schema it applies when it is built. Secrets are kept only as hashes (SecretHash.h), and
+// the sign-ins that check one take their time on purpose: they run on a worker.
 //
 // After sign-in every operation is made with a session ticket and acts for the ticket's
 // player only: a player writes only their own data and reads another player's Public
