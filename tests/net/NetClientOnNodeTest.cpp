@@ -202,7 +202,7 @@ TEST_F(NetClientOnNodeTest, TheAccountSignInsKeepTheirTicketAndRefusalsCarryTheS
                         failed("read"));
     ASSERT_TRUE(RunUntil([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen, (std::vector<std::string>{"link failed: Not signed in", "register", "read " + number}));
-    EXPECT_EQ(backend.Ticket(), made.SessionTicket);
+    EXPECT_TRUE(backend.Ticket() == made.SessionTicket);  // secrets are compared, never printed
     ASSERT_FALSE(made.DeviceCredential.empty());
 
     seen.clear();
@@ -227,7 +227,7 @@ TEST_F(NetClientOnNodeTest, TheAccountSignInsKeepTheirTicketAndRefusalsCarryTheS
                                               "facebook failed: Facebook sign-in is not available", "number"}));
     ASSERT_TRUE(byDevice);
     EXPECT_EQ(byDevice->PlayFabId, made.PlayFabId);
-    EXPECT_NE(device.Ticket(), byDevice->SessionTicket) << "the number's sign-in came last";
+    EXPECT_TRUE(device.Ticket() != byDevice->SessionTicket) << "the number's sign-in came last";
     EXPECT_FALSE(device.Ticket().empty());
 }
 

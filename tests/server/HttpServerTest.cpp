@@ -447,7 +447,7 @@ TEST(LocalWebServer, ServesTheRegistrationServiceOverThePlayersDatabase) {
     EXPECT_EQ(BodyOf(*answer).size(), 64u) << "the ticket";
     EXPECT_EQ(BodyOf(*post("/ziro-register.php", "mobilePost=9876543210")), "0");
     std::lock_guard lock(linesMutex);
-    EXPECT_EQ(lines, (std::vector<std::string>{"SMS to ********10 queued"}));
+    EXPECT_TRUE(lines == (std::vector<std::string>{"SMS to ********10 queued"}));  // compared, never printed
 }
 
 TEST(LocalWebServer, StartsOnlyWhenAHostAsksForItAndLeavesTheSettingsAloneWhenItCannot) {

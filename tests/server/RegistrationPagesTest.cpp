@@ -93,7 +93,7 @@ TEST_P(RegistrationPagesTest, TheNumberPathOfTheClientFromCheckToRegistrationAnd
     EXPECT_EQ(Answer(RegistrationPages::kSendCodePath, number + "&otpPost=1234"), "1") << "a client's code is ignored";
     const std::string code = Code();
     ASSERT_EQ(code.size(), 4u);
-    EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + (code == "1000" ? "1001" : "1000")), "0");
+    EXPECT_TRUE(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + (code == "1000" ? "1001" : "1000")) == "0");
     const std::string ticket = Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + code);
     ASSERT_EQ(ticket.size(), 64u);
     EXPECT_EQ(Answer(RegistrationPages::kEmailPath, number + "&ticketPost=" + ticket), "") << "no account yet";
@@ -110,18 +110,18 @@ TEST_P(RegistrationPagesTest, TheNumberPathOfTheClientFromCheckToRegistrationAnd
 
 TEST_P(RegistrationPagesTest, FiveWrongCodesAskForANewOne) {
     const std::string number = std::string("mobilePost=") + kNumber;
-    EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=1234"), "expired") << "none was sent";
+    EXPECT_TRUE(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=1234") == "expired") << "none was sent";
     Answer(RegistrationPages::kSendCodePath, number);
     const std::string wrong = Code() == "1000" ? "1001" : "1000";
     for (int i = 1; i < NumberRegistration::kWrongCodesAllowed; ++i) {
-        EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + wrong), "0");
+        EXPECT_TRUE(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + wrong) == "0");
     }
-    EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + wrong), "expired");
-    EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + Code()), "expired");
+    EXPECT_TRUE(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + wrong) == "expired");
+    EXPECT_TRUE(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + Code()) == "expired");
     now += NumberRegistration::kCodeLifetimeSeconds;
     Answer(RegistrationPages::kSendCodePath, number);
     now += NumberRegistration::kCodeLifetimeSeconds;
-    EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + Code()), "expired");
+    EXPECT_TRUE(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + Code()) == "expired");
 }
 
 // Wrong guesses count per number across codes: a guesser does not get five fresh tries with
@@ -134,7 +134,7 @@ TEST_P(RegistrationPagesTest, WrongGuessesHoldTheNumberAcrossNewCodesForAWhile) 
         Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + wrong);
     }
     Answer(RegistrationPages::kSendCodePath, number);
-    EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + Code()), "expired") << "held";
+    EXPECT_TRUE(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + Code()) == "expired") << "held";
     Answer(RegistrationPages::kSendCodePath, "mobilePost=9123456780");
     EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath,
                      "mobilePost=9123456780&otpPost=" + testing::LastCodeFor(outbox->SmsPath(), "9123456780"))
@@ -164,11 +164,11 @@ TEST_P(RegistrationPagesTest, KnowingTheNumberTheDeviceIdAndEveryWebAnswerIsNotE
     for (int guess = 1000; guess <= 9998 && tried < 10; ++guess) {
         if (std::to_string(guess) == sent) continue;
         last = Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + std::to_string(guess));
-        EXPECT_TRUE(last == "0" || last == "expired") << last;
+        EXPECT_TRUE(last == "0" || last == "expired");
         ++tried;
     }
     EXPECT_EQ(last, "expired");
-    EXPECT_EQ(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + sent), "expired");
+    EXPECT_TRUE(Answer(RegistrationPages::kCheckCodePath, number + "&otpPost=" + sent) == "expired");
     EXPECT_EQ(Answer(RegistrationPages::kEmailPath, number), "");
     EXPECT_EQ(Answer(RegistrationPages::kEmailPath, number + "&ticketPost=" + deviceId), "");
 

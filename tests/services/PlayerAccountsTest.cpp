@@ -94,7 +94,7 @@ TEST_P(PlayerAccounts, ACodeIsDrawnInItsRangeSentToTheNumberAndKeptOnlyAsASalted
         if (const auto* text = std::get_if<std::string>(&value)) {
             EXPECT_EQ(text->find(code), std::string::npos) << rows.columns[column];
         } else if (const auto* number = std::get_if<std::int64_t>(&value)) {
-            EXPECT_NE(std::to_string(*number), code) << rows.columns[column];
+            EXPECT_TRUE(std::to_string(*number) != code) << rows.columns[column];
         }
     }
     EXPECT_EQ(rows.At(0).Text("code_hash").rfind("$argon2id$", 0), 0u);
@@ -161,7 +161,7 @@ TEST_P(PlayerAccounts, RegistrationMakesTheNumbersAccountAndASecondOneSignsInToI
     EXPECT_FALSE(again.NewlyCreated);
     EXPECT_EQ(again.PlayFabId, made.PlayFabId);
     EXPECT_EQ(store->EmailOfNumber(kNumber), kEmail) << "nothing of the second request was written";
-    EXPECT_NE(again.DeviceCredential, made.DeviceCredential);
+    EXPECT_TRUE(again.DeviceCredential != made.DeviceCredential);  // secrets are compared, never printed
 }
 
 TEST_P(PlayerAccounts, RegistrationRefusalsWriteNothingAndKeepTheTicket) {
@@ -251,8 +251,8 @@ TEST_P(PlayerAccounts, ADeviceCredentialSignsInUntilItIsRevokedOrThePasswordIsRe
     ASSERT_EQ(credential.size(), 16u + 1u + 64u);
     const LoginResult byDevice = store->LoginWithDeviceCredential(credential, "peer-1");
     EXPECT_EQ(byDevice.PlayFabId, made.PlayFabId);
-    EXPECT_EQ(byDevice.DeviceCredential, credential);
-    EXPECT_NE(byDevice.SessionTicket, made.SessionTicket);
+    EXPECT_TRUE(byDevice.DeviceCredential == credential);
+    EXPECT_TRUE(byDevice.SessionTicket != made.SessionTicket);
 
     std::string forged = credential;
     forged.back() = forged.back() == '0' ? '1' : '0';
@@ -424,8 +424,9 @@ TEST_P(FacebookAccounts, NoLogLineOfAnyPathHoldsASecret) {
             EXPECT_EQ(line.find(secret), std::string::npos) << "a log line holds a secret";
         }
     }
-    EXPECT_EQ(log.front(), "SMS to ********10 queued");
-    EXPECT_EQ(log.back(), "Mail to a***@example.com queued");
+    // Compared, not printed: a failing line might hold the very secret it should not.
+    EXPECT_TRUE(log.front() == "SMS to ********10 queued");
+    EXPECT_TRUE(log.back() == "Mail to a***@example.com queued");
 }
 
 // A database made before the accounts keeps its guests, who still sign in, and gets the rest.
