@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,10 @@ TEST_P(PlayerAccounts, ACodeIsDrawnInItsRangeSentToTheNumberAndKeptOnlyAsASalted
         }
     }
     EXPECT_EQ(rows.At(0).Text("code_hash").rfind("$argon2id$", 0), 0u);
+    const auto perms = std::filesystem::status(outbox->SmsPath()).permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none)
+        << "the outbox is its owner's alone";
     EXPECT_EQ(registration->CheckCode(kNumber, code).result, Check::Confirmed);
     EXPECT_EQ(registration->CheckCode(kNumber, code).result, Check::Expired) << "a used code";
 }
