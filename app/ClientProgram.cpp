@@ -33,6 +33,7 @@
 #include "services/WalletStore.h"
 #include "services/server/LocalWebServices.h"
 #include "platform/sql/SqlConnection.h"
+#include "platform/sql/SqliteConnection.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -180,7 +181,14 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
         }
         // The payment and policy pages, when the settings ask for the in-process ones; without
         // them the client still plays, the payment page is then unreachable.
-        webServices = server::StartInProcessWebServices(settings, connect, error);
+        // The registration pages work on the players' file of the in-process services, and send
+        // their codes to the SMS outbox next to it.
+        const std::string playersPath = InProcessServices::DefaultPlayersPath();
+        server::LocalRegistration registration;
+        registration.players = [playersPath] { return sql::OpenSqlite(playersPath); };
+        registration.outboxFolder = InProcessServices::FolderOf(playersPath);
+        registration.log = [](const std::string& line) { std::fprintf(stderr, "tavorin: %s\n", line.c_str()); };
+        webServices = server::StartInProcessWebServices(settings, connect, error, std::move(registration));
         if (!error.empty()) std::fprintf(stderr, "tavorin: the web pages are not available: %s\n", error.c_str());
     }
 
@@ -205,8 +213,11 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
         log.Write("Using the services at " + settings.servicesAddress);
     } else {
         try {
+            InProcessServices::Accounts accounts;
+            accounts.webServiceHost = settings.webServiceHost;  // the reset links' base address
+            accounts.log = [&log](const std::string& line) { log.Write(line); };
             services = std::make_unique<InProcessServices>(scheduler, InProcessServices::DefaultPlayersPath(),
-                                                           InProcessServices::StoreThread::Worker);
+                                                           InProcessServices::StoreThread::Worker, std::move(accounts));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tavorin: the player store cannot be opened: %s\n", e.what());
             return 1;

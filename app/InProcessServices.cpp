@@ -21,8 +21,19 @@ std::unique_ptr<sql::SqlConnection> OpenCreatingFolder(const std::string& path) 
 }  // namespace
 
 InProcessServices::InProcessServices(Scheduler& scheduler, const std::string& playersPath, StoreThread storeThread)
-    : scheduler_(scheduler), connection_(OpenCreatingFolder(playersPath)) {
-    store_ = std::make_unique<PlayerStore>(*connection_);
+    : InProcessServices(scheduler, playersPath, storeThread, Accounts{}) {}
+
+InProcessServices::InProcessServices(Scheduler& scheduler, const std::string& playersPath, StoreThread storeThread,
+                                     Accounts accounts)
+    : scheduler_(scheduler), outbox_(FolderOf(playersPath), std::move(accounts.log)),
+      connection_(OpenCreatingFolder(playersPath)) {
+    AccountSetup setup;
+    setup.outbox = &outbox_;
+    setup.facebook = accounts.facebook;
+    setup.webServiceHost = accounts.webServiceHost;
+    // The backends' store does the accounts; with a worker the hub's store only checks tokens.
+    store_ = storeThread == StoreThread::Worker ? std::make_unique<PlayerStore>(*connection_)
+                                                : std::make_unique<PlayerStore>(*connection_, setup);
     PlayerStore* store = store_.get();
     hub_ = std::make_unique<RoomHub>(
         scheduler_, [store](const std::string& player, const std::string& token) { return store->CheckToken(player, token); });
@@ -30,7 +41,7 @@ InProcessServices::InProcessServices(Scheduler& scheduler, const std::string& pl
     if (storeThread == StoreThread::Worker) {
         // Built here, used from now on only by the worker's jobs.
         backendConnection_ = sql::OpenSqlite(playersPath);
-        backendStore_ = std::make_unique<PlayerStore>(*backendConnection_);
+        backendStore_ = std::make_unique<PlayerStore>(*backendConnection_, setup);
         storeQueue_ = std::make_unique<ThreadWorkQueue>(scheduler_);
     }
 }
@@ -53,5 +64,10 @@ std::unique_ptr<RoomClient> InProcessServices::NewRoomClient() {
 }
 
 std::string InProcessServices::DefaultPlayersPath() { return UserDataDirectory() + "/players.sqlite"; }
+
+std::string InProcessServices::FolderOf(const std::string& playersPath) {
+    const std::filesystem::path file(playersPath);
+    return file.has_parent_path() ? file.parent_path().string() : std::string(".");
+}
 
 }  // namespace tavorin

@@ -17,6 +17,7 @@
 #include "platform/WorkQueue.h"
 #include "platform/sql/SqlConnection.h"
 #include "platform/Random.h"
+#include "services/AccountOutbox.h"
 #include "services/MatchReferee.h"
 #include "services/PlayerStore.h"
 #include "services/RoomHub.h"
@@ -31,10 +32,23 @@ public:
     // Where the backends' store work runs.
     enum class StoreThread { Worker, MainLoop };
 
+    // What the backends' accounts need beyond the database. The outbox (the recovery e-mails)
+    // is in the folder of the players' file.
+    struct Accounts {
+        // The registration web service's base address, which the reset links point at.
+        std::string webServiceHost;
+        // None: Facebook sign-in is refused. Must outlive the services.
+        FacebookVerifier* facebook = nullptr;
+        // The outbox's lines (masked recipients only); empty: none.
+        AccountOutbox::LogLine log;
+    };
+
     // Opens (creating when needed) the player store in the file `playersPath` and applies its
     // schema.
     InProcessServices(Scheduler& scheduler, const std::string& playersPath,
                       StoreThread storeThread = StoreThread::MainLoop);
+    InProcessServices(Scheduler& scheduler, const std::string& playersPath, StoreThread storeThread,
+                      Accounts accounts);
     // The backends handed out must be gone first. Store work already queued finishes before
     // the store closes; its answers are dropped.
     ~InProcessServices();
@@ -51,9 +65,12 @@ public:
 
     // Where the default client keeps its players.
     static std::string DefaultPlayersPath();
+    // The folder of `playersPath` ("." for a bare file name).
+    static std::string FolderOf(const std::string& playersPath);
 
 private:
     Scheduler& scheduler_;
+    AccountOutbox outbox_;
     std::unique_ptr<sql::SqlConnection> connection_;
     std::unique_ptr<PlayerStore> store_;
     SystemRandom dice_;

@@ -3,10 +3,12 @@
 #include "app/ProgramOptions.h"
 #include "platform/Random.h"
 #include "platform/TextEscape.h"
+#include "services/AccountOutbox.h"
 #include "services/WalletStore.h"
 #include "services/server/HttpServer.h"
 #include "services/server/NodeStorage.h"
 #include "services/server/PaymentProvider.h"
+#include "services/server/RegistrationPages.h"
 #include "services/server/ServiceNode.h"
 #include "services/server/WebPages.h"
 
@@ -19,14 +21,15 @@ int main(int argc, char** argv) {
     using namespace tavorin::server;
     const ProgramInfo info{
         "tavorin-services",
-        "Serves the room service, the player store and the wallet over one WebSocket endpoint, and the payment and "
-        "policy pages over HTTP.",
+        "Serves the room service, the player store and the wallet over one WebSocket endpoint, and the payment, "
+        "policy and registration pages over HTTP.",
         "[options]",
         {{"--listen ADDRESS", "the address to listen on (default 127.0.0.1)"},
          {"--port N", "the WebSocket port (default 7350; 0 takes a free one)"},
-         {"--http-port N", "the port of the payment and policy pages (default 7351; 0 takes a free one)"},
+         {"--http-port N", "the port of the payment, policy and registration pages (default 7351; 0 takes a free one)"},
          {"--data DIR",
-          "the folder of the SQLite files when connString is empty (default $XDG_DATA_HOME/tavorin-services)"},
+          "the folder of the SQLite files when connString is empty, and of the SMS and mail outboxes "
+          "(default $XDG_DATA_HOME/tavorin-services)"},
          {"--tls-cert FILE", "the certificate chain (PEM) of the endpoint: with --tls-key it serves wss"},
          {"--tls-key FILE", "the certificate's private key (PEM)"},
          {"--keep-alive SECONDS", "a connection silent this long is closed (default 30)"},
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
     options.redis = arguments.Value("--redis").value_or("");
     options.nodeId = arguments.Value("--node-id").value_or("");
     options.publicAddress = arguments.Value("--public-address").value_or("");
+    options.dataFolder = dataFolder;
     std::string problem = arguments.Error();
     if (problem.empty()) problem = arguments.Leftovers();
     if (problem.empty() && options.tlsCertificateFile.empty() != options.tlsKeyFile.empty()) {
@@ -107,10 +111,23 @@ int main(int argc, char** argv) {
     WebPages::Options pageOptions;
     pageOptions.provider = provider.get();
     WebPages pages(wallet, random, command.settings.storeAddress, pageOptions);
+    // The registration service's codes go to the SMS outbox in the data folder; its lines name
+    // masked numbers only.
+    AccountOutbox outbox(dataFolder, [](const std::string& line) {
+        std::fprintf(stderr, "tavorin-services: %s\n", EscapeForTerminal(line).c_str());
+    });
+    RegistrationPages registration(storage->players, outbox);
     HttpServer::Options webOptions;
     webOptions.bindAddress = options.listenAddress;
-    webOptions.onWorkers = &WebPages::NeedsWallet;  // the payment pages wait on the wallet
-    HttpServer web([&pages](const HttpRequest& request) { return pages.Handle(request); }, webOptions);
+    // The payment and registration pages wait on a database.
+    webOptions.onWorkers = [](const HttpRequest& request) {
+        return WebPages::NeedsWallet(request) || RegistrationPages::Handles(request);
+    };
+    HttpServer web(
+        [&pages, &registration](const HttpRequest& request) {
+            return RegistrationPages::Handles(request) ? registration.Handle(request) : pages.Handle(request);
+        },
+        webOptions);
     if (!web.Start(httpPort, error)) {
         std::fprintf(stderr, "tavorin-services: the web pages: %s\n", EscapeForTerminal(error).c_str());
         return 1;

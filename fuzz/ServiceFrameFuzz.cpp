@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  RoomCreate, RoomJoin, RoomLeave, RoomSetOpen, RoomSetVisible, RoomRaiseEvent, RoomSetKeepAlive,
                  RoomSetBackground, RoomRequest, PlayerLoginWithCustomId, LoginResult, PlayerUpdateDisplayName,
                  PlayerGetUserData, UserDataRecords, PlayerUpdateUserData, PlayerGetRealtimeToken, RealtimeToken,
+                 PlayerLoginWithEmail, PlayerLoginWithMobileTicket, PlayerRegister, PlayerLoginWithDevice,
+                 PlayerRevokeDevice, PlayerLoginWithFacebook, PlayerLinkFacebook, PlayerSendRecoveryEmail,
                  WalletReadBalance, WalletBalance, WalletApplyChanges, WalletChangeResult, WalletBind, WalletBound,
                  WalletCashout, WalletCreditPayments, WalletCredited, Empty>(frame.body);
 

@@ -409,13 +409,18 @@ WireValue ToWire(const LoginResult& value) {
     return WireValue::MakeFields()
         .Set("playFabId", WireValue::Str(value.PlayFabId))
         .Set("sessionTicket", WireValue::Str(value.SessionTicket))
-        .Set("newlyCreated", WireValue::Flag(value.NewlyCreated));
+        .Set("newlyCreated", WireValue::Flag(value.NewlyCreated))
+        .Set("deviceCredential", WireValue::Str(value.DeviceCredential));
 }
+// "deviceCredential" may be left out (a node from before it existed): no credential.
 Outcome FromWire(const WireValue& wire, LoginResult& out) {
     return Decode(wire, out, [](FieldReader& in, LoginResult& v) {
+        std::optional<std::string> credential;
         in.Text("playFabId", kMaxIdBytes, v.PlayFabId)
             .Text("sessionTicket", kMaxIdBytes, v.SessionTicket)
-            .Flag("newlyCreated", v.NewlyCreated);
+            .Flag("newlyCreated", v.NewlyCreated)
+            .OptionalText("deviceCredential", kMaxIdBytes, credential);
+        v.DeviceCredential = credential.value_or("");
     });
 }
 
@@ -503,6 +508,92 @@ Outcome FromWire(const WireValue& wire, PlayerGetRealtimeToken& out) {
 WireValue ToWire(const RealtimeToken& value) { return WireValue::MakeFields().Set("token", WireValue::Str(value.token)); }
 Outcome FromWire(const WireValue& wire, RealtimeToken& out) {
     return Decode(wire, out, [](FieldReader& in, RealtimeToken& v) { in.Text("token", kMaxIdBytes, v.token); });
+}
+
+WireValue ToWire(const PlayerLoginWithEmail& value) {
+    return WireValue::MakeFields()
+        .Set("email", WireValue::Str(value.email))
+        .Set("password", WireValue::Str(value.password));
+}
+Outcome FromWire(const WireValue& wire, PlayerLoginWithEmail& out) {
+    return Decode(wire, out, [](FieldReader& in, PlayerLoginWithEmail& v) {
+        in.Text("email", kMaxEmailBytes, v.email).Text("password", kMaxPasswordBytes, v.password);
+    });
+}
+
+WireValue ToWire(const PlayerLoginWithMobileTicket& value) {
+    return WireValue::MakeFields()
+        .Set("mobileNumber", WireValue::Str(value.mobileNumber))
+        .Set("registrationTicket", WireValue::Str(value.registrationTicket));
+}
+Outcome FromWire(const WireValue& wire, PlayerLoginWithMobileTicket& out) {
+    return Decode(wire, out, [](FieldReader& in, PlayerLoginWithMobileTicket& v) {
+        in.Text("mobileNumber", kMaxIdBytes, v.mobileNumber).Text("registrationTicket", kMaxIdBytes, v.registrationTicket);
+    });
+}
+
+WireValue ToWire(const PlayerRegister& value) {
+    return WireValue::MakeFields()
+        .Set("email", WireValue::Str(value.email))
+        .Set("mobileNumber", WireValue::Str(value.mobileNumber))
+        .Set("registrationTicket", WireValue::Str(value.registrationTicket))
+        .Set("displayName", WireValue::Str(value.displayName));
+}
+Outcome FromWire(const WireValue& wire, PlayerRegister& out) {
+    return Decode(wire, out, [](FieldReader& in, PlayerRegister& v) {
+        in.Text("email", kMaxEmailBytes, v.email)
+            .Text("mobileNumber", kMaxIdBytes, v.mobileNumber)
+            .Text("registrationTicket", kMaxIdBytes, v.registrationTicket)
+            .Text("displayName", kMaxNameBytes, v.displayName);
+    });
+}
+
+WireValue ToWire(const PlayerLoginWithDevice& value) {
+    return WireValue::MakeFields().Set("credential", WireValue::Str(value.credential));
+}
+Outcome FromWire(const WireValue& wire, PlayerLoginWithDevice& out) {
+    return Decode(wire, out,
+                  [](FieldReader& in, PlayerLoginWithDevice& v) { in.Text("credential", kMaxIdBytes, v.credential); });
+}
+
+WireValue ToWire(const PlayerRevokeDevice& value) {
+    return WireValue::MakeFields().Set("credential", WireValue::Str(value.credential));
+}
+Outcome FromWire(const WireValue& wire, PlayerRevokeDevice& out) {
+    return Decode(wire, out,
+                  [](FieldReader& in, PlayerRevokeDevice& v) { in.Text("credential", kMaxIdBytes, v.credential); });
+}
+
+WireValue ToWire(const PlayerLoginWithFacebook& value) {
+    return WireValue::MakeFields()
+        .Set("accessToken", WireValue::Str(value.accessToken))
+        .Set("createAccount", WireValue::Flag(value.createAccount));
+}
+Outcome FromWire(const WireValue& wire, PlayerLoginWithFacebook& out) {
+    return Decode(wire, out, [](FieldReader& in, PlayerLoginWithFacebook& v) {
+        in.Text("accessToken", kMaxAccessTokenBytes, v.accessToken).Flag("createAccount", v.createAccount);
+    });
+}
+
+WireValue ToWire(const PlayerLinkFacebook& value) {
+    return Ticket(value.ticket)
+        .Set("accessToken", WireValue::Str(value.accessToken))
+        .Set("forceLink", WireValue::Flag(value.forceLink));
+}
+Outcome FromWire(const WireValue& wire, PlayerLinkFacebook& out) {
+    return Decode(wire, out, [](FieldReader& in, PlayerLinkFacebook& v) {
+        in.Text(kTicketField, kMaxIdBytes, v.ticket)
+            .Text("accessToken", kMaxAccessTokenBytes, v.accessToken)
+            .Flag("forceLink", v.forceLink);
+    });
+}
+
+WireValue ToWire(const PlayerSendRecoveryEmail& value) {
+    return WireValue::MakeFields().Set("email", WireValue::Str(value.email));
+}
+Outcome FromWire(const WireValue& wire, PlayerSendRecoveryEmail& out) {
+    return Decode(wire, out,
+                  [](FieldReader& in, PlayerSendRecoveryEmail& v) { in.Text("email", kMaxEmailBytes, v.email); });
 }
 
 // --- wallet -----------------------------------------------------------------------------

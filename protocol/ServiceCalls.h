@@ -49,6 +49,14 @@ inline constexpr std::string_view kPlayerUpdateDisplayName = "player.updateDispl
 inline constexpr std::string_view kPlayerGetUserData = "player.getUserData";
 inline constexpr std::string_view kPlayerUpdateUserData = "player.updateUserData";
 inline constexpr std::string_view kPlayerGetRealtimeToken = "player.getRealtimeToken";
+inline constexpr std::string_view kPlayerLoginWithEmail = "player.loginWithEmail";
+inline constexpr std::string_view kPlayerLoginWithMobileTicket = "player.loginWithMobileTicket";
+inline constexpr std::string_view kPlayerRegister = "player.register";
+inline constexpr std::string_view kPlayerLoginWithDevice = "player.loginWithDevice";
+inline constexpr std::string_view kPlayerRevokeDevice = "player.revokeDevice";
+inline constexpr std::string_view kPlayerLoginWithFacebook = "player.loginWithFacebook";
+inline constexpr std::string_view kPlayerLinkFacebook = "player.linkFacebook";
+inline constexpr std::string_view kPlayerSendRecoveryEmail = "player.sendRecoveryEmail";
 
 inline constexpr std::string_view kWalletReadBalance = "wallet.readBalance";
 inline constexpr std::string_view kWalletApplyChanges = "wallet.applyChanges";
@@ -56,13 +64,15 @@ inline constexpr std::string_view kWalletBind = "wallet.bind";
 inline constexpr std::string_view kWalletCashout = "wallet.cashout";
 inline constexpr std::string_view kWalletCreditPayments = "wallet.creditPayments";
 
-inline constexpr std::array<std::string_view, 24> kAllOperations = {
-    kRoomConnect,        kRoomDisconnect,          kRoomSetNickname,         kRoomJoinLobby,
-    kRoomLeaveLobby,     kRoomJoinRandom,          kRoomCreate,              kRoomJoin,
-    kRoomLeave,          kRoomSetOpen,             kRoomSetVisible,          kRoomRaiseEvent,
-    kRoomSetKeepAlive,   kRoomSetBackground,       kPlayerLoginWithCustomId, kPlayerUpdateDisplayName,
-    kPlayerGetUserData,  kPlayerUpdateUserData,    kPlayerGetRealtimeToken,  kWalletReadBalance,
-    kWalletApplyChanges, kWalletBind,              kWalletCashout,           kWalletCreditPayments,
+inline constexpr std::array<std::string_view, 32> kAllOperations = {
+    kRoomConnect,          kRoomDisconnect,         kRoomSetNickname,         kRoomJoinLobby,
+    kRoomLeaveLobby,       kRoomJoinRandom,         kRoomCreate,              kRoomJoin,
+    kRoomLeave,            kRoomSetOpen,            kRoomSetVisible,          kRoomRaiseEvent,
+    kRoomSetKeepAlive,     kRoomSetBackground,      kPlayerLoginWithCustomId, kPlayerUpdateDisplayName,
+    kPlayerGetUserData,    kPlayerUpdateUserData,   kPlayerGetRealtimeToken,  kPlayerLoginWithEmail,
+    kPlayerLoginWithMobileTicket, kPlayerRegister,  kPlayerLoginWithDevice,   kPlayerRevokeDevice,
+    kPlayerLoginWithFacebook, kPlayerLinkFacebook,  kPlayerSendRecoveryEmail, kWalletReadBalance,
+    kWalletApplyChanges,   kWalletBind,             kWalletCashout,           kWalletCreditPayments,
 };
 
 // The field of a SignedIn operation's arguments that holds the session ticket. The node reads
@@ -77,6 +87,9 @@ inline constexpr std::string_view kRoomFrameField = "frame";
 
 inline constexpr std::size_t kMaxIdBytes = 256;     // ids, tickets, tokens, reasons
 inline constexpr std::size_t kMaxNameBytes = 1024;  // names, nicknames, versions, keys
+inline constexpr std::size_t kMaxEmailBytes = 254;   // e-mail addresses
+inline constexpr std::size_t kMaxPasswordBytes = 128;
+inline constexpr std::size_t kMaxAccessTokenBytes = 4096;  // Facebook access tokens
 // Property texts, user data values and refusal messages: kMaxRoomTextBytes (RoomCodec.h).
 
 // --- results without a value (written as empty fields) ----------------------------------
@@ -183,6 +196,51 @@ struct PlayerGetRealtimeToken {
 struct RealtimeToken {
     std::string token;
     bool operator==(const RealtimeToken&) const = default;
+};
+
+// The sign-ins beyond the guest's. None of them carries a session ticket: the ticket they
+// answer with (LoginResult) is what the calls after them carry. Secrets travel only here and
+// in the answer (the device credential); the node logs none of them.
+struct PlayerLoginWithEmail {
+    std::string email;
+    std::string password;
+    bool operator==(const PlayerLoginWithEmail&) const = default;
+};
+struct PlayerLoginWithMobileTicket {
+    std::string mobileNumber;
+    std::string registrationTicket;
+    bool operator==(const PlayerLoginWithMobileTicket&) const = default;
+};
+struct PlayerRegister {
+    std::string email;
+    std::string mobileNumber;
+    std::string registrationTicket;
+    std::string displayName;
+    bool operator==(const PlayerRegister&) const = default;
+};
+struct PlayerLoginWithDevice {
+    std::string credential;
+    bool operator==(const PlayerLoginWithDevice&) const = default;
+};
+// Answers Empty whether or not the credential was one: sign-out never waits on it.
+struct PlayerRevokeDevice {
+    std::string credential;
+    bool operator==(const PlayerRevokeDevice&) const = default;
+};
+struct PlayerLoginWithFacebook {
+    std::string accessToken;
+    bool createAccount = false;
+    bool operator==(const PlayerLoginWithFacebook&) const = default;
+};
+struct PlayerLinkFacebook {
+    std::string ticket;
+    std::string accessToken;
+    bool forceLink = false;
+    bool operator==(const PlayerLinkFacebook&) const = default;
+};
+struct PlayerSendRecoveryEmail {
+    std::string email;
+    bool operator==(const PlayerSendRecoveryEmail&) const = default;
 };
 
 // "Public" / "Private"; nullopt for any other text.
@@ -297,6 +355,22 @@ WireValue ToWire(const PlayerGetRealtimeToken& value);
 Outcome FromWire(const WireValue& wire, PlayerGetRealtimeToken& out);
 WireValue ToWire(const RealtimeToken& value);
 Outcome FromWire(const WireValue& wire, RealtimeToken& out);
+WireValue ToWire(const PlayerLoginWithEmail& value);
+Outcome FromWire(const WireValue& wire, PlayerLoginWithEmail& out);
+WireValue ToWire(const PlayerLoginWithMobileTicket& value);
+Outcome FromWire(const WireValue& wire, PlayerLoginWithMobileTicket& out);
+WireValue ToWire(const PlayerRegister& value);
+Outcome FromWire(const WireValue& wire, PlayerRegister& out);
+WireValue ToWire(const PlayerLoginWithDevice& value);
+Outcome FromWire(const WireValue& wire, PlayerLoginWithDevice& out);
+WireValue ToWire(const PlayerRevokeDevice& value);
+Outcome FromWire(const WireValue& wire, PlayerRevokeDevice& out);
+WireValue ToWire(const PlayerLoginWithFacebook& value);
+Outcome FromWire(const WireValue& wire, PlayerLoginWithFacebook& out);
+WireValue ToWire(const PlayerLinkFacebook& value);
+Outcome FromWire(const WireValue& wire, PlayerLinkFacebook& out);
+WireValue ToWire(const PlayerSendRecoveryEmail& value);
+Outcome FromWire(const WireValue& wire, PlayerSendRecoveryEmail& out);
 
 WireValue ToWire(const WalletReadBalance& value);
 Outcome FromWire(const WireValue& wire, WalletReadBalance& out);
@@ -356,6 +430,14 @@ TAVORIN_CALL_SIGNATURE(PlayerUpdateDisplayName, kPlayerUpdateDisplayName, Empty,
 TAVORIN_CALL_SIGNATURE(PlayerGetUserData, kPlayerGetUserData, UserDataRecords, true)
 TAVORIN_CALL_SIGNATURE(PlayerUpdateUserData, kPlayerUpdateUserData, Empty, true)
 TAVORIN_CALL_SIGNATURE(PlayerGetRealtimeToken, kPlayerGetRealtimeToken, RealtimeToken, true)
+TAVORIN_CALL_SIGNATURE(PlayerLoginWithEmail, kPlayerLoginWithEmail, LoginResult, false)
+TAVORIN_CALL_SIGNATURE(PlayerLoginWithMobileTicket, kPlayerLoginWithMobileTicket, LoginResult, false)
+TAVORIN_CALL_SIGNATURE(PlayerRegister, kPlayerRegister, LoginResult, false)
+TAVORIN_CALL_SIGNATURE(PlayerLoginWithDevice, kPlayerLoginWithDevice, LoginResult, false)
+TAVORIN_CALL_SIGNATURE(PlayerRevokeDevice, kPlayerRevokeDevice, Empty, false)
+TAVORIN_CALL_SIGNATURE(PlayerLoginWithFacebook, kPlayerLoginWithFacebook, LoginResult, false)
+TAVORIN_CALL_SIGNATURE(PlayerLinkFacebook, kPlayerLinkFacebook, Empty, true)
+TAVORIN_CALL_SIGNATURE(PlayerSendRecoveryEmail, kPlayerSendRecoveryEmail, Empty, false)
 TAVORIN_CALL_SIGNATURE(WalletReadBalance, kWalletReadBalance, WalletBalance, true)
 TAVORIN_CALL_SIGNATURE(WalletApplyChanges, kWalletApplyChanges, WalletChangeResult, true)
 TAVORIN_CALL_SIGNATURE(WalletBind, kWalletBind, WalletBound, true)

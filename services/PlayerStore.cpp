@@ -31,9 +31,28 @@ std::int64_t NowSeconds() {
 
 }  // namespace
 
-PlayerStore::PlayerStore(sql::SqlConnection& connection) : db_(connection) {
+PlayerStore::PlayerStore(sql::SqlConnection& connection) : PlayerStore(connection, AccountSetup{}) {}
+
+PlayerStore::PlayerStore(sql::SqlConnection& connection, AccountSetup setup) : db_(connection), setup_(std::move(setup)) {
     sql::ExecuteScript(db_, kPlayerStoreSchema);
+    for (const PlayerAddedColumn& added : kPlayerAddedColumns) {
+        try {
+            db_.Execute(std::string("SELECT ") + added.column + " FROM " + added.table + " WHERE 1 = 0");
+        } catch (const sql::SqlError&) {
+            db_.Execute(added.add);
+        }
+    }
+    if (setup_.throttle) {
+        throttle_ = setup_.throttle;
+    } else {
+        ownThrottle_ = std::make_unique<LoginThrottle>();
+        throttle_ = ownThrottle_.get();
+    }
 }
+
+PlayerStore::~PlayerStore() = default;
+
+std::int64_t PlayerStore::Now() const { return setup_.clock ? setup_.clock() : NowSeconds(); }
 
 std::string PlayerStore::NewPlayerId() {
     std::string id = MakeHexToken(random_, kPlayerIdBytes);
@@ -49,7 +68,7 @@ std::string PlayerStore::IssueTicket(const std::string& playerId) {
 }
 
 std::optional<std::string> PlayerStore::FindByCustomId(const std::string& customId) {
-    const sql::Result found = db_.Execute("SELECT player_id FROM player_accounts WHERE custom_id = ?", {customId});
+    const sql::Result found = db_.Execute("SELECT player_id FROM player_accounts WHERE custom_id = ? AND account_kind IS NULL", {customId});
     if (found.Empty()) return std::nullopt;
     return found.At(0).Text("player_id");
 }

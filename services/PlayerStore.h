@@ -1,8 +1,11 @@
 #pragma once
-// The player-data backend's own logic, free of any transport: accounts found by custom id,
-// session tickets, user data with Public or Private permission, display names, and the
-// tokens for the realtime services. Synchronous; it keeps everything in an SQL database
-// through the SQL port, whose schema it applies when it is built.
+// The player-data backend's own logic, free of any transport: accounts found by custom id
+// (guests), by e-mail address and password or by a mobile number's registration ticket
+// (accounts of a confirmed number), by device credential or by Facebook identity; session
+// tickets, user data with Public or Private permission, display names, and the tokens for the
+// realtime services. Synchronous; it keeps everything in an SQL database through the SQL port,
+// whose schema it applies when it is built. Secrets are kept only as hashes (SecretHash.h), and
+// the sign-ins that check one take their time on purpose: they run on a worker.
 //
 // After sign-in every operation is made with a session ticket and acts for the ticket's
 // player only: a player writes only their own data and reads another player's Public
@@ -11,8 +14,12 @@
 
 #include "platform/PlayerBackend.h"
 #include "platform/Random.h"
+#include "services/LoginThrottle.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,11 +29,31 @@ namespace tavorin {
 namespace sql {
 class SqlConnection;
 }
+class AccountOutbox;
+class FacebookVerifier;
 
 class PlayerStoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// What the accounts beyond the guest's need from outside the database. Everything given here
+// must outlive the store.
+struct AccountSetup {
+    // Where the recovery e-mails go; none: SendAccountRecoveryEmail is refused as unavailable.
+    AccountOutbox* outbox = nullptr;
+    // The check of Facebook access tokens; none: Facebook sign-in and linking are refused.
+    FacebookVerifier* facebook = nullptr;
+    // Failed sign-ins, shared by the stores of one process; none: the store keeps its own.
+    LoginThrottle* throttle = nullptr;
+    // Seconds since 1970 (expiries of tickets and reset tokens); null: the system clock.
+    std::function<std::int64_t()> clock;
+    // The registration web service's base address, which the reset link points at.
+    std::string webServiceHost;
+};
+
+// How an account signs in, which decides its starting coins.
+enum class AccountKind { Guest, Email, Facebook };
 
 class PlayerStore {
 public:
@@ -35,12 +62,53 @@ public:
     static constexpr std::size_t kMaxKeyBytes = 255;
     static constexpr std::size_t kMaxValueBytes = 65535;
 
+    static constexpr std::size_t kMinPasswordBytes = 6;
+    static constexpr std::size_t kMaxPasswordBytes = 128;
+    static constexpr std::int64_t kRecoveryTokenSeconds = 60 * 60;
+    static constexpr const char* kBadEmailLogin = "Invalid email address or password";
+    static constexpr const char* kFacebookUnavailable = "Facebook sign-in is not available";
+    static constexpr const char* kNoAccountForEmail = "Account with specified email doesn't exist";
+
     // Applies the schema (harmless when it is already there).
     explicit PlayerStore(sql::SqlConnection& connection);
+    PlayerStore(sql::SqlConnection& connection, AccountSetup setup);
+    ~PlayerStore();
 
     // The account of `customId`; a missing one is created when `createAccount` is set and is
     // otherwise "User not found". Each sign-in gets a new session ticket.
     LoginResult LoginWithCustomID(const std::string& customId, bool createAccount);
+
+    // --- accounts of a mobile number, device credentials, Facebook (PlayerAccounts.cpp) ---
+    // Every sign-in below but Facebook's also issues a device credential (LoginResult::
+    // DeviceCredential). `peer` is the address the request came from, for the throttle.
+
+    // Refused with kBadEmailLogin whatever was wrong, or LoginThrottle::kRefusal while the
+    // address or the peer has failed too often.
+    LoginResult LoginWithEmailAddress(const std::string& email, const std::string& password, const std::string& peer);
+    // Spends the number's registration ticket and signs in to its account.
+    LoginResult LoginWithMobileTicket(const std::string& mobileNumber, const std::string& ticket);
+    // Spends the ticket and makes the number's account (or signs in to the one it has).
+    LoginResult RegisterPlayFabUser(const RegisterUserRequest& request);
+    LoginResult LoginWithDeviceCredential(const std::string& credential, const std::string& peer);
+    // Withdraws the credential when it is one (its secret matches); anything else does nothing.
+    void RevokeDeviceCredential(const std::string& credential);
+    LoginResult LoginWithFacebook(const std::string& accessToken, bool createAccount);
+    void LinkFacebookAccount(const std::string& ticket, const std::string& accessToken, bool forceLink);
+    void SendAccountRecoveryEmail(const std::string& email);
+    // Sets the password of the reset token's account, spends the token and revokes the
+    // account's device credentials.
+    void ResetPassword(const std::string& token, const std::string& newPassword);
+    // Whether the reset token can still be used (the page's form).
+    bool RecoveryTokenValid(const std::string& token);
+
+    // What the registration web service reads.
+    bool NumberHasAccount(const std::string& mobileNumber);
+    // The e-mail address of the number's account; empty without one.
+    std::string EmailOfNumber(const std::string& mobileNumber);
+
+    AccountKind KindOf(const std::string& playerId);
+    // The Facebook user linked to the account, if any.
+    std::optional<std::string> FacebookIdOf(const std::string& playerId);
 
     void UpdateUserTitleDisplayName(const std::string& ticket, const std::string& displayName);
     // Every entry of the caller's own account (an empty id means the caller), or the Public
@@ -69,8 +137,18 @@ private:
     bool AccountExists(const std::string& playerId);
     std::string NewPlayerId();
     std::string IssueTicket(const std::string& playerId);
+    // A new account of `kind` (not Guest); the caller's transaction holds it.
+    std::string CreateAccount(AccountKind kind, const std::optional<std::string>& displayName);
+    std::string IssueDeviceCredential(const std::string& playerId);
+    // The session and the device credential of a sign-in to `playerId`.
+    LoginResult SignedIn(const std::string& playerId, bool newlyCreated, bool withCredential);
+    std::optional<std::string> PlayerOfNumber(const std::string& mobileNumber);
+    std::int64_t Now() const;
 
     sql::SqlConnection& db_;
+    AccountSetup setup_;
+    std::unique_ptr<LoginThrottle> ownThrottle_;  // when the setup gives none
+    LoginThrottle* throttle_ = nullptr;
     SystemRandom random_;  // ids, tickets and tokens always come from the system's generator
 };
 

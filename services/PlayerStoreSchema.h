@@ -10,7 +10,9 @@
 namespace tavorin {
 
 inline constexpr std::string_view kPlayerStoreSchema = R"sql(
--- One account per custom id (the device-bound guest identity).
+-- Every account. A guest's custom id is its device-bound identity; an account of another
+-- kind (account_kind "email" or "facebook", NULL for a guest) holds "#" and its own id there,
+-- which the custom-id sign-in never finds (it reads guests only).
 CREATE TABLE IF NOT EXISTS player_accounts (
   player_id VARCHAR(16) COLLATE BINARY NOT NULL PRIMARY KEY,
   custom_id VARCHAR(100) COLLATE BINARY NOT NULL UNIQUE,
@@ -38,6 +40,58 @@ CREATE TABLE IF NOT EXISTS player_realtime_tokens (
   created BIGINT NOT NULL,
   PRIMARY KEY (player_id, token)
 );
+-- The account of a confirmed mobile number: its e-mail address and number (each has one
+-- account) and the Argon2id hash of its password (a random secret until the player sets one).
+CREATE TABLE IF NOT EXISTS player_email_accounts (
+  player_id VARCHAR(16) COLLATE BINARY NOT NULL PRIMARY KEY,
+  email VARCHAR(254) COLLATE BINARY NOT NULL UNIQUE,
+  mobile VARCHAR(16) COLLATE BINARY NOT NULL UNIQUE,
+  password_hash VARCHAR(255) COLLATE BINARY NOT NULL
+);
+-- A Facebook user belongs to one account, and an account has one Facebook user.
+CREATE TABLE IF NOT EXISTS player_facebook_identities (
+  facebook_id VARCHAR(128) COLLATE BINARY NOT NULL PRIMARY KEY,
+  player_id VARCHAR(16) COLLATE BINARY NOT NULL UNIQUE
+);
+-- Device credentials ("<credential_id>.<secret>"): the secret kept as an Argon2id hash.
+CREATE TABLE IF NOT EXISTS player_device_credentials (
+  credential_id VARCHAR(32) COLLATE BINARY NOT NULL PRIMARY KEY,
+  player_id VARCHAR(16) COLLATE BINARY NOT NULL,
+  secret_hash VARCHAR(255) COLLATE BINARY NOT NULL,
+  created BIGINT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS player_device_credentials_player ON player_device_credentials (player_id);
+-- Password-reset tokens of the recovery e-mail, by their SHA-256 digest; one use each.
+CREATE TABLE IF NOT EXISTS player_recovery_tokens (
+  token_hash VARCHAR(64) COLLATE BINARY NOT NULL PRIMARY KEY,
+  player_id VARCHAR(16) COLLATE BINARY NOT NULL,
+  expires BIGINT NOT NULL
+);
+-- The one-time code of each number being confirmed (NumberRegistration), as a salted hash.
+CREATE TABLE IF NOT EXISTS registration_codes (
+  mobile VARCHAR(16) COLLATE BINARY NOT NULL PRIMARY KEY,
+  code_hash VARCHAR(255) COLLATE BINARY NOT NULL,
+  expires BIGINT NOT NULL,
+  failures INTEGER NOT NULL
+);
+-- Registration tickets of confirmed codes, by their SHA-256 digest.
+CREATE TABLE IF NOT EXISTS registration_tickets (
+  ticket_hash VARCHAR(64) COLLATE BINARY NOT NULL PRIMARY KEY,
+  mobile VARCHAR(16) COLLATE BINARY NOT NULL,
+  expires BIGINT NOT NULL
+);
 )sql";
+
+// Columns added since the first version: table, column, and the statement that adds it. A
+// database made before a column existed gets it when the store starts.
+struct PlayerAddedColumn {
+    const char* table;
+    const char* column;
+    const char* add;
+};
+inline constexpr PlayerAddedColumn kPlayerAddedColumns[] = {
+    {"player_accounts", "account_kind",
+     "ALTER TABLE player_accounts ADD COLUMN account_kind VARCHAR(16) COLLATE BINARY NULL"},
+};
 
 }  // namespace tavorin

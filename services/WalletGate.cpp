@@ -55,6 +55,8 @@ void WalletGate::Check(SqlConnection& connection, const std::string& player, con
         CheckPrize(connection, player, change);
     } else if (change.reason == wallet_reason::kNameGrant) {
         CheckNameGrant(connection, player, change);
+    } else if (change.reason == wallet_reason::kFacebookLink) {
+        CheckFacebookLink(connection, player, change);
     } else {
         throw WalletRefusal(change.reason.empty() ? "a change without a reason is refused"
                                                   : "not a reason the wallet knows: " + change.reason);
@@ -147,8 +149,24 @@ void WalletGate::CheckNameGrant(SqlConnection& connection, const std::string& pl
                        {Text(player), Text(change.id)});
 }
 
-bool WalletGate::Bind(const std::string& player, const std::string& nickname) {
-    return store_.BindWallet(WalletIdentity{player, nickname, {}, {}}, StaticStrings::initCoinsCountGuest);
+void WalletGate::CheckFacebookLink(SqlConnection& connection, const std::string& player, const Change& change) const {
+    if (change.amount != StaticStrings::CoinsForLinkToFacebook) throw WalletRefusal("not the amount of the Facebook link reward");
+    const std::optional<std::string> facebookId = facebookLink_ ? facebookLink_(player) : std::nullopt;
+    if (!facebookId) throw WalletRefusal("the account has no Facebook identity linked");
+    if (!connection
+             .Execute("SELECT PlayFavID FROM wallet_facebook_link_grants WHERE PlayFavID = ? OR facebook_id = ?",
+                      {Text(player), Text(*facebookId)})
+             .Empty()) {
+        throw WalletRefusal("the Facebook link reward was given already");
+    }
+    // Both columns are unique: a second reward at once fails on a key and, retried, finds the row.
+    connection.Execute("INSERT INTO wallet_facebook_link_grants (PlayFavID, facebook_id, change_id) VALUES (?, ?, ?)",
+                       {Text(player), Text(*facebookId), Text(change.id)});
+}
+
+bool WalletGate::Bind(const std::string& player, const std::string& nickname, bool facebookAccount) {
+    return store_.BindWallet(WalletIdentity{player, nickname, {}, {}},
+                             facebookAccount ? StaticStrings::initCoinsCountFacebook : StaticStrings::initCoinsCountGuest);
 }
 
 void WalletGate::Cashout(const std::string& player, std::int64_t coinsTaken, Paise rupees) {

@@ -11,7 +11,10 @@
 //               player and room;
 //   prize       the prize of a room whose first finisher the ledger has as this player, once;
 //   name-grant  StaticStrings::addCoinsHackAmount, only while the addCoinsHackString setting
-//               is set, once per player.
+//               is set, once per player;
+//   facebook-link  StaticStrings::CoinsForLinkToFacebook, only for an account the player store
+//               has a Facebook identity linked to, once per player and once per Facebook user
+//               (an identity moved from account to account earns it once).
 // Anything else is refused. A refusal is final: nothing of the change was written, and the
 // client drops it. A change from an outbox written before changes carried reasons has none
 // and is refused here; such outboxes belong to the embedded default, which applies its
@@ -19,7 +22,8 @@
 //
 // Cash-outs are paid to the mobile number of the player's wallet row, never to one a client
 // sends, and only up to the balance (the store's check). Binding chooses the starting balance
-// (the guest's starting coins) and takes the nickname the caller read from the player store.
+// by how the account signs in (a Facebook account's starting coins, the guest's for every other)
+// and takes the nickname the caller read from the player store.
 // Each applied change is recorded with its reason and room (wallet_change_reasons).
 
 #include "config/StaticStrings.h"
@@ -27,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -71,15 +76,21 @@ public:
     // after it, or for a match never started, it is refused for good.
     static constexpr std::int64_t kFinishWaitSeconds = 120;
 
-    WalletGate(WalletStore& store, const DeploymentSettings& settings, Clock clock = SystemSeconds)
-        : store_(store), settings_(settings), clock_(std::move(clock)) {}
+    // The Facebook user linked to a player's account, as the player store has it (read on the
+    // thread that applies the changes); none: no player has one.
+    using FacebookLink = std::function<std::optional<std::string>(const std::string& player)>;
+
+    WalletGate(WalletStore& store, const DeploymentSettings& settings, Clock clock = SystemSeconds,
+               FacebookLink facebookLink = {})
+        : store_(store), settings_(settings), clock_(std::move(clock)), facebookLink_(std::move(facebookLink)) {}
 
     Balance ReadBalance(const std::string& player);
     // Each change in order; one refused does not hold the others back. Database failures
     // throw (SqlError): the caller answers "failed" and the client sends the list again.
     ChangeResult ApplyChanges(const std::string& player, const std::vector<Change>& changes);
     // True when the row was made now. `nickname`: the player's display name in the player store.
-    bool Bind(const std::string& player, const std::string& nickname);
+    // `facebookAccount`: the account signs in with Facebook.
+    bool Bind(const std::string& player, const std::string& nickname, bool facebookAccount = false);
     // Throws WalletRefusal when the wallet will not do it: more coins than the balance, fewer
     // cashed out than the minimum, or rupees that are not the rate of the coins cashed out (the
     // coins taken less the free registration coins of a first cash-out), so a client cannot
@@ -97,10 +108,12 @@ private:
     static void CheckEntryFee(sql::SqlConnection& connection, const std::string& player, const Change& change);
     void CheckPrize(sql::SqlConnection& connection, const std::string& player, const Change& change) const;
     void CheckNameGrant(sql::SqlConnection& connection, const std::string& player, const Change& change) const;
+    void CheckFacebookLink(sql::SqlConnection& connection, const std::string& player, const Change& change) const;
 
     WalletStore& store_;
     const DeploymentSettings& settings_;
     Clock clock_;
+    FacebookLink facebookLink_;
 };
 
 // A change that cannot be decided yet (a prize whose room's finish is still on its way): nothing

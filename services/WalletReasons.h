@@ -10,5 +10,6 @@ namespace tavorin::wallet_reason {
 inline constexpr std::string_view kEntryFee = "entry-fee";    // the fee of the room `room`
 inline constexpr std::string_view kPrize = "prize";           // the prize of the room `room`
 inline constexpr std::string_view kNameGrant = "name-grant";  // the configured display-name grant
+inline constexpr std::string_view kFacebookLink = "facebook-link";  // the reward for linking Facebook
 
 }  // namespace tavorin::wallet_reason

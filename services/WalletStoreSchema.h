@@ -29,7 +29,8 @@
 // over time (codes are drawn, assigned names restart with a node), so each room the hub made
 // is its own match_id and a claim is matched against the room's seats by name and player.
 // fee_paid and prize_paid make each fee and each prize payable once. wallet_name_grants
-// holds the one display-name grant a player may receive.
+// holds the one display-name grant a player may receive, wallet_facebook_link_grants the one
+// Facebook link reward of a player and of a Facebook user.
 
 namespace tavorin::wallet {
 
@@ -96,6 +97,11 @@ CREATE TABLE IF NOT EXISTS wallet_match_seats (
 CREATE INDEX IF NOT EXISTS wallet_match_seats_player ON wallet_match_seats (PlayFavID);
 CREATE TABLE IF NOT EXISTS wallet_name_grants (
   PlayFavID VARCHAR(64) NOT NULL PRIMARY KEY,
+  change_id VARCHAR(64) NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS wallet_facebook_link_grants (
+  PlayFavID VARCHAR(64) NOT NULL PRIMARY KEY,
+  facebook_id VARCHAR(128) NOT NULL UNIQUE,
   change_id VARCHAR(64) NOT NULL DEFAULT ''
 );
 )sql";

@@ -52,8 +52,8 @@ void LocalPlayerBackend::Request(std::function<Value(Session&)> work, std::funct
             reply->value = work(*session);
         } catch (const PlayerStoreError& refused) {
             reply->failure = refused.what();
-        } catch (const sql::SqlError&) {
-            // The database's own message stays on the service side.
+        } catch (const std::exception&) {
+            // The database's own message (or the hashing's, out of memory) stays on the service side.
             reply->failure = "The player data service is unavailable";
         }
     };
@@ -133,45 +133,95 @@ void LocalPlayerBackend::GetPhotonAuthenticationToken(const std::string& photonA
 }
 
 
-// Not served yet: every account operation beyond the guest sign-in is refused.
 namespace {
-constexpr const char* kNotServed = "This sign-in is not available";
+// Every request of the in-process backend comes from this process: the throttle counts them
+// under one peer.
+constexpr const char* kInProcessPeer = "in-process";
+}  // namespace
+
+void LocalPlayerBackend::LoginWithEmailAddress(const std::string& email, const std::string& password,
+                                               LoginCallback onSuccess, ErrorCallback onError) {
+    Request<LoginResult>(
+        [email, password](Session& session) {
+            LoginResult result = session.store.LoginWithEmailAddress(email, password, kInProcessPeer);
+            session.ticket = result.SessionTicket;
+            return result;
+        },
+        std::move(onSuccess), std::move(onError));
 }
-void LocalPlayerBackend::LoginWithEmailAddress(const std::string&, const std::string&, LoginCallback onSuccess,
-                                               ErrorCallback onError) {
-    Request<LoginResult>([](Session&) -> LoginResult { throw PlayerStoreError(kNotServed); }, std::move(onSuccess),
-                         std::move(onError));
+
+void LocalPlayerBackend::LoginWithMobileTicket(const std::string& mobileNumber, const std::string& registrationTicket,
+                                               LoginCallback onSuccess, ErrorCallback onError) {
+    Request<LoginResult>(
+        [mobileNumber, registrationTicket](Session& session) {
+            LoginResult result = session.store.LoginWithMobileTicket(mobileNumber, registrationTicket);
+            session.ticket = result.SessionTicket;
+            return result;
+        },
+        std::move(onSuccess), std::move(onError));
 }
-void LocalPlayerBackend::LoginWithMobileTicket(const std::string&, const std::string&, LoginCallback onSuccess,
-                                               ErrorCallback onError) {
-    Request<LoginResult>([](Session&) -> LoginResult { throw PlayerStoreError(kNotServed); }, std::move(onSuccess),
-                         std::move(onError));
-}
-void LocalPlayerBackend::RegisterPlayFabUser(const RegisterUserRequest&, LoginCallback onSuccess,
+
+void LocalPlayerBackend::RegisterPlayFabUser(const RegisterUserRequest& request, LoginCallback onSuccess,
                                              ErrorCallback onError) {
-    Request<LoginResult>([](Session&) -> LoginResult { throw PlayerStoreError(kNotServed); }, std::move(onSuccess),
-                         std::move(onError));
+    Request<LoginResult>(
+        [request](Session& session) {
+            LoginResult result = session.store.RegisterPlayFabUser(request);
+            session.ticket = result.SessionTicket;
+            return result;
+        },
+        std::move(onSuccess), std::move(onError));
 }
-void LocalPlayerBackend::LoginWithDeviceCredential(const std::string&, LoginCallback onSuccess,
+
+void LocalPlayerBackend::LoginWithDeviceCredential(const std::string& credential, LoginCallback onSuccess,
                                                    ErrorCallback onError) {
-    Request<LoginResult>([](Session&) -> LoginResult { throw PlayerStoreError(kNotServed); }, std::move(onSuccess),
-                         std::move(onError));
+    Request<LoginResult>(
+        [credential](Session& session) {
+            LoginResult result = session.store.LoginWithDeviceCredential(credential, kInProcessPeer);
+            session.ticket = result.SessionTicket;
+            return result;
+        },
+        std::move(onSuccess), std::move(onError));
 }
-void LocalPlayerBackend::RevokeDeviceCredential(const std::string&, DoneCallback onSuccess, ErrorCallback onError) {
-    Request<bool>([](Session&) -> bool { throw PlayerStoreError(kNotServed); },
-                  [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
+
+void LocalPlayerBackend::RevokeDeviceCredential(const std::string& credential, DoneCallback onSuccess,
+                                                ErrorCallback onError) {
+    Request<bool>(
+        [credential](Session& session) {
+            session.store.RevokeDeviceCredential(credential);
+            return true;
+        },
+        [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
 }
-void LocalPlayerBackend::LoginWithFacebook(const std::string&, bool, LoginCallback onSuccess, ErrorCallback onError) {
-    Request<LoginResult>([](Session&) -> LoginResult { throw PlayerStoreError(kNotServed); }, std::move(onSuccess),
-                         std::move(onError));
+
+void LocalPlayerBackend::LoginWithFacebook(const std::string& accessToken, bool createAccount, LoginCallback onSuccess,
+                                           ErrorCallback onError) {
+    Request<LoginResult>(
+        [accessToken, createAccount](Session& session) {
+            LoginResult result = session.store.LoginWithFacebook(accessToken, createAccount);
+            session.ticket = result.SessionTicket;
+            return result;
+        },
+        std::move(onSuccess), std::move(onError));
 }
-void LocalPlayerBackend::LinkFacebookAccount(const std::string&, bool, DoneCallback onSuccess, ErrorCallback onError) {
-    Request<bool>([](Session&) -> bool { throw PlayerStoreError(kNotServed); },
-                  [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
+
+void LocalPlayerBackend::LinkFacebookAccount(const std::string& accessToken, bool forceLink, DoneCallback onSuccess,
+                                             ErrorCallback onError) {
+    Request<bool>(
+        [accessToken, forceLink](Session& session) {
+            session.store.LinkFacebookAccount(session.Ticket(), accessToken, forceLink);
+            return true;
+        },
+        [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
 }
-void LocalPlayerBackend::SendAccountRecoveryEmail(const std::string&, DoneCallback onSuccess, ErrorCallback onError) {
-    Request<bool>([](Session&) -> bool { throw PlayerStoreError(kNotServed); },
-                  [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
+
+void LocalPlayerBackend::SendAccountRecoveryEmail(const std::string& email, DoneCallback onSuccess,
+                                                  ErrorCallback onError) {
+    Request<bool>(
+        [email](Session& session) {
+            session.store.SendAccountRecoveryEmail(email);
+            return true;
+        },
+        [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
 }
 
 }  // namespace tavorin

@@ -43,15 +43,7 @@ bool NetPlayerBackend::SignedIn(const ErrorCallback& onError) {
 
 void NetPlayerBackend::LoginWithCustomID(const std::string& customId, bool createAccount, LoginCallback onSuccess,
                                          ErrorCallback onError) {
-    Send(calls::PlayerLoginWithCustomId{customId, createAccount},
-         [this, onSuccess = std::move(onSuccess)](const LoginResult& result) {
-             // Delivered by this object's own connection, so this object is still there.
-             ticket_ = result.SessionTicket;
-             playerId_ = result.PlayFabId;
-             if (log_) log_->Write("Signed in through the services at " + address_);
-             if (onSuccess) onSuccess(result);
-         },
-         std::move(onError));
+    SignIn(calls::PlayerLoginWithCustomId{customId, createAccount}, std::move(onSuccess), std::move(onError));
 }
 
 void NetPlayerBackend::UpdateUserTitleDisplayName(const std::string& displayName, DoneCallback onSuccess,
@@ -94,33 +86,72 @@ void NetPlayerBackend::GetPhotonAuthenticationToken(const std::string& photonApp
 }
 
 
-// Not served yet: every account operation beyond the guest sign-in is refused.
-namespace {
-constexpr const char* kNotServed = "This sign-in is not available";
+template <class Arguments>
+void NetPlayerBackend::SignIn(const Arguments& arguments, LoginCallback onSuccess, ErrorCallback onError) {
+    Send(arguments,
+         [this, onSuccess = std::move(onSuccess)](const LoginResult& result) {
+             // Delivered by this object's own connection, so this object is still there.
+             ticket_ = result.SessionTicket;
+             playerId_ = result.PlayFabId;
+             if (log_) log_->Write("Signed in through the services at " + address_);
+             if (onSuccess) onSuccess(result);
+         },
+         std::move(onError));
 }
-void NetPlayerBackend::LoginWithEmailAddress(const std::string&, const std::string&, LoginCallback, ErrorCallback onError) {
-    connection_.Post([onError] { if (onError) onError(kNotServed); });
+
+void NetPlayerBackend::LoginWithEmailAddress(const std::string& email, const std::string& password,
+                                             LoginCallback onSuccess, ErrorCallback onError) {
+    SignIn(calls::PlayerLoginWithEmail{email, password}, std::move(onSuccess), std::move(onError));
 }
-void NetPlayerBackend::LoginWithMobileTicket(const std::string&, const std::string&, LoginCallback, ErrorCallback onError) {
-    connection_.Post([onError] { if (onError) onError(kNotServed); });
+
+void NetPlayerBackend::LoginWithMobileTicket(const std::string& mobileNumber, const std::string& registrationTicket,
+                                             LoginCallback onSuccess, ErrorCallback onError) {
+    SignIn(calls::PlayerLoginWithMobileTicket{mobileNumber, registrationTicket}, std::move(onSuccess),
+           std::move(onError));
 }
-void NetPlayerBackend::RegisterPlayFabUser(const RegisterUserRequest&, LoginCallback, ErrorCallback onError) {
-    connection_.Post([onError] { if (onError) onError(kNotServed); });
+
+void NetPlayerBackend::RegisterPlayFabUser(const RegisterUserRequest& request, LoginCallback onSuccess,
+                                           ErrorCallback onError) {
+    SignIn(calls::PlayerRegister{request.Email, request.MobileNumber, request.RegistrationTicket, request.DisplayName},
+           std::move(onSuccess), std::move(onError));
 }
-void NetPlayerBackend::LoginWithDeviceCredential(const std::string&, LoginCallback, ErrorCallback onError) {
-    connection_.Post([onError] { if (onError) onError(kNotServed); });
+
+void NetPlayerBackend::LoginWithDeviceCredential(const std::string& credential, LoginCallback onSuccess,
+                                                 ErrorCallback onError) {
+    SignIn(calls::PlayerLoginWithDevice{credential}, std::move(onSuccess), std::move(onError));
 }
-void NetPlayerBackend::RevokeDeviceCredential(const std::string&, DoneCallback, ErrorCallback onError) {
-    connection_.Post([onError] { if (onError) onError(kNotServed); });
+
+void NetPlayerBackend::RevokeDeviceCredential(const std::string& credential, DoneCallback onSuccess,
+                                              ErrorCallback onError) {
+    Send(calls::PlayerRevokeDevice{credential},
+         [onSuccess = std::move(onSuccess)](const calls::Empty&) {
+             if (onSuccess) onSuccess();
+         },
+         std::move(onError));
 }
-void NetPlayerBackend::LoginWithFacebook(const std::string&, bool, LoginCallback, ErrorCallback onError) {
-    connection_.Post([onError] { if (onError) onError(kNotServed); });
+
+void NetPlayerBackend::LoginWithFacebook(const std::string& accessToken, bool createAccount, LoginCallback onSuccess,
+                                         ErrorCallback onError) {
+    SignIn(calls::PlayerLoginWithFacebook{accessToken, createAccount}, std::move(onSuccess), std::move(onError));
 }
-void NetPlayerBackend::LinkFacebookAccount(const std::string&, bool, DoneCallback, ErrorCallback onError) {
-    connection_.Post([onError] { if (onError) onError(kNotServed); });
+
+void NetPlayerBackend::LinkFacebookAccount(const std::string& accessToken, bool forceLink, DoneCallback onSuccess,
+                                           ErrorCallback onError) {
+    if (!SignedIn(onError)) return;
+    Send(calls::PlayerLinkFacebook{ticket_, accessToken, forceLink},
+         [onSuccess = std::move(onSuccess)](const calls::Empty&) {
+             if (onSuccess) onSuccess();
+         },
+         std::move(onError));
 }
-void NetPlayerBackend::SendAccountRecoveryEmail(const std::string&, DoneCallback, ErrorCallback onError) {
-    connection_.Post([onError] { if (onError) onError(kNotServed); });
+
+void NetPlayerBackend::SendAccountRecoveryEmail(const std::string& email, DoneCallback onSuccess,
+                                                ErrorCallback onError) {
+    Send(calls::PlayerSendRecoveryEmail{email},
+         [onSuccess = std::move(onSuccess)](const calls::Empty&) {
+             if (onSuccess) onSuccess();
+         },
+         std::move(onError));
 }
 
 }  // namespace tavorin

@@ -63,6 +63,9 @@ private:
     void Send(const Arguments& arguments, Success onSuccess, ErrorCallback onError);
     // Fails `onError` with "Not signed in" on a later step when there is no ticket.
     bool SignedIn(const ErrorCallback& onError);
+    // Sends a sign-in; its answer's session ticket stands for the player from then on.
+    template <class Arguments>
+    void SignIn(const Arguments& arguments, LoginCallback onSuccess, ErrorCallback onError);
 
     Scheduler& scheduler_;
     const std::string address_;

@@ -1,13 +1,16 @@
 #pragma once
 // The web pages of the default client: the payment page, the policy pages and the download
-// page, served by an HTTP server inside the process on a loopback port chosen at start, over
-// the client's own wallet database. The deployment's web hosts that keep their default
+// page over the client's own wallet database, and the registration web service and password
+// reset page over its player database (when it is given), served by an HTTP server inside the
+// process on a loopback port chosen at start. The deployment's web hosts that keep their default
 // ("http://127.0.0.1:0", the in-process services) are pointed at that port.
 
 #include "config/StaticStrings.h"
 #include "platform/Random.h"
+#include "services/AccountOutbox.h"
 #include "services/WalletStore.h"
 #include "services/server/HttpServer.h"
+#include "services/server/RegistrationPages.h"
 #include "services/server/WebPages.h"
 
 #include <memory>
@@ -23,10 +26,19 @@ bool WantsInProcessWebServices(const DeploymentSettings& settings);
 // Replaces every host setting that asks for the in-process services with `baseAddress`.
 void UseInProcessWebServices(DeploymentSettings& settings, const std::string& baseAddress);
 
+// The player database of the registration pages, and where their SMS outbox goes.
+struct LocalRegistration {
+    // Opens a connection to the players' database; none: the registration pages are not served.
+    RegistrationPages::Connect players;
+    std::string outboxFolder;
+    AccountOutbox::LogLine log;
+};
+
 class LocalWebServices {
 public:
     // `connect` opens wallet connections (the deployment's wallet setting).
-    LocalWebServices(wallet::WalletStore::ConnectionFactory connect, std::string storeAddress);
+    LocalWebServices(wallet::WalletStore::ConnectionFactory connect, std::string storeAddress,
+                     LocalRegistration registration = {});
     ~LocalWebServices();
 
     // Applies the wallet schema and starts listening on a free loopback port. False with a
@@ -40,10 +52,13 @@ public:
 
 private:
     static HttpServer::Options ServerOptions();
+    HttpResponse Route(const HttpRequest& request);
 
     SystemRandom random_;  // row keys and confirm tokens
     wallet::WalletStore wallet_;
     WebPages pages_;
+    AccountOutbox outbox_;
+    std::unique_ptr<RegistrationPages> registration_;  // none without the players' database
     HttpServer server_;
 };
 
@@ -53,6 +68,6 @@ private:
 // cannot start; the settings are then left as they were.
 std::unique_ptr<LocalWebServices> StartInProcessWebServices(DeploymentSettings& settings,
                                                             wallet::WalletStore::ConnectionFactory connect,
-                                                            std::string& error);
+                                                            std::string& error, LocalRegistration registration = {});
 
 }  // namespace tavorin::server

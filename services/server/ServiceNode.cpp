@@ -3,6 +3,8 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/TextEscape.h"
+#include "services/AccountOutbox.h"
+#include "services/FacebookVerifier.h"
 #include "services/MatchReferee.h"
 #include "services/PlayerStore.h"
 #include "services/RoomHub.h"
@@ -116,6 +118,7 @@ private:
     StoreWorker worker_{io_};
     SystemRandom random_;
     std::unique_ptr<sql::SqlConnection> playersConnection_;
+    std::unique_ptr<AccountOutbox> outbox_;
     std::unique_ptr<PlayerStore> players_;
     std::unique_ptr<wallet::WalletStore> wallet_;
     RoomSessions rooms_;
@@ -167,6 +170,8 @@ public:
     }
     void Close() override;
     bool IsOpen() const override { return !closed_; }
+    std::string PeerAddress() const override { return peer_; }
+    void SetPeerAddress(std::string peer) { peer_ = std::move(peer); }
 
     virtual void Run() = 0;
     // The node stops: the close tasks run and the socket goes at once.
@@ -212,6 +217,7 @@ private:
     void Refuse(std::uint32_t id, std::string_view code, std::string_view message);
 
     const std::uint64_t id_;
+    std::string peer_;  // the remote address, for the sign-in throttle
     TokenBucket frames_;
     TokenBucket refusals_;  // frames past the rate; running dry closes the connection
     int badFrames_ = 0;
@@ -574,7 +580,14 @@ bool NodeCore::OpenStorage(std::string& error) {
     }
     try {
         playersConnection_ = storage_.players();
-        players_ = std::make_unique<PlayerStore>(*playersConnection_);
+        // The outbox's lines name masked recipients only; they go through the node's escaping.
+        outbox_ = std::make_unique<AccountOutbox>(options_.dataFolder.empty() ? DefaultDataFolder() : options_.dataFolder,
+                                                  [this](const std::string& line) { Write(line); });
+        AccountSetup accounts;
+        accounts.outbox = outbox_.get();
+        accounts.facebook = options_.facebook.get();
+        accounts.webServiceHost = options_.settings.webServiceHost;
+        players_ = std::make_unique<PlayerStore>(*playersConnection_, std::move(accounts));
     } catch (const std::exception& failure) {
         error = std::string("the player store cannot be opened: ") + failure.what();
         return false;
@@ -719,6 +732,8 @@ void NodeCore::Accept() {
 void NodeCore::Open(tcp::socket socket) {
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
+    const tcp::endpoint peer = socket.remote_endpoint(ignored);
+    const std::string peerAddress = ignored ? std::string() : peer.address().to_string();
     const std::uint64_t id = nextConnection_++;
     std::shared_ptr<Connection> connection;
     if (tls_) {
@@ -726,6 +741,7 @@ void NodeCore::Open(tcp::socket socket) {
     } else {
         connection = std::make_shared<WebSocketConnection<PlainStream>>(*this, id, std::move(socket), nullptr);
     }
+    connection->SetPeerAddress(peerAddress);
     connections_[id] = connection;
     open_ = connections_.size();
     connection->Run();

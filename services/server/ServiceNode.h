@@ -31,6 +31,7 @@
 #include <string>
 
 namespace tavorin {
+class FacebookVerifier;
 class Log;
 class RoomHub;
 }  // namespace tavorin
@@ -76,6 +77,11 @@ struct NodeOptions {
     // Off only to measure what keeping them costs: no room is then refereed, and no prize can
     // be paid, since only the referee places the players.
     bool refereeRooms = true;
+    // Where the outbox files (the registration codes' SMS, the recovery e-mails) are written;
+    // empty: DefaultDataFolder().
+    std::string dataFolder;
+    // The check of Facebook access tokens; none (the default): Facebook sign-in is refused.
+    std::shared_ptr<FacebookVerifier> facebook;
     // Where the node's own lines go (failed handlers, refused connections); none: standard error.
     std::shared_ptr<Log> log;
     // The lobby shared with other nodes: "HOST:PORT" of a Redis server (empty: this node is the

@@ -25,6 +25,9 @@ public:
     // Ends the connection (its close tasks run before this returns).
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // The address the connection came from ("203.0.113.7"), for the sign-in throttle; empty
+    // when unknown.
+    virtual std::string PeerAddress() const { return {}; }
 };
 
 }  // namespace tavorin::server

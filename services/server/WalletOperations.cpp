@@ -27,7 +27,10 @@ constexpr auto kLedgerWait = std::chrono::seconds(2);
 // threads before the table (and so this) goes.
 struct WalletParts {
     WalletParts(NodeContext& context)
-        : hub(context.hub), referee(context.referee), gate(context.wallet, context.settings),
+        : hub(context.hub), referee(context.referee),
+          // The Facebook identity is read on the store worker, where the gate's checks run.
+          gate(context.wallet, context.settings, wallet::WalletGate::SystemSeconds,
+               [&players = context.players](const std::string& player) { return players.FacebookIdOf(player); }),
           ledger(context.walletConnections, context.random) {
         hub.SetObserver(&ledger);
         referee.SetResults(&ledger);
@@ -88,7 +91,8 @@ void AddWalletOperations(OperationTable& table, NodeContext& context) {
     table.Add(TypedOperation<calls::WalletBind>([parts, &players](std::shared_ptr<Call> call, calls::WalletBind) {
         const std::string player = call->Player();
         AnswerFromWallet<calls::WalletBound>(call, [parts, &players, player] {
-            return calls::WalletBound{parts->gate.Bind(player, players.DisplayNameOf(player).value_or(""))};
+            return calls::WalletBound{parts->gate.Bind(player, players.DisplayNameOf(player).value_or(""),
+                                                       players.KindOf(player) == AccountKind::Facebook)};
         });
     }));
     table.Add(TypedOperation<calls::WalletCashout>([parts](std::shared_ptr<Call> call, calls::WalletCashout arguments) {

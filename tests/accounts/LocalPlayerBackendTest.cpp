@@ -3,7 +3,11 @@
 #include "platform/WorkQueue.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sql/SqliteConnection.h"
+#include "services/AccountOutbox.h"
+#include "services/FacebookVerifier.h"
+#include "services/NumberRegistration.h"
 #include "services/PlayerStore.h"
+#include "tests/services/AccountTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -105,11 +109,12 @@ class LocalPlayerBackendTest : public ::testing::TestWithParam<Where> {
 protected:
     LocalPlayerBackendTest() { connection.Forget(); }
 
-    std::unique_ptr<LocalPlayerBackend> NewBackend() {
+    std::unique_ptr<LocalPlayerBackend> NewBackend() { return BackendOn(store); }
+    std::unique_ptr<LocalPlayerBackend> BackendOn(PlayerStore& on) {
         switch (GetParam()) {
-            case Where::MainLoop: return std::make_unique<LocalPlayerBackend>(store, clock);
-            case Where::InlineQueue: return std::make_unique<LocalPlayerBackend>(store, clock, inlineQueue);
-            case Where::WorkerThread: return std::make_unique<LocalPlayerBackend>(store, clock, *worker);
+            case Where::MainLoop: return std::make_unique<LocalPlayerBackend>(on, clock);
+            case Where::InlineQueue: return std::make_unique<LocalPlayerBackend>(on, clock, inlineQueue);
+            case Where::WorkerThread: return std::make_unique<LocalPlayerBackend>(on, clock, *worker);
         }
         return nullptr;
     }
@@ -207,6 +212,62 @@ TEST_P(LocalPlayerBackendTest, AnswersStillQueuedWhenTheBackendGoesAreDropped) {
     shortLived.reset();
     Settle();
     EXPECT_TRUE(answers.empty());
+}
+
+// Every account operation through the backend, on a store with an outbox and a verifier: the
+// sign-ins keep their session, as the guest's does, and refusals carry the store's message.
+TEST_P(LocalPlayerBackendTest, TheAccountOperationsReachTheStoreAndKeepTheSession) {
+    testing::ScratchFolder folder;
+    AccountOutbox outbox(folder.Path(), {});
+    ScriptedFacebookVerifier facebook;
+    facebook.Accept("fb-token", {"fb-1", "Asha F", ""});
+    AccountSetup setup;
+    setup.outbox = &outbox;
+    setup.facebook = &facebook;
+    PlayerStore accounts(connection, setup);
+    NumberRegistration numbers(connection);
+    auto ticket = [&] {
+        EXPECT_TRUE(numbers.SendCode("9876543210", outbox));
+        return numbers.CheckCode("9876543210", testing::LastCodeFor(outbox.SmsPath(), "9876543210")).ticket;
+    };
+    auto on = BackendOn(accounts);
+    std::vector<LoginResult> logins;
+    auto keep = [&](std::string name) {
+        return [&logins, this, name](const LoginResult& result) {
+            logins.push_back(result);
+            answers.push_back(name);
+        };
+    };
+    auto done = [this](std::string name) { return [this, name] { answers.push_back(name); }; };
+
+    on->LinkFacebookAccount("fb-token", true, done("link"), Failure("link"));
+    on->RegisterPlayFabUser({"asha@example.com", "9876543210", ticket(), "Asha"}, keep("register"), Failure("register"));
+    Settle();
+    ASSERT_EQ(logins.size(), 1u);
+    const std::string credential = logins[0].DeviceCredential;
+    const std::string second = ticket();  // made while the store is idle: the worker shares the connection
+    on->GetUserData("", [&](const UserDataRecords& data) { answers.push_back("read " + data.at("MobileNumber").Value); },
+                    Failure("read"));
+    on->LoginWithDeviceCredential(credential, keep("device"), Failure("device"));
+    on->RevokeDeviceCredential(credential, done("revoke"), Failure("revoke"));
+    on->LoginWithDeviceCredential(credential, keep("device"), Failure("device"));
+    on->LoginWithMobileTicket("9876543210", second, keep("number"), Failure("number"));
+    on->LoginWithEmailAddress("asha@example.com", "9876543210", keep("email"), Failure("email"));
+    on->SendAccountRecoveryEmail("nobody@example.com", done("recovery"), Failure("recovery"));
+    on->SendAccountRecoveryEmail("asha@example.com", done("recovery"), Failure("recovery"));
+    on->LinkFacebookAccount("fb-token", false, done("link"), Failure("link"));
+    on->LoginWithFacebook("fb-token", false, keep("facebook"), Failure("facebook"));
+    Settle();
+    EXPECT_EQ(answers, (std::vector<std::string>{
+                           "link failed: Not signed in", "register", "read 9876543210", "device", "revoke",
+                           "device failed: The device credential is not valid", "number",
+                           "email failed: Invalid email address or password",
+                           "recovery failed: Account with specified email doesn't exist", "recovery", "link",
+                           "facebook"}));
+    ASSERT_EQ(logins.size(), 4u);
+    for (const LoginResult& login : logins) EXPECT_EQ(login.PlayFabId, logins[0].PlayFabId);
+    EXPECT_TRUE(logins[3].DeviceCredential.empty()) << "Facebook issues none";
+    EXPECT_FALSE(testing::LastResetTokenFor(outbox.MailPath(), "asha@example.com").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Where, LocalPlayerBackendTest,

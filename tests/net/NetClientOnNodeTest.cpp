@@ -4,9 +4,13 @@
 #include "platform/Log.h"
 #include "platform/net/NetPlayerBackend.h"
 #include "platform/net/NetRoomClient.h"
+#include "services/AccountOutbox.h"
+#include "services/NumberRegistration.h"
 #include "services/server/NodeStorage.h"
+#include "services/server/RegistrationPages.h"
 #include "services/server/ServiceNode.h"
 #include "tests/net/NetTestSupport.h"
+#include "tests/services/AccountTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +77,7 @@ protected:
         server::NodeOptions options;
         options.limits.keepAliveSeconds = 1.0;
         options.log = std::make_shared<NullLog>();
+        options.dataFolder = folder_;  // the outboxes
         node_ = std::make_unique<server::ServiceNode>(options, server::EmbeddedStorage(folder_ + "/data"));
         std::string error;
         ASSERT_TRUE(node_->Start(error)) << error;
@@ -160,6 +165,70 @@ TEST_F(NetClientOnNodeTest, TheBackendSignsInKeepsTheTicketAndReadsBackWhatItWro
     EXPECT_EQ(second->PlayFabId, first.PlayFabId);
     EXPECT_FALSE(second->NewlyCreated);
     EXPECT_EQ(again.Ticket(), second->SessionTicket);
+}
+
+// The account sign-ins through the node: each keeps its session ticket as the guest's does,
+// and each refusal carries the services' message.
+TEST_F(NetClientOnNodeTest, TheAccountSignInsKeepTheirTicketAndRefusalsCarryTheServicesMessage) {
+    const std::string number = "9876543210";
+    AccountOutbox outbox(folder_, {});
+    server::RegistrationPages pages(server::EmbeddedStorage(folder_ + "/data").players, outbox);
+    auto ticket = [&] {
+        server::HttpRequest request;
+        request.method = "POST";
+        request.path = std::string(server::RegistrationPages::kSendCodePath);
+        request.body = "mobilePost=" + number;
+        EXPECT_EQ(pages.Handle(request).body, "1");
+        request.path = std::string(server::RegistrationPages::kCheckCodePath);
+        request.body = "mobilePost=" + number + "&otpPost=" + tavorin::testing::LastCodeFor(outbox.SmsPath(), number);
+        return pages.Handle(request).body;
+    };
+    std::vector<std::string> seen;
+    auto failed = [&seen](std::string name) {
+        return [&seen, name](const std::string& message) { seen.push_back(name + " failed: " + message); };
+    };
+    auto done = [&seen](std::string name) { return [&seen, name] { seen.push_back(name); }; };
+
+    NetPlayerBackend backend(scheduler_, node_->Address(), fast_);
+    backend.LinkFacebookAccount("fb", true, done("link"), failed("link"));
+    LoginResult made;
+    backend.RegisterPlayFabUser({"asha@example.com", number, ticket(), "Asha"}, [&](const LoginResult& result) {
+        made = result;
+        seen.push_back("register");
+    }, failed("register"));
+    ASSERT_TRUE(RunUntil([&] { return seen.size() == 2; }));
+    // Requests for the player go out once the sign-in has answered, as after the guest's.
+    backend.GetUserData("", [&](const UserDataRecords& data) { seen.push_back("read " + data.at("MobileNumber").Value); },
+                        failed("read"));
+    ASSERT_TRUE(RunUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"link failed: Not signed in", "register", "read " + number}));
+    EXPECT_TRUE(backend.Ticket() == made.SessionTicket);  // secrets are compared, never printed
+    ASSERT_FALSE(made.DeviceCredential.empty());
+
+    seen.clear();
+    NetPlayerBackend device(scheduler_, node_->Address(), fast_);
+    std::optional<LoginResult> byDevice;
+    device.LoginWithDeviceCredential(made.DeviceCredential, [&](const LoginResult& result) { byDevice = result; },
+                                     failed("device"));
+    device.RevokeDeviceCredential(made.DeviceCredential, done("revoke"), failed("revoke"));
+    device.LoginWithDeviceCredential(made.DeviceCredential, [&](const LoginResult&) { seen.push_back("device again"); },
+                                     failed("device"));
+    device.LoginWithEmailAddress("asha@example.com", number, [&](const LoginResult&) { seen.push_back("email"); },
+                                 failed("email"));
+    device.SendAccountRecoveryEmail("asha@example.com", done("recovery"), failed("recovery"));
+    device.LoginWithFacebook("fb", true, [&](const LoginResult&) { seen.push_back("facebook"); }, failed("facebook"));
+    const std::string second = ticket();
+    device.LoginWithMobileTicket(number, second, [&](const LoginResult& result) {
+        seen.push_back(result.PlayFabId == made.PlayFabId ? "number" : "number: another account");
+    }, failed("number"));
+    ASSERT_TRUE(RunUntil([&] { return seen.size() == 6; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"revoke", "device failed: The device credential is not valid",
+                                              "email failed: Invalid email address or password", "recovery",
+                                              "facebook failed: Facebook sign-in is not available", "number"}));
+    ASSERT_TRUE(byDevice);
+    EXPECT_EQ(byDevice->PlayFabId, made.PlayFabId);
+    EXPECT_TRUE(device.Ticket() != byDevice->SessionTicket) << "the number's sign-in came last";
+    EXPECT_FALSE(device.Ticket().empty());
 }
 
 TEST_F(NetClientOnNodeTest, TwoRoomClientsMeetThroughTheNodeAndExchangeEventsInOrder) {

@@ -24,6 +24,9 @@ constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 const std::string kLongestTicket(kMaxIdBytes, 't');
 const std::string kLongestName(kMaxNameBytes, 'n');
+const std::string kLongestEmail(kMaxEmailBytes, 'e');
+const std::string kLongestPassword(kMaxPasswordBytes, 'p');
+const std::string kLongestAccessToken(kMaxAccessTokenBytes, 'a');
 
 // The platform's result types have no equality of their own.
 template <class T>
@@ -41,7 +44,8 @@ RoomRequest Answered(std::uint8_t code, RoomProperty content) {
     return request;
 }
 bool Same(const LoginResult& a, const LoginResult& b) {
-    return std::tie(a.PlayFabId, a.SessionTicket, a.NewlyCreated) == std::tie(b.PlayFabId, b.SessionTicket, b.NewlyCreated);
+    return std::tie(a.PlayFabId, a.SessionTicket, a.NewlyCreated, a.DeviceCredential) ==
+           std::tie(b.PlayFabId, b.SessionTicket, b.NewlyCreated, b.DeviceCredential);
 }
 bool Same(const UserDataRecords& a, const UserDataRecords& b) {
     if (a.size() != b.size()) return false;
@@ -75,7 +79,12 @@ auto Arguments() {
         PlayerLoginWithCustomId{"device-42", true}, PlayerUpdateDisplayName{"T1", kLongestName},
         PlayerGetUserData{kLongestTicket, "P-2"},
         PlayerUpdateUserData{"T1", {{"avatar", "3"}, {"name", ""}, {"avatar", "4"}}, UserDataPermission::Private},
-        PlayerGetRealtimeToken{"T1", "app-id"}, WalletReadBalance{"T1"},
+        PlayerGetRealtimeToken{"T1", "app-id"}, PlayerLoginWithEmail{kLongestEmail, kLongestPassword},
+        PlayerLoginWithMobileTicket{"0123456789", kLongestTicket},
+        PlayerRegister{"a@example.com", "0123456789", kLongestTicket, kLongestName},
+        PlayerLoginWithDevice{kLongestTicket}, PlayerRevokeDevice{"id.secret"},
+        PlayerLoginWithFacebook{kLongestAccessToken, true}, PlayerLinkFacebook{"T1", "fb-token", true},
+        PlayerSendRecoveryEmail{"a@example.com"}, WalletReadBalance{"T1"},
         WalletApplyChanges{"T1", {{"c1", -50, "entry-fee", "table-7"}, {"c2", kInt64Max, "prize", ""}}},
         WalletBind{"T1"}, WalletCashout{"T1", 500, 1235}, WalletCreditPayments{"T1", 2});
 }
@@ -84,13 +93,15 @@ auto Arguments() {
 auto MoreArguments() {
     return std::make_tuple(RoomCreate{std::nullopt, RoomOptions{}}, RoomRaiseEvent{0, {}},
                            RoomRaiseEvent{7, kInt32Min}, PlayerUpdateUserData{"T1", {}, UserDataPermission::Public},
-                           WalletApplyChanges{"T1", {}}, RoomSetKeepAlive{0});
+                           WalletApplyChanges{"T1", {}}, RoomSetKeepAlive{0}, PlayerLoginWithEmail{"", ""},
+                           PlayerLoginWithFacebook{"t", false}, PlayerLinkFacebook{"T1", "t", false});
 }
 
 auto Results() {
     return std::make_tuple(
         RoomRequest::Accepted(), RoomRequest::Refused("Room name already in use"), Answered(50, std::string("4;1")),
-        Answered(255, RoomProperty{}), Answered(0, kInt32Min), LoginResult{"P-1", kLongestTicket, true},
+        Answered(255, RoomProperty{}), Answered(0, kInt32Min), LoginResult{"P-1", kLongestTicket, true, ""},
+        LoginResult{"P-2", "T2", false, kLongestTicket},
         UserDataRecords{{"avatar", {"3", UserDataPermission::Public}}, {"coins", {"", UserDataPermission::Private}}},
         UserDataRecords{}, RealtimeToken{kLongestTicket}, Empty{}, WalletBalance{true, kInt64Min, true},
         WalletChangeResult{{"c1", "c2"}, {"c3"}}, WalletChangeResult{}, WalletBound{true}, WalletCredited{kInt64Max});
@@ -250,6 +261,24 @@ TEST(ServiceCallsTest, DecodersRefuseNamingTheField) {
              At(w, "changes").list.resize(kMaxWireEntries + 1, change);
          }),
          "in field \"changes\": more than 4096 entries"},
+        {"overlong e-mail",
+         Refusal<PlayerLoginWithEmail>([](WireValue& w) { w.Set("email", WireValue::Str(kLongestEmail + "e")); }),
+         "field \"email\" is longer than 254 bytes"},
+        {"overlong password",
+         Refusal<PlayerLoginWithEmail>([](WireValue& w) { w.Set("password", WireValue::Str(kLongestPassword + "p")); }),
+         "field \"password\" is longer than 128 bytes"},
+        {"registration without its ticket",
+         Refusal<PlayerRegister>([](WireValue& w) { Remove(w, "registrationTicket"); }),
+         "field \"registrationTicket\" is missing"},
+        {"overlong access token",
+         Refusal<PlayerLoginWithFacebook>([](WireValue& w) {
+             w.Set("accessToken", WireValue::Str(kLongestAccessToken + "a"));
+         }),
+         "field \"accessToken\" is longer than 4096 bytes"},
+        {"link without its flag", Refusal<PlayerLinkFacebook>([](WireValue& w) { Remove(w, "forceLink"); }),
+         "field \"forceLink\" is missing"},
+        {"credential a number", Refusal<PlayerLoginWithDevice>([](WireValue& w) { w.Set("credential", WireValue::Int(7)); }),
+         "field \"credential\" is not a text"},
         {"credited over 32 bits",
          Refusal<WalletCreditPayments>([](WireValue& w) { w.Set("credited", WireValue::Int(kInt64Min)); }),
          "field \"credited\" is outside " + int32Range},
@@ -259,6 +288,17 @@ TEST(ServiceCallsTest, DecodersRefuseNamingTheField) {
         ASSERT_FALSE(c.outcome);
         EXPECT_EQ(c.outcome.error, c.reason);
     }
+}
+
+// A node from before device credentials answers a sign-in without the field: no credential.
+TEST(ServiceCallsTest, ALoginResultWithoutACredentialReadsAsNone) {
+    WireValue wire = ToWire(LoginResult{"P-1", "T1", true, "kept?"});
+    Remove(wire, "deviceCredential");
+    LoginResult read{"old", "old", false, "stale"};
+    ASSERT_TRUE(FromWire(wire, read));
+    EXPECT_TRUE(Same(read, LoginResult{"P-1", "T1", true, ""}));
+    wire.Set("deviceCredential", WireValue::Int(3));
+    EXPECT_EQ(FromWire(wire, read).error, "field \"deviceCredential\" is not a text");
 }
 
 TEST(ServiceCallsTest, ResultDecodersRefuseWhatTheyCannotRead) {

@@ -1,7 +1,9 @@
 #include "services/server/HttpServer.h"
 #include "services/server/LocalWebServices.h"
 #include "services/server/LoopbackExchange.h"
+#include "services/PlayerStore.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/services/AccountTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -405,6 +407,47 @@ TEST(LocalWebServer, PointsTheDefaultHostsAtItsLoopbackPortAndServesThePages) {
     EXPECT_EQ(StatusOf(answer), 200);
     services.Stop();
     EXPECT_FALSE(ExchangeWithLoopback(port, "GET / HTTP/1.1\r\n\r\n", 500)) << "stopped";
+}
+
+// With the players' database the in-process services also serve the registration web service
+// (on the slow lane, off the I/O thread), sending its codes to the outbox in the given folder.
+TEST(LocalWebServer, ServesTheRegistrationServiceOverThePlayersDatabase) {
+    ScratchWallet store("sqlite");
+    sql::testing::ScratchDatabase players("sqlite");
+    PlayerStore schema(players.Main());
+    tavorin::testing::ScratchFolder folder;
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    LocalRegistration registration;
+    registration.players = [&players] { return players.Connect(); };
+    registration.outboxFolder = folder.Path();
+    registration.log = [&](const std::string& line) {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(line);
+    };
+    DeploymentSettings settings;
+    std::string error;
+    const auto services =
+        StartInProcessWebServices(settings, [&store] { return store.db.Connect(); }, error, std::move(registration));
+    ASSERT_NE(services, nullptr) << error;
+    const std::string base = services->BaseAddress();
+    const std::uint16_t port = static_cast<std::uint16_t>(std::stoi(base.substr(base.rfind(':') + 1)));
+    auto post = [port](const std::string& path, const std::string& body) {
+        return ExchangeWithLoopback(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                              "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                              std::to_string(body.size()) + "\r\n\r\n" + body);
+    };
+    auto answer = post("/Insert_User.php", "mobilePost=9876543210&otpPost=1111");
+    ASSERT_EQ(StatusOf(answer), 200);
+    EXPECT_EQ(BodyOf(*answer), "1");
+    const std::string code = tavorin::testing::LastCodeFor(folder.Path() + "/sms-outbox.txt", "9876543210");
+    ASSERT_EQ(code.size(), 4u);
+    answer = post("/check-otp.php", "mobilePost=9876543210&otpPost=" + code);
+    ASSERT_EQ(StatusOf(answer), 200);
+    EXPECT_EQ(BodyOf(*answer).size(), 64u) << "the ticket";
+    EXPECT_EQ(BodyOf(*post("/ziro-register.php", "mobilePost=9876543210")), "0");
+    std::lock_guard lock(linesMutex);
+    EXPECT_TRUE(lines == (std::vector<std::string>{"SMS to ********10 queued"}));  // compared, never printed
 }
 
 TEST(LocalWebServer, StartsOnlyWhenAHostAsksForItAndLeavesTheSettingsAloneWhenItCannot) {

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -401,6 +403,42 @@ TEST_P(WalletChecks, BindingChoosesTheStartingBalanceAndTheNameItself) {
     EXPECT_TRUE(balance.hasRow);
     EXPECT_EQ(balance.coins, StaticStrings::initCoinsCountGuest);
     EXPECT_FALSE(gate->ReadBalance("nobody").hasRow);
+}
+
+TEST_P(WalletChecks, AFacebookAccountStartsWithTheFacebookBalance) {
+    EXPECT_TRUE(gate->Bind("fiona", "Fiona", true));
+    EXPECT_TRUE(gate->Bind("gus", "Gus", false));
+    EXPECT_EQ(Coins("fiona"), StaticStrings::initCoinsCountFacebook);
+    EXPECT_EQ(Coins("gus"), StaticStrings::initCoinsCountGuest);
+}
+
+// The link reward: its amount, only with a linked identity (as the player store has it), once
+// per player and once per Facebook user, however the identity moves between accounts.
+TEST_P(WalletChecks, TheFacebookLinkRewardIsPaidOncePerPlayerAndPerFacebookUser) {
+    std::map<std::string, std::string> linked;  // player -> Facebook user
+    WalletGate withLinks(*store, settings, [this] { return now; }, [&linked](const std::string& player) {
+        const auto found = linked.find(player);
+        return found == linked.end() ? std::nullopt : std::optional<std::string>(found->second);
+    });
+    const std::string reason(wallet_reason::kFacebookLink);
+    const std::int64_t reward = StaticStrings::CoinsForLinkToFacebook;
+    auto apply = [&](const std::string& player, std::int64_t amount) {
+        return withLinks.ApplyChanges(player, {{NewId(), amount, reason, ""}}).applied.size() == 1;
+    };
+    EXPECT_FALSE(apply("ana", reward)) << "no identity linked";
+    EXPECT_FALSE(gate->ApplyChanges("ana", {{NewId(), reward, reason, ""}}).applied.size() == 1)
+        << "a gate that cannot see the player store knows of no link";
+    linked["ana"] = "fb-1";
+    EXPECT_FALSE(apply("ana", reward + 5)) << "not the reward's amount";
+    EXPECT_TRUE(apply("ana", reward));
+    EXPECT_FALSE(apply("ana", reward)) << "once per player";
+    linked.erase("ana");
+    linked["ben"] = "fb-1";
+    EXPECT_FALSE(apply("ben", reward)) << "the same Facebook user moved to another account";
+    linked["ben"] = "fb-2";
+    EXPECT_TRUE(apply("ben", reward));
+    EXPECT_EQ(Coins("ana"), 1000 + reward);
+    EXPECT_EQ(Coins("ben"), 1000 + reward);
 }
 
 TEST(MatchLedgerFee, TheTablesFeeComesFromItsMatchmakingValueOrItsPrivateFee) {
