@@ -404,7 +404,9 @@ bool SignIn::AutoSignIn() {
             if (!Alive(alive)) return;
             Done();
             ports_.log.Write("Automatic sign-in refused: " + message);
-            ForgetCredential();
+            // Only a credential the backend refused is gone for good; when the backend could
+            // not be reached it stays for the next start.
+            if (message == kDeviceCredentialRefused) ForgetCredential();
             ShowChoices(kSignInAgainText);
         });
     return true;
@@ -565,7 +567,11 @@ void SignIn::SignOut() {
             [&log](const std::string& message) { log.Write("The device's sign-in was not withdrawn: " + message); });
     }
     ForgetCredential();
+    // The device's guest id outlives the sign-out: it is the only key to the guest account
+    // and its coins, so deleting it would lose them for good.
+    const std::optional<std::string> guestId = ports_.preferences.GetString(kUniqueIdentifierKey);
     ports_.preferences.DeleteAll();
+    if (guestId) ports_.preferences.SetString(kUniqueIdentifierKey, *guestId);
     ports_.preferences.Save();
     mobile_.clear();
     email_.clear();

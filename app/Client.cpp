@@ -51,7 +51,7 @@ void Client::StartOnline(OnlineServices services) {
     GuestWalletBinding* binding = walletBinding_.get();
     OnlinePorts ports{{session, services.backend, *playerData_, preferences(), settings_, services.http,
                        // The session manager changes coins only for the display-name grant.
-                       [wallet](std::int64_t change) { return wallet->ChangeCoins(change, wallet_reason::kNameGrant); },
+                       [wallet](std::int64_t change, std::string_view reason) { return wallet->ChangeCoins(change, reason); },
                        [binding](const std::string& playFabId) { binding->Bind(playFabId); },
                        ports_.signInCredential,
                        services.facebook,

@@ -4,6 +4,7 @@
 #include "config/StaticStrings.h"
 #include "online/ControlAvatars.h"
 #include "online/EnterPrivateCodeDialogController.h"
+#include "online/PlayFabManager.h"
 #include "online/GameConfigurationController.h"
 #include "online/SetMyData.h"
 #include "platform/Screen.h"
@@ -58,6 +59,7 @@ void TemporaryMenu::Start() {
     screen_.Button("CashoutButton").SetOnClick([this] {
         if (ports_.openCashout) ports_.openCashout();
     });
+    screen_.Button("SignOutButton").SetOnClick([this] { ports_.manager.SignOut(); });
     screen_.Button("AddCoinsButton").SetOnClick([this] { screen_.Window("AddCoinsWindow").Show(); });
     screen_.Button("AddCoinsCloseButton").SetOnClick([this] { screen_.Window("AddCoinsWindow").Hide(); });
     for (const int amount : kBuyAmounts) {

@@ -12,7 +12,8 @@
 // "TwoPlayersButton", "FourPlayersButton", "PrivateTableButton", "JoinByCodeButton",
 // "PracticeButton", "AddCoinsButton", "RefreshCoinsButton", window "AddCoinsWindow" with
 // buttons "Buy10", "Buy50", "Buy100", "AddCoinsCloseButton"; "failedDialogOkButton" (code
-// dialog), "ShareNotice" text (lobby); "CashoutButton" opens the cash-out screen.
+// dialog), "ShareNotice" text (lobby); "CashoutButton" opens the cash-out screen;
+// "SignOutButton" signs out (PlayFabManager::SignOut) and the sign-in choices show.
 
 #include "platform/Scheduler.h"
 #include "platform/ScreenRegistry.h"

@@ -16,6 +16,7 @@
 #include "platform/Random.h"
 #include "platform/SceneLoader.h"
 #include "platform/TextEscape.h"
+#include "protocol/WalletReasons.h"
 #include "rules/MyPlayerData.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ PlayFabManager::PlayFabManager(OnlinePorts ports) : ports_(std::move(ports)) {
         [this] {
             if (ports_.exits.showNoConnection) ports_.exits.showNoConnection();
         },
-        a.walletState, [this](int coins) { return AddCoinsRequest(coins); }, StaticStrings::CoinsForLinkToFacebook});
+        a.walletState, [this](int coins) { return AddCoinsRequest(coins, wallet_reason::kFacebookLink); }, StaticStrings::CoinsForLinkToFacebook});
     ports_.rooms.room.AddListener(*this);
     ready_ = std::make_unique<ReadyCounter>(ports_.rooms.room, ports_.log);
 }
@@ -651,13 +652,13 @@ int PlayFabManager::GetFirstFreeSlot() const {
     return 0;
 }
 
-bool PlayFabManager::AddCoinsRequest(int count) {
+bool PlayFabManager::AddCoinsRequest(int count, std::string_view reason) {
     const auto coins = ports_.accounts.session.myPlayerData.GetCoins();
     if (!coins || *coins == MyPlayerData::kNoCoins) {
         ports_.log.Write("Coins not changed: the player data has no balance");
         return false;
     }
-    if (ports_.accounts.walletChangeCoins) return ports_.accounts.walletChangeCoins(count);
+    if (ports_.accounts.walletChangeCoins) return ports_.accounts.walletChangeCoins(count, reason);
     ports_.accounts.playerData.UpdateUserData(
         {{std::string(MyPlayerData::CoinsKey), std::to_string(static_cast<std::int64_t>(*coins) + count)}});
     return true;

@@ -75,7 +75,7 @@ struct OnlineAccountPorts {
     HttpClient* http = nullptr;          // opponents' own pictures; none: avatar 0
     // The wallet's change of the balance in both stores (ClientWallet::ChangeCoins);
     // none: the player data record only.
-    std::function<bool(std::int64_t)> walletChangeCoins;
+    std::function<bool(std::int64_t change, std::string_view reason)> walletChangeCoins;
     // Binds the signed-in player's wallet identity (GuestWalletBinding::Bind), once his record
     // has arrived and before the menu opens; none: no wallet.
     std::function<void(const std::string& playFabId)> bindWallet;
@@ -184,8 +184,9 @@ public:
     void LoadGameScene();
     int GetFirstFreeSlot() const;
 
-    // Adds (or, negative, spends) coins in both stores; false while no balance is loaded.
-    bool AddCoinsRequest(int count);
+    // Adds (or, negative, spends) coins in both stores, for `reason` (protocol/WalletReasons.h);
+    // false while no balance is loaded.
+    bool AddCoinsRequest(int count, std::string_view reason);
 
     // The lobby screen, the own-player panel and the table screen register themselves.
     void SetLobbyScreen(ControlAvatars* lobby) { controlAvatars_ = lobby; }

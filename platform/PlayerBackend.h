@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct RegisterUserRequest {
     std::string DisplayName;         // the nickname typed at registration
 };
 
+// The failure of LoginWithDeviceCredential when the credential itself is refused.
+inline constexpr std::string_view kDeviceCredentialRefused = "The device credential is not valid";
+
 class PlayerBackend {
 public:
     using ErrorCallback = std::function<void(const std::string& errorMessage)>;
@@ -75,7 +79,9 @@ public:
     // signs in to it instead (NewlyCreated false).
     virtual void RegisterPlayFabUser(const RegisterUserRequest& request, LoginCallback onSuccess,
                                      ErrorCallback onError) = 0;
-    // The automatic sign-in with the credential an earlier sign-in issued to this device.
+    // The automatic sign-in with the credential an earlier sign-in issued to this device. A
+    // credential the backend no longer takes (revoked, unknown) fails with
+    // kDeviceCredentialRefused; any other failure says nothing about the credential.
     virtual void LoginWithDeviceCredential(const std::string& credential, LoginCallback onSuccess,
                                            ErrorCallback onError) = 0;
     // Withdraws a device credential, so it never signs in again (sign-out).

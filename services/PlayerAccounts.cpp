@@ -20,7 +20,7 @@ constexpr std::size_t kRecoveryTokenBytes = 32;
 constexpr std::size_t kMaxFacebookIdBytes = 128;
 constexpr std::size_t kMaxTokenBytes = 4096;  // Facebook tokens are long, but not this long
 constexpr const char* kBadTicket = "The registration ticket is not valid; request a new code";
-constexpr const char* kBadCredential = "The device credential is not valid";
+const std::string kBadCredential(kDeviceCredentialRefused);
 constexpr const char* kBadResetLink = "This link is not valid or has expired; request a new e-mail";
 
 std::string KindText(AccountKind kind) { return kind == AccountKind::Facebook ? "facebook" : "email"; }

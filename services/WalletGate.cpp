@@ -1,6 +1,6 @@
 #include "services/WalletGate.h"
 
-#include "services/WalletReasons.h"
+#include "protocol/WalletReasons.h"
 
 #include <chrono>
 

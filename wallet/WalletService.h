@@ -10,7 +10,7 @@
 // make: outside its limits, a reason it does not accept, too few coins) is final; nothing of
 // the operation was written.
 
-#include "services/WalletReasons.h"
+#include "protocol/WalletReasons.h"
 #include "services/WalletStore.h"
 
 #include <cstdint>

@@ -217,7 +217,8 @@ void DeclareMenuPanel(QtScreen& screen, QLayout* place) {
     const char* const buttons[][2] = {{"TwoPlayersButton", "Two players"},   {"FourPlayersButton", "Four players"},
                                       {"PrivateTableButton", "Private table"}, {"JoinByCodeButton", "Join by code"},
                                       {"PracticeButton", "Practice"},         {"AddCoinsButton", "Add coins"},
-                                      {"RefreshCoinsButton", "Refresh coins"}, {"CashoutButton", "Cash out"}};
+                                      {"RefreshCoinsButton", "Refresh coins"}, {"CashoutButton", "Cash out"},
+                                      {"SignOutButton", "Sign out"}};
     int i = 0;
     for (const auto& [name, label] : buttons) {
         auto* cell = new QVBoxLayout;

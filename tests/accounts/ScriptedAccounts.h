@@ -66,6 +66,9 @@ public:
     std::vector<std::string> calls;
     std::vector<std::pair<std::string, FormFields>> posts;
     std::vector<std::string> revoked;
+    // When set, the device sign-in fails with this message without looking at the credential
+    // (the services could not be reached).
+    std::string unreachable;
     std::vector<std::string> linked;  // the tokens linked to the signed-in account
     std::vector<RegisterUserRequest> registrations;
 
@@ -132,8 +135,9 @@ public:
     }
     void LoginWithDeviceCredential(const std::string& credential, LoginCallback ok, ErrorCallback err) override {
         calls.push_back("LoginWithDeviceCredential");
+        if (!unreachable.empty()) return Fail(std::move(err), unreachable);
         const auto it = credentials_.find(credential);
-        if (it == credentials_.end()) return Fail(std::move(err), "The device credential is not valid");
+        if (it == credentials_.end()) return Fail(std::move(err), std::string(kDeviceCredentialRefused));
         const int index = it->second;
         credentials_.erase(it);  // one use: the sign-in issues the next one
         SignInAs(index, true, std::move(ok), std::move(err));

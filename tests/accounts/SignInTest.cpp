@@ -223,6 +223,28 @@ TEST_F(SignInTest, ANewGuestGetsAnAccountAndAReturningGuestGoesStraightToTheSpla
     EXPECT_FALSE(Shown("LoadingCanvas"));
 }
 
+TEST_F(SignInTest, AGuestWhoSignsOutFindsTheSameAccountAndCoinsAsGuestAgain) {
+    NewRun();
+    run->start->Start();
+    Click("GuestLoginButton");
+    Step();
+    ASSERT_EQ(run->finished.size(), 1u);
+    const std::string id = run->finished[0];
+    const std::string customId = preferences.GetString(kUniqueIdentifierKey).value_or("");
+
+    run->signIn->SignOut();
+    Step();
+    EXPECT_FALSE(preferences.GetString(kLoggedTypeKey).has_value());
+    EXPECT_EQ(preferences.GetString(kUniqueIdentifierKey), customId);
+
+    NewRun();
+    EXPECT_EQ(run->start->Start(), StartScriptController::Begins::Choices);
+    Click("GuestLoginButton");
+    Step();
+    ASSERT_EQ(run->finished.size(), 1u);
+    EXPECT_EQ(run->finished[0], id);
+}
+
 TEST_F(SignInTest, AFailedGuestSignInShowsTheNoConnectionDialogOverTheChoices) {
     NewRun();
     preferences.SetString(kLoggedTypeKey, "Guest");
@@ -516,6 +538,29 @@ TEST_F(SignInTest, TheNextStartSignsInWithTheStoredCredentialOnceAndARefusedOneS
     EXPECT_TRUE(S().Text("signInNotice").IsVisible());
     EXPECT_EQ(S().Text("signInNotice").Text(), SignIn::kSignInAgainText);
     EXPECT_TRUE(credential.text.empty());
+}
+
+TEST_F(SignInTest, AnAutomaticSignInThatCannotReachTheServicesKeepsTheCredentialForTheNextStart) {
+    NewRun();
+    run->start->Start();
+    const std::string id = RegisterNewNumber(kNumber, "rita.k@example.com", "Rita");
+    ASSERT_FALSE(id.empty());
+    const std::string stored = credential.text;
+
+    accounts.unreachable = "The player data service cannot be reached";
+    NewRun();
+    EXPECT_EQ(run->start->Start(), StartScriptController::Begins::AutomaticSignIn);
+    Step();
+    EXPECT_TRUE(run->finished.empty());
+    EXPECT_TRUE(Shown("SignInChoices"));
+    EXPECT_EQ(credential.text, stored);
+
+    accounts.unreachable.clear();
+    NewRun();
+    EXPECT_EQ(run->start->Start(), StartScriptController::Begins::AutomaticSignIn);
+    Step();
+    ASSERT_EQ(run->finished.size(), 1u);
+    EXPECT_EQ(run->finished[0], id);
 }
 
 TEST_F(SignInTest, SigningOutRevokesTheCredentialAndAnotherPlayerSignsInAfterIt) {

@@ -2,6 +2,7 @@
 // the signed-in player is stored there, and leaves it once the database has confirmed it.
 #include "tests/menu/SignedInClient.h"
 #include "wallet/ClientWallet.h"
+#include "protocol/WalletReasons.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,10 @@ TEST_F(ClientOutboxTest, TheClientsWalletStoresItsChangesInTheDataFoldersOutbox)
 
     // A data folder that refuses the write is logged; the change still reaches the database.
     walletOutbox.failWrites = true;
-    ASSERT_TRUE(manager().AddCoinsRequest(-5));
+    ASSERT_TRUE(manager().AddCoinsRequest(-5, wallet_reason::kNameGrant));
     EXPECT_TRUE(log.Contains("Wallet outbox not saved: the text cannot be written"));
     walletOutbox.failWrites = false;
-    ASSERT_TRUE(manager().AddCoinsRequest(-7));
+    ASSERT_TRUE(manager().AddCoinsRequest(-7, wallet_reason::kNameGrant));
     ASSERT_TRUE(RunUntil([&] { return walletDatabase.SumCoins(id) == coins - 12; }, 1));
     EXPECT_EQ(walletOutbox.text, "");  // both confirmed
     EXPECT_GE(walletOutbox.writes, 2);

@@ -2,6 +2,7 @@
 // guest signed in over the in-process services. (The same menu on its Qt layout, through the
 // whole client: tests/qt/ClientAppTest.cpp.)
 #include "menu/TemporaryMenu.h"
+#include "accounts/GuestAccount.h"
 #include "online/ControlAvatars.h"
 #include "online/GameConfigurationController.h"
 #include "platform/ScreenRegistry.h"
@@ -143,6 +144,16 @@ TEST_F(TemporaryMenuTest, TheCashoutButtonAsksForTheCashoutScreenAndNothingElse)
     EXPECT_EQ(cashoutAsked, 1);
     EXPECT_EQ(practiceAsked, 0);
     EXPECT_FALSE(menu()->Tables().IsShown());
+}
+
+TEST_F(TemporaryMenuTest, TheSignOutButtonLeavesTheSignedInStateForTheSignInScreen) {
+    OpenMenu();
+    ASSERT_TRUE(manager().SignedIn());
+    screen().Button("SignOutButton").Click();
+    EXPECT_FALSE(manager().SignedIn());
+    EXPECT_TRUE(manager().PlayFabId.empty());
+    EXPECT_FALSE(preferences.GetString(kLoggedTypeKey).has_value());
+    ASSERT_TRUE(RunUntil([this] { return !scenes.Loaded().empty() && scenes.Loaded().back() == PlayFabManager::kSignInScene; }, 2));
 }
 
 TEST_F(TemporaryMenuTest, PaymentsAreCheckedOnTheMenusFramesOnlyWhileItIsShown) {

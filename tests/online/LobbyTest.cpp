@@ -2,6 +2,7 @@
 
 #include "rules/MatchEvents.h"
 #include "online/SelectedTableButtonClicked.h"
+#include "protocol/WalletReasons.h"
 
 #include <gtest/gtest.h>
 
@@ -215,13 +216,13 @@ TEST(OnlineSession, AddCoinsGoesThroughTheWalletAndNeedsALoadedBalance) {
     Services s;
     OnlineClient& a = s.Player(5000);
     // The client's own wallet component takes the change: the record's balance moves by it.
-    EXPECT_TRUE(a.manager->AddCoinsRequest(-1000));
+    EXPECT_TRUE(a.manager->AddCoinsRequest(-1000, wallet_reason::kNameGrant));
     EXPECT_EQ(a.session.myPlayerData.GetCoins(), 4000);
     s.table.RunFor(0.5);
     EXPECT_EQ(a.session.myPlayerData.GetCoins(), 4000);
     a.session.myPlayerData = MyPlayerData();
     const auto unloaded = a.session.myPlayerData.GetCoins();
-    EXPECT_FALSE(a.manager->AddCoinsRequest(10));
+    EXPECT_FALSE(a.manager->AddCoinsRequest(10, wallet_reason::kNameGrant));
     s.table.RunFor(0.5);
     EXPECT_EQ(a.session.myPlayerData.GetCoins(), unloaded) << "nothing was written without a balance";
     EXPECT_TRUE(a.log.Contains("Coins not changed: the player data has no balance"));

@@ -8,7 +8,7 @@
 #include "platform/Random.h"
 #include "services/MatchLedger.h"
 #include "services/WalletGate.h"
-#include "services/WalletReasons.h"
+#include "protocol/WalletReasons.h"
 #include "tests/support/SqlTestSupport.h"
 #include "tests/support/TokenHub.h"
 
