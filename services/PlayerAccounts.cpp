@@ -83,6 +83,21 @@ std::optional<std::string> PlayerStore::PlayerOfNumber(const std::string& mobile
     return found.At(0).Text("player_id");
 }
 
+PlayerStore::Contact PlayerStore::ContactOf(const std::string& playerId) {
+    Contact contact;
+    const sql::Result name = db_.Execute(
+        "SELECT data_value FROM player_user_data WHERE player_id = ? AND data_key = 'PlayerName'", {playerId});
+    if (!name.Empty()) contact.nickname = name.At(0).Text("data_value");
+    if (contact.nickname.empty()) contact.nickname = DisplayNameOf(playerId).value_or("");
+    const sql::Result account =
+        db_.Execute("SELECT email, mobile FROM player_email_accounts WHERE player_id = ?", {playerId});
+    if (!account.Empty()) {
+        contact.email = account.At(0).Text("email");
+        contact.mobile = account.At(0).Text("mobile");
+    }
+    return contact;
+}
+
 bool PlayerStore::NumberHasAccount(const std::string& mobileNumber) {
     return NumberRegistration::IsMobileNumber(mobileNumber) && PlayerOfNumber(mobileNumber).has_value();
 }

@@ -107,6 +107,14 @@ public:
     std::string EmailOfNumber(const std::string& mobileNumber);
 
     AccountKind KindOf(const std::string& playerId);
+    // Who the account is to the wallet: the name it plays under (its "PlayerName" entry, else
+    // its display name), and for a number's account its e-mail address and mobile number.
+    struct Contact {
+        std::string nickname;
+        std::string email;
+        std::string mobile;
+    };
+    Contact ContactOf(const std::string& playerId);
     // The Facebook user linked to the account, if any.
     std::optional<std::string> FacebookIdOf(const std::string& playerId);
 

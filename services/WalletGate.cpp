@@ -164,8 +164,8 @@ void WalletGate::CheckFacebookLink(SqlConnection& connection, const std::string&
                        {Text(player), Text(*facebookId), Text(change.id)});
 }
 
-bool WalletGate::Bind(const std::string& player, const std::string& nickname, bool facebookAccount) {
-    return store_.BindWallet(WalletIdentity{player, nickname, {}, {}},
+bool WalletGate::Bind(const WalletIdentity& identity, bool facebookAccount) {
+    return store_.BindWallet(identity,
                              facebookAccount ? StaticStrings::initCoinsCountFacebook : StaticStrings::initCoinsCountGuest);
 }
 

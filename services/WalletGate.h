@@ -88,9 +88,10 @@ public:
     // Each change in order; one refused does not hold the others back. Database failures
     // throw (SqlError): the caller answers "failed" and the client sends the list again.
     ChangeResult ApplyChanges(const std::string& player, const std::vector<Change>& changes);
-    // True when the row was made now. `nickname`: the player's display name in the player store.
-    // `facebookAccount`: the account signs in with Facebook.
-    bool Bind(const std::string& player, const std::string& nickname, bool facebookAccount = false);
+    // True when the row was made now. `identity` is the player's as the player store has it (the
+    // name it plays under, and a number's account's e-mail address and mobile number, where a
+    // cash-out is paid); `facebookAccount`: the account signs in with Facebook.
+    bool Bind(const WalletIdentity& identity, bool facebookAccount = false);
     // Throws WalletRefusal when the wallet will not do it: more coins than the balance, fewer
     // cashed out than the minimum, or rupees that are not the rate of the coins cashed out (the
     // coins taken less the free registration coins of a first cash-out), so a client cannot

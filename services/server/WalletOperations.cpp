@@ -91,8 +91,10 @@ void AddWalletOperations(OperationTable& table, NodeContext& context) {
     table.Add(TypedOperation<calls::WalletBind>([parts, &players](std::shared_ptr<Call> call, calls::WalletBind) {
         const std::string player = call->Player();
         AnswerFromWallet<calls::WalletBound>(call, [parts, &players, player] {
-            return calls::WalletBound{parts->gate.Bind(player, players.DisplayNameOf(player).value_or(""),
-                                                       players.KindOf(player) == AccountKind::Facebook)};
+            const PlayerStore::Contact contact = players.ContactOf(player);
+            return calls::WalletBound{parts->gate.Bind(
+                wallet::WalletIdentity{player, contact.nickname, contact.email, contact.mobile},
+                players.KindOf(player) == AccountKind::Facebook)};
         });
     }));
     table.Add(TypedOperation<calls::WalletCashout>([parts](std::shared_ptr<Call> call, calls::WalletCashout arguments) {

@@ -134,6 +134,14 @@ TEST_F(PlayerAccountOperations, EverySignInOfANumbersAccountOverTheWire) {
     const auto balance = client.Call(calls::WalletReadBalance{byEmail->SessionTicket});
     ASSERT_TRUE(balance);
     EXPECT_EQ(balance->coins, StaticStrings::initCoinsCountGuest);
+    // Its row carries the number a cash-out is paid to, the address and the name it plays under.
+    SystemRandom keys;
+    wallet::WalletStore walletRows(storage.wallet, keys);
+    const std::vector<wallet::PlayerRow> rows = walletRows.PlayerRows(made->PlayFabId);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].mobile, kNumber);
+    EXPECT_EQ(rows[0].email, kEmail);
+    EXPECT_EQ(rows[0].nickname, "Asha");
 
     // Guesses from this connection's address hold it back, whatever the address tried: with
     // the two failures above (the number as password, the revoked credential), three more.

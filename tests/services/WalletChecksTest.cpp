@@ -392,8 +392,8 @@ TEST_P(WalletChecks, PaymentsAreCreditedOnceAndOnlyUnderTheCreditedMark) {
 }
 
 TEST_P(WalletChecks, BindingChoosesTheStartingBalanceAndTheNameItself) {
-    EXPECT_TRUE(gate->Bind("eve", "Eve of the store"));
-    EXPECT_FALSE(gate->Bind("eve", "another"));
+    EXPECT_TRUE(gate->Bind({"eve", "Eve of the store", "", ""}));
+    EXPECT_FALSE(gate->Bind({"eve", "another", "", ""}));
     const auto rows = store->PlayerRows("eve");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].coins, StaticStrings::initCoinsCountGuest);
@@ -406,10 +406,15 @@ TEST_P(WalletChecks, BindingChoosesTheStartingBalanceAndTheNameItself) {
 }
 
 TEST_P(WalletChecks, AFacebookAccountStartsWithTheFacebookBalance) {
-    EXPECT_TRUE(gate->Bind("fiona", "Fiona", true));
-    EXPECT_TRUE(gate->Bind("gus", "Gus", false));
+    EXPECT_TRUE(gate->Bind({"fiona", "Fiona", "", ""}, true));
+    EXPECT_TRUE(gate->Bind({"gus", "Gus", "gus@example.com", "9000000001"}, false));
     EXPECT_EQ(Coins("fiona"), StaticStrings::initCoinsCountFacebook);
     EXPECT_EQ(Coins("gus"), StaticStrings::initCoinsCountGuest);
+    // A number's account: its row carries the number a cash-out is paid to.
+    const auto rows = store->PlayerRows("gus");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].mobile, "9000000001");
+    EXPECT_EQ(rows[0].email, "gus@example.com");
 }
 
 // The link reward: its amount, only with a linked identity (as the player store has it), once
