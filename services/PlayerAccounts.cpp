@@ -207,13 +207,24 @@ void PlayerStore::RevokeDeviceCredential(const std::string& credential) {
     db_.Execute("DELETE FROM player_device_credentials WHERE credential_id = ?", {id});
 }
 
-LoginResult PlayerStore::LoginWithFacebook(const std::string& accessToken, bool createAccount) {
-    if (!setup_.facebook) throw PlayerStoreError(kFacebookUnavailable);
+namespace {
+
+// The Facebook user of an access token, as the verifier checked it; refused without a
+// verifier, for a token out of bounds, or one the verifier did not take.
+std::optional<FacebookProfile> VerifiedFacebookUser(FacebookVerifier* verifier, const std::string& accessToken) {
+    if (verifier == nullptr) throw PlayerStoreError(PlayerStore::kFacebookUnavailable);
     if (accessToken.empty() || accessToken.size() > kMaxTokenBytes) throw PlayerStoreError("Invalid Facebook access token");
-    const std::optional<FacebookProfile> profile = setup_.facebook->Verify(accessToken);
+    std::optional<FacebookProfile> profile = verifier->Verify(accessToken);
     if (!profile || profile->userId.empty() || profile->userId.size() > kMaxFacebookIdBytes) {
         throw PlayerStoreError("Invalid Facebook access token");
     }
+    return profile;
+}
+
+}  // namespace
+
+LoginResult PlayerStore::LoginWithFacebook(const std::string& accessToken, bool createAccount) {
+    const std::optional<FacebookProfile> profile = VerifiedFacebookUser(setup_.facebook, accessToken);
     sql::Transaction transaction(db_);
     const sql::Result found =
         db_.Execute("SELECT player_id FROM player_facebook_identities WHERE facebook_id = ?", {profile->userId});
@@ -234,12 +245,7 @@ LoginResult PlayerStore::LoginWithFacebook(const std::string& accessToken, bool 
 
 void PlayerStore::LinkFacebookAccount(const std::string& ticket, const std::string& accessToken, bool forceLink) {
     const std::string player = PlayerOfTicket(ticket);
-    if (!setup_.facebook) throw PlayerStoreError(kFacebookUnavailable);
-    if (accessToken.empty() || accessToken.size() > kMaxTokenBytes) throw PlayerStoreError("Invalid Facebook access token");
-    const std::optional<FacebookProfile> profile = setup_.facebook->Verify(accessToken);
-    if (!profile || profile->userId.empty() || profile->userId.size() > kMaxFacebookIdBytes) {
-        throw PlayerStoreError("Invalid Facebook access token");
-    }
+    const std::optional<FacebookProfile> profile = VerifiedFacebookUser(setup_.facebook, accessToken);
     sql::Transaction transaction(db_);
     const sql::Result found =
         db_.Execute("SELECT player_id FROM player_facebook_identities WHERE facebook_id = ?", {profile->userId});

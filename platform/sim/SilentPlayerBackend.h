@@ -8,9 +8,10 @@
 
 namespace tavorin {
 
-class SilentPlayerBackend final : public PlayerBackend {
+// The base of test backends that serve the guest sign-in only: the account sign-ins,
+// registration and the recovery e-mail never answer.
+class GuestOnlyPlayerBackend : public PlayerBackend {
 public:
-    void LoginWithCustomID(const std::string&, bool, LoginCallback, ErrorCallback) override {}
     void LoginWithEmailAddress(const std::string&, const std::string&, LoginCallback, ErrorCallback) override {}
     void LoginWithMobileTicket(const std::string&, const std::string&, LoginCallback, ErrorCallback) override {}
     void RegisterPlayFabUser(const RegisterUserRequest&, LoginCallback, ErrorCallback) override {}
@@ -19,6 +20,11 @@ public:
     void LoginWithFacebook(const std::string&, bool, LoginCallback, ErrorCallback) override {}
     void LinkFacebookAccount(const std::string&, bool, DoneCallback, ErrorCallback) override {}
     void SendAccountRecoveryEmail(const std::string&, DoneCallback, ErrorCallback) override {}
+};
+
+class SilentPlayerBackend final : public GuestOnlyPlayerBackend {
+public:
+    void LoginWithCustomID(const std::string&, bool, LoginCallback, ErrorCallback) override {}
     void UpdateUserTitleDisplayName(const std::string&, DoneCallback, ErrorCallback) override {}
     void GetUserData(const std::string&, UserDataCallback, ErrorCallback) override {}
     void UpdateUserData(const UserDataEntries& entries, UserDataPermission, DoneCallback, ErrorCallback) override {

@@ -7,6 +7,7 @@
 #include "platform/sim/ManualClock.h"
 #include "platform/sql/SqliteConnection.h"
 #include "services/PlayerStore.h"
+#include "platform/sim/SilentPlayerBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace {
 constexpr std::int64_t kNow = 638448111301234567;
 
 // Records what the game asks of the backend; the test answers each request.
-class RecordingBackend final : public PlayerBackend {
+class RecordingBackend final : public GuestOnlyPlayerBackend {
 public:
     struct Write {
         UserDataEntries entries;
@@ -32,14 +33,6 @@ public:
     };
 
     void LoginWithCustomID(const std::string&, bool, LoginCallback, ErrorCallback) override {}
-    void LoginWithEmailAddress(const std::string&, const std::string&, LoginCallback, ErrorCallback) override {}
-    void LoginWithMobileTicket(const std::string&, const std::string&, LoginCallback, ErrorCallback) override {}
-    void RegisterPlayFabUser(const RegisterUserRequest&, LoginCallback, ErrorCallback) override {}
-    void LoginWithDeviceCredential(const std::string&, LoginCallback, ErrorCallback) override {}
-    void RevokeDeviceCredential(const std::string&, DoneCallback, ErrorCallback) override {}
-    void LoginWithFacebook(const std::string&, bool, LoginCallback, ErrorCallback) override {}
-    void LinkFacebookAccount(const std::string&, bool, DoneCallback, ErrorCallback) override {}
-    void SendAccountRecoveryEmail(const std::string&, DoneCallback, ErrorCallback) override {}
     void UpdateUserTitleDisplayName(const std::string&, DoneCallback, ErrorCallback) override {}
     void GetUserData(const std::string& playFabId, UserDataCallback onSuccess, ErrorCallback onError) override {
         reads.push_back({playFabId, std::move(onSuccess), std::move(onError)});

@@ -13,6 +13,7 @@
 #include "services/PlayerStore.h"
 #include "services/MatchReferee.h"
 #include "services/RoomHub.h"
+#include "platform/sim/SilentPlayerBackend.h"
 
 #include <deque>
 #include <memory>
@@ -23,7 +24,7 @@
 namespace tavorin::testing {
 
 // Forwards to the store's backend; GetUserData of a held player id answers only when released.
-class HoldingBackend final : public PlayerBackend {
+class HoldingBackend final : public GuestOnlyPlayerBackend {
 public:
     struct Held {
         const PlayerBackend* asker;
@@ -36,14 +37,6 @@ public:
     void LoginWithCustomID(const std::string& id, bool create, LoginCallback ok, ErrorCallback err) override {
         inner_.LoginWithCustomID(id, create, std::move(ok), std::move(err));
     }
-    void LoginWithEmailAddress(const std::string&, const std::string&, LoginCallback, ErrorCallback) override {}
-    void LoginWithMobileTicket(const std::string&, const std::string&, LoginCallback, ErrorCallback) override {}
-    void RegisterPlayFabUser(const RegisterUserRequest&, LoginCallback, ErrorCallback) override {}
-    void LoginWithDeviceCredential(const std::string&, LoginCallback, ErrorCallback) override {}
-    void RevokeDeviceCredential(const std::string&, DoneCallback, ErrorCallback) override {}
-    void LoginWithFacebook(const std::string&, bool, LoginCallback, ErrorCallback) override {}
-    void LinkFacebookAccount(const std::string&, bool, DoneCallback, ErrorCallback) override {}
-    void SendAccountRecoveryEmail(const std::string&, DoneCallback, ErrorCallback) override {}
     void UpdateUserTitleDisplayName(const std::string& name, DoneCallback ok, ErrorCallback err) override {
         inner_.UpdateUserTitleDisplayName(name, std::move(ok), std::move(err));
     }

@@ -22,6 +22,7 @@
 #include "platform/sql/SqliteConnection.h"
 #include "services/WalletStore.h"
 #include "tests/qt/QtTestApplication.h"
+#include "tests/qt/RecordingScreenStack.h"
 #include "wallet/BackToMenu.h"
 #include "wallet/ClientWallet.h"
 #include "wallet/PaymentCheck.h"
@@ -49,46 +50,6 @@ DeploymentSettings TestSettings() {
     settings.webServiceHost = kWebHost;
     return settings;
 }
-
-struct TempFolder {
-    TempFolder() {
-        path = fs::temp_directory_path() / ("tavorin-client-" + std::to_string(SystemRandom().Range(0, 1 << 30)));
-        fs::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
-// The window's screen stack, noting each screen it shows and, when a screen goes, the names
-// its layout lacked.
-class RecordingStack final : public ScreenHost {
-public:
-    explicit RecordingStack(Scheduler& clock) : stack(clock) {}
-
-    ScreenPage& NewPage(std::string_view name) override {
-        NoteMissing();
-        opened.emplace_back(name);
-        return stack.NewPage(name);
-    }
-    void ClosePage() override {
-        NoteMissing();
-        stack.ClosePage();
-    }
-    void NoteMissing() {
-        if (QtScreen* current = stack.Current()) {
-            for (const std::string& name : current->Elements().MissingElements()) {
-                missing.push_back(current->Name() + ": " + name);
-            }
-        }
-    }
-
-    QtScreenStack stack;
-    std::vector<std::string> opened;
-    std::vector<std::string> missing;
-};
 
 class ClientAppTest : public ::testing::Test {
 protected:
@@ -145,7 +106,7 @@ protected:
     }
 
     testing::ApplicationFirst application;
-    TempFolder folder;
+    testing::TempFolder folder{"tavorin-client-"};
     ManualClock clock{1.0 / 20.0};
     MemoryPreferences preferences;
     MemoryLog log;
@@ -158,7 +119,7 @@ protected:
     wallet::WalletStore walletDatabase;
     Client client;
     InlineWorkQueue queue;
-    RecordingStack host;
+    testing::RecordingStack host;
     ScreenRegistry screens;
     std::unique_ptr<ClientApp> app;
     HeadlessWebView* webView = nullptr;

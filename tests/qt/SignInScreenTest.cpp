@@ -27,6 +27,7 @@
 #include "services/WalletStore.h"
 #include "tests/accounts/ScriptedAccounts.h"
 #include "tests/qt/QtTestApplication.h"
+#include "tests/qt/RecordingScreenStack.h"
 #include "wallet/ClientWallet.h"
 
 #include <QLineEdit>
@@ -53,42 +54,6 @@ DeploymentSettings TestSettings() {
     settings.webServiceHost = ScriptedAccounts::kHost;
     return settings;
 }
-
-struct TempFolder {
-    TempFolder() {
-        path = fs::temp_directory_path() / ("tavorin-signin-" + std::to_string(SystemRandom().Range(0, 1 << 30)));
-        fs::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
-class RecordingStack final : public ScreenHost {
-public:
-    explicit RecordingStack(Scheduler& clock) : stack(clock) {}
-    ScreenPage& NewPage(std::string_view name) override {
-        NoteMissing();
-        opened.emplace_back(name);
-        return stack.NewPage(name);
-    }
-    void ClosePage() override {
-        NoteMissing();
-        stack.ClosePage();
-    }
-    void NoteMissing() {
-        if (QtScreen* current = stack.Current()) {
-            for (const std::string& name : current->Elements().MissingElements()) {
-                missing.push_back(current->Name() + ": " + name);
-            }
-        }
-    }
-    QtScreenStack stack;
-    std::vector<std::string> opened;
-    std::vector<std::string> missing;
-};
 
 class SignInScreenTest : public ::testing::Test {
 protected:
@@ -138,7 +103,7 @@ protected:
     void Step(double seconds = 0.5) { clock.Advance(seconds); }
 
     testing::ApplicationFirst application;
-    TempFolder folder;
+    testing::TempFolder folder{"tavorin-signin-"};
     ManualClock clock{1.0 / 20.0};
     MemoryPreferences preferences;
     MemoryLog log;
@@ -153,7 +118,7 @@ protected:
     wallet::WalletStore walletDatabase;
     Client client;
     InlineWorkQueue queue;
-    RecordingStack host;
+    testing::RecordingStack host;
     ScreenRegistry screens;
     RecordingDevice device;
     std::unique_ptr<ClientApp> app;
