@@ -6,6 +6,7 @@
 #include "services/AccountOutbox.h"
 #include "services/WalletStore.h"
 #include "services/server/HttpServer.h"
+#include "services/server/LocalWebServices.h"
 #include "services/server/NodeStorage.h"
 #include "services/server/PaymentProvider.h"
 #include "services/server/RegistrationPages.h"
@@ -101,12 +102,7 @@ int main(int argc, char** argv) {
 
     SystemRandom random;
     wallet::WalletStore wallet(storage->wallet, random);
-    ServiceNode node(options, *storage);
     std::string error;
-    if (!node.Start(error)) {
-        std::fprintf(stderr, "tavorin-services: %s\n", EscapeForTerminal(error).c_str());
-        return 1;
-    }
     const std::unique_ptr<PaymentProvider> provider = MakePaymentProvider(command.settings, wallet);
     WebPages::Options pageOptions;
     pageOptions.provider = provider.get();
@@ -130,6 +126,14 @@ int main(int argc, char** argv) {
         webOptions);
     if (!web.Start(httpPort, error)) {
         std::fprintf(stderr, "tavorin-services: the web pages: %s\n", EscapeForTerminal(error).c_str());
+        return 1;
+    }
+    // The recovery e-mails link to the password page: without a web host of its own the
+    // deployment's is this node's HTTP address.
+    if (options.settings.webServiceHost == kInProcessHost) options.settings.webServiceHost = web.BaseAddress();
+    ServiceNode node(options, *storage);
+    if (!node.Start(error)) {
+        std::fprintf(stderr, "tavorin-services: %s\n", EscapeForTerminal(error).c_str());
         return 1;
     }
 
