@@ -54,6 +54,12 @@ struct RegisterUserRequest {
 // The failure of LoginWithDeviceCredential when the credential itself is refused.
 inline constexpr std::string_view kDeviceCredentialRefused = "The device credential is not valid";
 
+// One entry of the player's friends list: the friend's account id and display name.
+struct FriendInfo {
+    std::string FriendPlayFabId;
+    std::string TitleDisplayName;
+};
+
 class PlayerBackend {
 public:
     using ErrorCallback = std::function<void(const std::string& errorMessage)>;
@@ -61,6 +67,7 @@ public:
     using DoneCallback = std::function<void()>;
     using UserDataCallback = std::function<void(const UserDataRecords& data)>;
     using TokenCallback = std::function<void(const std::string& token)>;
+    using FriendsCallback = std::function<void(const std::vector<FriendInfo>& friends)>;
 
     virtual ~PlayerBackend() = default;
 
@@ -105,6 +112,13 @@ public:
     // Writes the signed-in player's entries with `permission`; other keys stay as they are.
     virtual void UpdateUserData(const UserDataEntries& entries, UserDataPermission permission,
                                 DoneCallback onSuccess, ErrorCallback onError) = 0;
+    // The signed-in player's friends, in the order they were added (Facebook friends included
+    // where the backend knows them).
+    virtual void GetFriendsList(FriendsCallback onSuccess, ErrorCallback onError) = 0;
+    // Adds the account `friendPlayFabId` to the signed-in player's friends (not the other
+    // way round); fails for an unknown account, the player's own, or one already a friend.
+    virtual void AddFriend(const std::string& friendPlayFabId, DoneCallback onSuccess, ErrorCallback onError) = 0;
+    virtual void RemoveFriend(const std::string& friendPlayFabId, DoneCallback onSuccess, ErrorCallback onError) = 0;
     // A token the room and chat services check against the player id.
     virtual void GetPhotonAuthenticationToken(const std::string& photonApplicationId, TokenCallback onSuccess,
                                               ErrorCallback onError) = 0;

@@ -224,4 +224,19 @@ void LocalPlayerBackend::SendAccountRecoveryEmail(const std::string& email, Done
         [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
 }
 
+// Not served yet: the friends list is refused.
+void LocalPlayerBackend::GetFriendsList(FriendsCallback onSuccess, ErrorCallback onError) {
+    Request<std::vector<FriendInfo>>(
+        [](Session&) -> std::vector<FriendInfo> { throw PlayerStoreError("Friends are not available"); },
+        std::move(onSuccess), std::move(onError));
+}
+void LocalPlayerBackend::AddFriend(const std::string&, DoneCallback onSuccess, ErrorCallback onError) {
+    Request<bool>([](Session&) -> bool { throw PlayerStoreError("Friends are not available"); },
+                  [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
+}
+void LocalPlayerBackend::RemoveFriend(const std::string&, DoneCallback onSuccess, ErrorCallback onError) {
+    Request<bool>([](Session&) -> bool { throw PlayerStoreError("Friends are not available"); },
+                  [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
+}
+
 }  // namespace tavorin

@@ -154,4 +154,15 @@ void NetPlayerBackend::SendAccountRecoveryEmail(const std::string& email, DoneCa
          std::move(onError));
 }
 
+// Not served yet: the friends list is refused.
+void NetPlayerBackend::GetFriendsList(FriendsCallback, ErrorCallback onError) {
+    connection_.Post([onError] { if (onError) onError("Friends are not available"); });
+}
+void NetPlayerBackend::AddFriend(const std::string&, DoneCallback, ErrorCallback onError) {
+    connection_.Post([onError] { if (onError) onError("Friends are not available"); });
+}
+void NetPlayerBackend::RemoveFriend(const std::string&, DoneCallback, ErrorCallback onError) {
+    connection_.Post([onError] { if (onError) onError("Friends are not available"); });
+}
+
 }  // namespace tavorin

@@ -48,6 +48,9 @@ public:
     void GetUserData(const std::string& playFabId, UserDataCallback onSuccess, ErrorCallback onError) override;
     void UpdateUserData(const UserDataEntries& entries, UserDataPermission permission, DoneCallback onSuccess,
                         ErrorCallback onError) override;
+    void GetFriendsList(FriendsCallback onSuccess, ErrorCallback onError) override;
+    void AddFriend(const std::string& friendPlayFabId, DoneCallback onSuccess, ErrorCallback onError) override;
+    void RemoveFriend(const std::string& friendPlayFabId, DoneCallback onSuccess, ErrorCallback onError) override;
     void GetPhotonAuthenticationToken(const std::string& photonApplicationId, TokenCallback onSuccess,
                                       ErrorCallback onError) override;
 

@@ -20,6 +20,9 @@ public:
     void LoginWithFacebook(const std::string&, bool, LoginCallback, ErrorCallback) override {}
     void LinkFacebookAccount(const std::string&, bool, DoneCallback, ErrorCallback) override {}
     void SendAccountRecoveryEmail(const std::string&, DoneCallback, ErrorCallback) override {}
+    void GetFriendsList(FriendsCallback, ErrorCallback) override {}
+    void AddFriend(const std::string&, DoneCallback, ErrorCallback) override {}
+    void RemoveFriend(const std::string&, DoneCallback, ErrorCallback) override {}
 };
 
 class SilentPlayerBackend final : public GuestOnlyPlayerBackend {

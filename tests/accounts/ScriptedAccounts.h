@@ -173,6 +173,13 @@ public:
         }
         Fail(std::move(err), "Account with specified email doesn't exist");
     }
+    void GetFriendsList(FriendsCallback ok, ErrorCallback err) override { inner_.GetFriendsList(std::move(ok), std::move(err)); }
+    void AddFriend(const std::string& id, DoneCallback ok, ErrorCallback err) override {
+        inner_.AddFriend(id, std::move(ok), std::move(err));
+    }
+    void RemoveFriend(const std::string& id, DoneCallback ok, ErrorCallback err) override {
+        inner_.RemoveFriend(id, std::move(ok), std::move(err));
+    }
     void UpdateUserTitleDisplayName(const std::string& name, DoneCallback ok, ErrorCallback err) override {
         inner_.UpdateUserTitleDisplayName(name, std::move(ok), std::move(err));
     }
