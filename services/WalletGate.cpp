@@ -186,17 +186,17 @@ void WalletGate::CheckShopPurchase(SqlConnection& connection, const std::string&
     const std::optional<std::int64_t> price = PackPrice(change.room);
     if (!price) throw WalletRefusal("not a pack of the shop: " + change.room);
     if (change.amount != -*price) throw WalletRefusal("the amount is not minus the price of that pack");
+    if (!connection.Execute("SELECT pack FROM wallet_shop_purchases WHERE PlayFavID = ? AND pack = ?",
+                            {Text(player), Text(change.room)})
+             .Empty()) {
+        throw WalletRefusal("that pack was bought already");
+    }
     // The client checks its balance before it buys; a purchase from a balance spent meanwhile
     // (another device) is refused rather than taking the wallet below zero.
     const Result coins =
         connection.Execute("SELECT SUM(Coins) AS Coins FROM razuvoded_players WHERE PlayFavID = ?", {Text(player)});
     if (coins.Empty() || coins.At(0).IntOrNull("Coins").value_or(0) < *price) {
         throw WalletRefusal("fewer coins than the price of that pack");
-    }
-    if (!connection.Execute("SELECT pack FROM wallet_shop_purchases WHERE PlayFavID = ? AND pack = ?",
-                            {Text(player), Text(change.room)})
-             .Empty()) {
-        throw WalletRefusal("that pack was bought already");
     }
     // A second purchase at once fails on the key and, retried, finds the row above.
     connection.Execute("INSERT INTO wallet_shop_purchases (PlayFavID, pack, change_id) VALUES (?, ?, ?)",

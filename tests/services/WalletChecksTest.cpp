@@ -511,6 +511,8 @@ TEST_P(WalletChecks, EachPlayerBuysEachPackOnce) {
     std::string why;
     const std::string first = NewId();
     EXPECT_TRUE(Apply("ana", Purchase(first, -1000, "emoji:0"), &why)) << why;
+    EXPECT_FALSE(Apply("ana", Purchase(NewId(), -1000, "emoji:0"), &why));
+    EXPECT_EQ(why, "that pack was bought already") << "said before the empty balance";
     store->RegisterNewUser({"ana", "ana", "", "9000000077"}, "", 5000);  // coins enough for a second time
     EXPECT_FALSE(Apply("ana", Purchase(NewId(), -1000, "emoji:0"), &why));
     EXPECT_EQ(why, "that pack was bought already");
