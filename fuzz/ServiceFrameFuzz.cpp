@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  PlayerGetUserData, UserDataRecords, PlayerUpdateUserData, PlayerGetRealtimeToken, RealtimeToken,
                  PlayerLoginWithEmail, PlayerLoginWithMobileTicket, PlayerRegister, PlayerLoginWithDevice,
                  PlayerRevokeDevice, PlayerLoginWithFacebook, PlayerLinkFacebook, PlayerSendRecoveryEmail,
+                 PlayerGetFriendsList, FriendsList, PlayerAddFriend, PlayerRemoveFriend,
                  WalletReadBalance, WalletBalance, WalletApplyChanges, WalletChangeResult, WalletBind, WalletBound,
                  WalletCashout, WalletCreditPayments, WalletCredited, Empty>(frame.body);
 

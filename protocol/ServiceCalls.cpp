@@ -596,6 +596,62 @@ Outcome FromWire(const WireValue& wire, PlayerSendRecoveryEmail& out) {
                   [](FieldReader& in, PlayerSendRecoveryEmail& v) { in.Text("email", kMaxEmailBytes, v.email); });
 }
 
+bool FriendsList::operator==(const FriendsList& other) const {
+    if (friends.size() != other.friends.size()) return false;
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        if (friends[i].FriendPlayFabId != other.friends[i].FriendPlayFabId ||
+            friends[i].TitleDisplayName != other.friends[i].TitleDisplayName) {
+            return false;
+        }
+    }
+    return true;
+}
+
+WireValue ToWire(const PlayerGetFriendsList& value) { return Ticket(value.ticket); }
+Outcome FromWire(const WireValue& wire, PlayerGetFriendsList& out) {
+    return Decode(wire, out, [](FieldReader& in, PlayerGetFriendsList& v) { in.Text(kTicketField, kMaxIdBytes, v.ticket); });
+}
+
+WireValue ToWire(const FriendsList& value) {
+    WireValue friends = WireValue::MakeList();
+    for (const FriendInfo& entry : value.friends) {
+        friends.list.push_back(WireValue::MakeFields()
+                                   .Set("friendId", WireValue::Str(entry.FriendPlayFabId))
+                                   .Set("displayName", WireValue::Str(entry.TitleDisplayName)));
+    }
+    return WireValue::MakeFields().Set("friends", std::move(friends));
+}
+Outcome FromWire(const WireValue& wire, FriendsList& out) {
+    return Decode(wire, out, [](FieldReader& in, FriendsList& v) {
+        in.Nested("friends", Type::List, [&v](const WireValue& list) {
+            return ReadList(list, v.friends, [](const WireValue& item, FriendInfo& entry) {
+                FieldReader fields(item);
+                fields.Text("friendId", kMaxIdBytes, entry.FriendPlayFabId)
+                    .Text("displayName", kMaxNameBytes, entry.TitleDisplayName);
+                return fields.Result();
+            });
+        });
+    });
+}
+
+WireValue ToWire(const PlayerAddFriend& value) {
+    return Ticket(value.ticket).Set("friendId", WireValue::Str(value.friendId));
+}
+Outcome FromWire(const WireValue& wire, PlayerAddFriend& out) {
+    return Decode(wire, out, [](FieldReader& in, PlayerAddFriend& v) {
+        in.Text(kTicketField, kMaxIdBytes, v.ticket).Text("friendId", kMaxIdBytes, v.friendId);
+    });
+}
+
+WireValue ToWire(const PlayerRemoveFriend& value) {
+    return Ticket(value.ticket).Set("friendId", WireValue::Str(value.friendId));
+}
+Outcome FromWire(const WireValue& wire, PlayerRemoveFriend& out) {
+    return Decode(wire, out, [](FieldReader& in, PlayerRemoveFriend& v) {
+        in.Text(kTicketField, kMaxIdBytes, v.ticket).Text("friendId", kMaxIdBytes, v.friendId);
+    });
+}
+
 // --- wallet -----------------------------------------------------------------------------
 
 WireValue ToWire(const WalletReadBalance& value) { return Ticket(value.ticket); }

@@ -57,6 +57,9 @@ inline constexpr std::string_view kPlayerRevokeDevice = "player.revokeDevice";
 inline constexpr std::string_view kPlayerLoginWithFacebook = "player.loginWithFacebook";
 inline constexpr std::string_view kPlayerLinkFacebook = "player.linkFacebook";
 inline constexpr std::string_view kPlayerSendRecoveryEmail = "player.sendRecoveryEmail";
+inline constexpr std::string_view kPlayerGetFriendsList = "player.getFriendsList";
+inline constexpr std::string_view kPlayerAddFriend = "player.addFriend";
+inline constexpr std::string_view kPlayerRemoveFriend = "player.removeFriend";
 
 inline constexpr std::string_view kWalletReadBalance = "wallet.readBalance";
 inline constexpr std::string_view kWalletApplyChanges = "wallet.applyChanges";
@@ -64,14 +67,18 @@ inline constexpr std::string_view kWalletBind = "wallet.bind";
 inline constexpr std::string_view kWalletCashout = "wallet.cashout";
 inline constexpr std::string_view kWalletCreditPayments = "wallet.creditPayments";
 
-inline constexpr std::array<std::string_view, 32> kAllOperations = {
+inline constexpr std::array<std::string_view, 35> kAllOperations = {
     kRoomConnect,          kRoomDisconnect,         kRoomSetNickname,         kRoomJoinLobby,
     kRoomLeaveLobby,       kRoomJoinRandom,         kRoomCreate,              kRoomJoin,
     kRoomLeave,            kRoomSetOpen,            kRoomSetVisible,          kRoomRaiseEvent,
     kRoomSetKeepAlive,     kRoomSetBackground,      kPlayerLoginWithCustomId, kPlayerUpdateDisplayName,
     kPlayerGetUserData,    kPlayerUpdateUserData,   kPlayerGetRealtimeToken,  kPlayerLoginWithEmail,
     kPlayerLoginWithMobileTicket, kPlayerRegister,  kPlayerLoginWithDevice,   kPlayerRevokeDevice,
-    kPlayerLoginWithFacebook, kPlayerLinkFacebook,  kPlayerSendRecoveryEmail, kWalletReadBalance,
+    kPlayerLoginWithFacebook, kPlayerLinkFacebook,  kPlayerSendRecoveryEmail,
+    kPlayerGetFriendsList,
+    kPlayerAddFriend,
+    kPlayerRemoveFriend,
+    kWalletReadBalance,
     kWalletApplyChanges,   kWalletBind,             kWalletCashout,           kWalletCreditPayments,
 };
 
@@ -243,6 +250,27 @@ struct PlayerSendRecoveryEmail {
     bool operator==(const PlayerSendRecoveryEmail&) const = default;
 };
 
+// The friends list. Friend ids are account ids; the list answers each friend's id and display
+// name, in the order they were added, at most kMaxWireEntries of them.
+struct PlayerGetFriendsList {
+    std::string ticket;
+    bool operator==(const PlayerGetFriendsList&) const = default;
+};
+struct FriendsList {
+    std::vector<FriendInfo> friends;
+    bool operator==(const FriendsList& other) const;
+};
+struct PlayerAddFriend {
+    std::string ticket;
+    std::string friendId;
+    bool operator==(const PlayerAddFriend&) const = default;
+};
+struct PlayerRemoveFriend {
+    std::string ticket;
+    std::string friendId;
+    bool operator==(const PlayerRemoveFriend&) const = default;
+};
+
 // "Public" / "Private"; nullopt for any other text.
 std::string_view PermissionName(UserDataPermission permission);
 std::optional<UserDataPermission> PermissionNamed(std::string_view name);
@@ -371,6 +399,14 @@ WireValue ToWire(const PlayerLinkFacebook& value);
 Outcome FromWire(const WireValue& wire, PlayerLinkFacebook& out);
 WireValue ToWire(const PlayerSendRecoveryEmail& value);
 Outcome FromWire(const WireValue& wire, PlayerSendRecoveryEmail& out);
+WireValue ToWire(const PlayerGetFriendsList& value);
+Outcome FromWire(const WireValue& wire, PlayerGetFriendsList& out);
+WireValue ToWire(const FriendsList& value);
+Outcome FromWire(const WireValue& wire, FriendsList& out);
+WireValue ToWire(const PlayerAddFriend& value);
+Outcome FromWire(const WireValue& wire, PlayerAddFriend& out);
+WireValue ToWire(const PlayerRemoveFriend& value);
+Outcome FromWire(const WireValue& wire, PlayerRemoveFriend& out);
 
 WireValue ToWire(const WalletReadBalance& value);
 Outcome FromWire(const WireValue& wire, WalletReadBalance& out);
@@ -438,6 +474,9 @@ TAVORIN_CALL_SIGNATURE(PlayerRevokeDevice, kPlayerRevokeDevice, Empty, false)
 TAVORIN_CALL_SIGNATURE(PlayerLoginWithFacebook, kPlayerLoginWithFacebook, LoginResult, false)
 TAVORIN_CALL_SIGNATURE(PlayerLinkFacebook, kPlayerLinkFacebook, Empty, true)
 TAVORIN_CALL_SIGNATURE(PlayerSendRecoveryEmail, kPlayerSendRecoveryEmail, Empty, false)
+TAVORIN_CALL_SIGNATURE(PlayerGetFriendsList, kPlayerGetFriendsList, FriendsList, true)
+TAVORIN_CALL_SIGNATURE(PlayerAddFriend, kPlayerAddFriend, Empty, true)
+TAVORIN_CALL_SIGNATURE(PlayerRemoveFriend, kPlayerRemoveFriend, Empty, true)
 TAVORIN_CALL_SIGNATURE(WalletReadBalance, kWalletReadBalance, WalletBalance, true)
 TAVORIN_CALL_SIGNATURE(WalletApplyChanges, kWalletApplyChanges, WalletChangeResult, true)
 TAVORIN_CALL_SIGNATURE(WalletBind, kWalletBind, WalletBound, true)
