@@ -67,7 +67,7 @@ TEST(PresenceHub, RefusesAConnectWithoutAValidToken) {
     for (const Case& c : {Case{"alice", ""}, Case{"alice", "token-bob"}, Case{"", "token-"}, Case{"alice", "guess"}}) {
         Node node;
         const auto id = node.Open();
-        EXPECT_FALSE(node.hub().Connect(id, c.user, c.token)) << c.user << " / " << c.token;
+        EXPECT_FALSE(node.hub().Connect(id, c.user, c.token)) << "user \"" << c.user << "\"";
         const auto reports = node.Take(id);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].kind, Kind::Disconnected);
