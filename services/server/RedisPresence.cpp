@@ -336,8 +336,6 @@ void RedisPresence::RunCommands() {
             work_.wait_for(lock, std::chrono::duration<double>(settings_.retryPause), [this] { return stop_; });
             continue;
         }
-        if (lost) PostLog("Redis reached again; this node's users are published anew");
-        lost = false;
         {
             std::lock_guard lock(mutex_);
             connected_ = true;
@@ -351,6 +349,8 @@ void RedisPresence::RunCommands() {
                                               std::chrono::duration<double>(settings_.heartbeatInterval));
             }
             if (!Serve(redis) || (beat && !Heartbeat(redis))) break;
+            if (lost) PostLog("Redis reached again; this node's users are published anew");
+            lost = false;
             std::unique_lock lock(mutex_);
             if (stop_) return;
             work_.wait_until(lock, nextBeat, [this] {
@@ -361,8 +361,13 @@ void RedisPresence::RunCommands() {
             std::lock_guard lock(mutex_);
             connected_ = false;
         }
-        PostLog("lost the connection to Redis (" + redis.Error() + "); retrying");
+        // Told once per outage, however often a connection is taken and fails again.
+        if (!lost) PostLog("lost the connection to Redis (" + redis.Error() + "); retrying");
         lost = true;
+        // A server that takes connections and then fails them is asked again only after the
+        // pause, like one that cannot be reached.
+        std::unique_lock lock(mutex_);
+        work_.wait_for(lock, std::chrono::duration<double>(settings_.retryPause), [this] { return stop_; });
     }
 }
 
@@ -558,6 +563,8 @@ void RedisPresence::RunSubscription() {
             }
         }
         if (subscribed && !Stopping()) PostLog("lost the subscription to the presence's changes; subscribing again");
+        std::unique_lock lock(mutex_);
+        work_.wait_for(lock, std::chrono::duration<double>(settings_.retryPause), [this] { return stop_; });
     }
 }
 

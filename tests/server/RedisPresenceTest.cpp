@@ -7,6 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -108,6 +116,73 @@ TEST_F(RedisPresenceTest, ANodeThatStopsWithoutAWordTakesItsUsersOffline) {
     nodes_[0].reset();
     ASSERT_TRUE(Until([this] { return nodes_[1]->StatusElsewhere("ana") == chat_status::kOffline; }));
     EXPECT_EQ(listeners_[1].changed, std::vector<std::string>{"ana"});
+}
+
+// A server that takes every connection and closes it at once, counting them.
+class ClosingServer {
+public:
+    ClosingServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listener_, 64), 0);
+        socklen_t size = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd watch{listener_, POLLIN, 0};
+                if (poll(&watch, 1, 20) <= 0) continue;
+                const int client = accept(listener_, nullptr, nullptr);
+                if (client < 0) continue;
+                ++accepted_;
+                close(client);
+            }
+        });
+    }
+    ~ClosingServer() {
+        stop_ = true;
+        thread_.join();
+        close(listener_);
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    int Accepted() const { return accepted_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0};
+    std::thread thread_;
+};
+
+// Needs no Redis: the server here fails every connection it takes.
+TEST(RedisPresenceOutage, AServerThatFailsEveryConnectionIsAskedOnlyAfterEachPause) {
+    ClosingServer server;
+    class Lines final : public Log {
+    public:
+        void Write(std::string_view line) override { lines.emplace_back(line); }
+        std::vector<std::string> lines;
+    } log;
+    RedisLobbySettings settings = Settings(server.Address(), "tavorin-test:outage:", "n0");
+    settings.retryPause = 0.2;
+    {
+        RedisPresence presence(settings, log);
+        presence.Publish("ana", chat_status::kOnline);
+        presence.SendElsewhere("ana", "ben", "hello");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_FALSE(presence.Connected());
+        EXPECT_EQ(presence.StatusElsewhere("ben"), chat_status::kOffline);
+        presence.Drain();
+        // The outage is told once, not once a retry.
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+    // Two connections (commands and subscription), each tried again at most once a pause: a
+    // dozen in a second at most, where a loop without the pause makes thousands.
+    EXPECT_GE(server.Accepted(), 2);
+    EXPECT_LE(server.Accepted(), 14);
 }
 
 }  // namespace
