@@ -71,8 +71,10 @@ void ChatSessions::Open(PresenceHub& hub, ServiceSession& connection) {
 Outcome ChatSessions::Connect(PresenceHub& hub, ServiceSession& connection, const calls::ChatConnect& arguments,
                               bool valid) {
     Open(hub, connection);
+    const PresenceHub::SessionId session = connections_[connection.Id()];
+    if (hub.ConnectedSessions(arguments.userId) >= kMaxSessionsPerPlayer) return Outcome::Failed(kTooManySessions);
     if (valid) verified_.emplace(arguments.userId, arguments.token);
-    const Outcome answer = hub.Connect(connections_[connection.Id()], arguments.userId, arguments.token);
+    const Outcome answer = hub.Connect(session, arguments.userId, arguments.token);
     verified_.reset();
     return answer;
 }

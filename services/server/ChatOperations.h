@@ -23,6 +23,10 @@ namespace tavorin::server {
 
 class ChatSessions {
 public:
+    // Connected chat sessions one player id may hold on one node at once.
+    static constexpr int kMaxSessionsPerPlayer = 4;
+    static constexpr const char* kTooManySessions = "Too many connections of this player to the chat service";
+
     ChatSessions() = default;
     ChatSessions(const ChatSessions&) = delete;
     ChatSessions& operator=(const ChatSessions&) = delete;
@@ -32,7 +36,7 @@ public:
     bool CheckVerified(const std::string& player, const std::string& token) const;
 
     // chat.connect once the store has checked the token (`valid`): opens the connection's hub
-    // session when it has none and connects it.
+    // session when it has none and connects it, unless the player is at the limit.
     Outcome Connect(PresenceHub& hub, ServiceSession& connection, const calls::ChatConnect& arguments, bool valid);
     // The connection's hub session; 0 before its first chat.connect.
     PresenceHub::SessionId HubSession(const ServiceSession& connection) const;

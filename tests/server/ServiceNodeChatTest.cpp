@@ -7,6 +7,7 @@
 #include "platform/ChatClient.h"
 #include "platform/Log.h"
 #include "protocol/ServiceCalls.h"
+#include "services/server/ChatOperations.h"
 #include "services/server/NodeStorage.h"
 #include "tests/support/WireTestClient.h"
 
@@ -19,6 +20,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavorin::server {
@@ -100,6 +102,16 @@ protected:
         return player;
     }
 
+    // Retries the connect until the node takes it (a departure reaches the node a moment
+    // after the client closed).
+    static bool WaitUntilAccepted(Player& player) {
+        for (int i = 0; i < 50; ++i) {
+            if (player.client->Call(calls::ChatConnect{player.id, player.token})) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
     std::vector<std::unique_ptr<ServiceNode>> nodes_;
 
 private:
@@ -174,6 +186,31 @@ TEST_F(ChatNodes, TwoNodesShareStatusesAndMessagesThroughRedis) {
 
     ana.client.reset();
     EXPECT_TRUE(WaitChat(*ben.client, NoticeKind::StatusUpdate, StatusOf(ana.id, chat_status::kOffline)));
+}
+
+TEST_F(ChatNodes, AStoppedNodesUsersGoOfflineOnTheOther) {
+    const char* redis = std::getenv("TAVORIN_TEST_REDIS");
+    if (!redis || !*redis) GTEST_SKIP() << "TAVORIN_TEST_REDIS is not set";
+    StartNodes(2, redis);
+    Player ben = Chatting(1, "device-ben");
+    Player ana = Chatting(0, "device-ana");
+    ASSERT_TRUE(ben.client->Call(calls::ChatAddFriends{{ana.id}}));
+    EXPECT_TRUE(WaitChat(*ben.client, NoticeKind::StatusUpdate, StatusOf(ana.id, chat_status::kOnline)));
+    nodes_[0]->Stop();
+    EXPECT_TRUE(WaitChat(*ben.client, NoticeKind::StatusUpdate, StatusOf(ana.id, chat_status::kOffline)));
+}
+
+TEST_F(ChatNodes, APlayerHoldsABoundedNumberOfChatSessions) {
+    StartNodes(1, "");
+    std::vector<Player> sessions;
+    for (int i = 0; i < ChatSessions::kMaxSessionsPerPlayer; ++i) sessions.push_back(Chatting(0, "device-ana"));
+    Player extra = SignedIn(0, "device-ana");
+    std::string code;
+    EXPECT_FALSE(extra.client->Call(calls::ChatConnect{extra.id, extra.token}, &code));
+    EXPECT_EQ(code, wire_error::kRefused);
+    // One goes: there is room for another.
+    sessions.front().client.reset();
+    ASSERT_TRUE(WaitUntilAccepted(extra));
 }
 
 }  // namespace
