@@ -86,7 +86,10 @@ auto Arguments() {
         PlayerLoginWithFacebook{kLongestAccessToken, true}, PlayerLinkFacebook{"T1", "fb-token", true},
         PlayerSendRecoveryEmail{"a@example.com"}, WalletReadBalance{"T1"},
         WalletApplyChanges{"T1", {{"c1", -50, "entry-fee", "table-7"}, {"c2", kInt64Max, "prize", ""}}},
-        WalletBind{"T1"}, WalletCashout{"T1", 500, 1235}, WalletCreditPayments{"T1", 2});
+        WalletBind{"T1"}, WalletCashout{"T1", 500, 1235}, WalletCreditPayments{"T1", 2},
+        // chat and presence
+        ChatConnect{"P-1", kLongestTicket}, ChatDisconnect{}, ChatSubscribe{{"invitationsChannel", ""}},
+        ChatSetStatus{kInt32Min}, ChatAddFriends{{"P-2", "P-3"}}, ChatSendPrivate{"P-2", "INVITE;a;b"});
 }
 
 // The argument structs' other shapes: no room name, no properties, no entries.
