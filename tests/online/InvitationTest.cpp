@@ -2,6 +2,7 @@
 
 #include "config/StaticStrings.h"
 #include "social/ChatSession.h"
+#include "social/FacebookFriendsMenu.h"
 #include "social/InvitationDialog.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,59 @@ TEST(OnlineInvitation, SwitchedOffInvitationsShowNothing) {
     Invite(guest, owner, 50, code);
     EXPECT_FALSE(guest.Menu().Window("InvitationDialog").IsVisible());
     EXPECT_TRUE(guest.log.Contains("Invitations OFF"));
+}
+
+// Two complete clients over the in-process presence service: the owner's invitation from the
+// friends list reaches the guest's dialog with the owner's name and his room's fee, and the
+// guest plays at that room; statuses follow sign-in and sign-out.
+TEST(OnlineInvitation, AnInvitationTravelsThroughThePresenceServiceAndStatusesFollowTheSessions) {
+    Services s;
+    s.chat = true;
+    OnlineClient& owner = s.Player();
+    OnlineClient& guest = s.Player();
+    s.table.RunFor(1);
+    ASSERT_NE(owner.manager->chat().client(), nullptr);
+    ASSERT_TRUE(owner.manager->chat().client()->IsConnected());
+    const std::string guestId = guest.manager->PlayFabId;
+
+    owner.manager->chat().RegisterFriends({guestId});
+    s.table.RunFor(0.5);
+    const std::vector<std::vector<std::string>> online{{guestId, "2"}};
+    EXPECT_EQ(owner.client.playerSession().friendsStatuses, online);
+
+    const std::string code = CreatePrivate(s, owner, 100);
+    ASSERT_NE(owner.app->Friends(), nullptr);
+    owner.app->Friends()->ChallengeFriend(guestId);
+    s.table.RunFor(0.5);
+    Screen& menu = guest.Menu();
+    ASSERT_TRUE(menu.Window("InvitationDialog").IsVisible());
+    EXPECT_EQ(menu.Text("InvitationText").Text(),
+              owner.client.playerSession().nameMy.value_or("?") + " invite you to private room.");
+    EXPECT_EQ(menu.Text("InvitationFeeText").Text(), "100");
+    menu.Button("InvitationAcceptButton").Click();
+    s.table.RunFor(1);
+    ASSERT_TRUE(guest.room->InRoom());
+    EXPECT_EQ(guest.room->CurrentRoom()->name, code);
+    EXPECT_EQ(guest.tableChoice.payoutCoins, 100);
+
+    // The guest signs out: his session goes and the owner sees him offline.
+    guest.manager->SignOut();
+    s.table.RunFor(0.5);
+    EXPECT_FALSE(guest.manager->chat().Running());
+    EXPECT_EQ(guest.manager->chat().client(), nullptr);
+    const std::vector<std::vector<std::string>> offline{{guestId, "0"}};
+    EXPECT_EQ(owner.client.playerSession().friendsStatuses, offline);
+}
+
+TEST(OnlineInvitation, TheLobbysInviteButtonsOpenTheFriendsList) {
+    Services s;
+    OnlineClient& owner = s.Player();
+    CreatePrivate(s, owner, 50);
+    ASSERT_TRUE(owner.Menu().Button("InviteToJoinButtons0").IsVisible());
+    owner.Menu().Button("InviteToJoinButtons0").Click();
+    s.table.RunFor(0.5);
+    // The friends operations are not served here: the fetch was made and refused.
+    EXPECT_TRUE(owner.log.Contains("Playfab Error: Friends are not available"));
 }
 
 }  // namespace
