@@ -177,7 +177,11 @@ void FacebookFriendsMenu::hideFriends() {
 void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {
     hideFriends();
     if (ports_.beforeInvite) ports_.beforeInvite();
-    const std::string fields = ports_.invitationFields ? ports_.invitationFields() : std::string("0;");
+    const std::string fields = ports_.invitationFields ? ports_.invitationFields() : std::string();
+    if (fields.empty()) {
+        ports_.log.Write("Invitation not sent: no private room to invite to");
+        return;
+    }
     if (!ports_.chat || !ports_.chat->challengeFriend(id, fields)) ports_.log.Write("Invitation not sent: no chat");
 }
 

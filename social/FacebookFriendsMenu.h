@@ -41,7 +41,8 @@ struct FriendsMenuPorts {
     Log& log;
     ChatSession* chat = nullptr;  // none: no statuses and no invitations
     HttpClient* http = nullptr;   // none: friends with their own picture show the template's
-    // The invitation's "<fee>;<room>": the session's entry fee and private room.
+    // The invitation's "<fee>;<room>": the session's entry fee and private room; empty (or
+    // none) while the player has no private room of his own: nothing is sent.
     std::function<std::string()> invitationFields;
     // Before the invitation is sent (the caller may need a private room first).
     std::function<void()> beforeInvite;

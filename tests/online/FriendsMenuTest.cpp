@@ -158,6 +158,20 @@ TEST_F(FriendsMenuTest, InviteClosesTheScreenAndSendsTheInvitation) {
     EXPECT_EQ(script.sent[0].text, "INVITE_TO_PLAY_PRIVATE;Me;50;room7");
 }
 
+TEST_F(FriendsMenuTest, WithoutAPrivateRoomNoInvitationIsSent) {
+    FacebookFriendsMenu roomless{FriendsMenuPorts{screen, backend, player, log, &chat, nullptr,
+                                                  [] { return std::string(); }, nullptr}};
+    roomless.Start();
+    backend.friends = {{"a", "display-a"}};
+    backend.records["a"] = ScriptedFriendsBackend::Record("asha");
+    roomless.GetPlayfabFriends();
+    backend.Flush();
+    backend.Flush();
+    Row(0).Button("InviteFriendButton").Click();
+    EXPECT_TRUE(script.sent.empty());
+    EXPECT_TRUE(log.Contains("Invitation not sent: no private room to invite to"));
+}
+
 TEST_F(FriendsMenuTest, AFailedListOnlyLogsAndAClosedScreenIgnoresLateReplies) {
     backend.friendsError = "Friends are not available";
     menu.GetPlayfabFriends();
