@@ -60,9 +60,15 @@ void ChatSession::Stop() {
     frame_ = 0;
     running_ = false;
     reconnectDue_ = false;
-    // Dropped without a goodbye: the service notices the closed connection itself.
-    client_.reset();
-    retired_.reset();
+    // Dropped without a goodbye: the service notices the closed connection itself. Stopped
+    // from inside the client's own Service() (a report's consequence), the client goes once
+    // that call has returned.
+    if (servicing_) {
+        if (client_) retired_ = std::move(client_);
+    } else {
+        client_.reset();
+        retired_.reset();
+    }
     token_.clear();
     registered_.clear();
 }
@@ -86,7 +92,11 @@ void ChatSession::Connect() {
 
 void ChatSession::Frame() {
     if (!running_) return;
-    if (client_) client_->Service();
+    if (ChatClient* client = client_.get()) {
+        servicing_ = true;
+        client->Service();
+        servicing_ = false;
+    }
     retired_.reset();
     if (!running_ || !reconnectDue_) return;
     const double now = ports_.scheduler.Now();

@@ -111,6 +111,7 @@ private:
     std::string playerId_;
     std::string token_;
     bool running_ = false;
+    bool servicing_ = false;  // inside the client's Service()
     bool reconnectDue_ = false;
     bool quickRetryUsed_ = false;
     double lastAttempt_ = 0;

@@ -196,5 +196,22 @@ TEST_F(ChatSessionTest, StopEndsServicingAndReconnection) {
     EXPECT_FALSE(Session().challengeFriend("asha", "50;room7"));
 }
 
+TEST_F(ChatSessionTest, AStopCausedByAReportLetsTheClientFinishItsService) {
+    StartOnline();
+    Session().SetInvitationSink([this](const ChatInvitation&) { Session().Stop(); });
+    script.reports.push_back([](ChatListener& l) {
+        l.OnPrivateMessage("asha", "INVITE_TO_PLAY_PRIVATE;Asha;50;room7", "asha:me");
+        l.OnChatStatusUpdate("ravi", chat_status::kOnline, false, "");
+    });
+    clock.Advance(0.1);
+    EXPECT_FALSE(Session().Running());
+    EXPECT_EQ(Session().client(), nullptr);
+    const std::vector<std::vector<std::string>> statuses{{"ravi", "2"}};
+    EXPECT_EQ(player.friendsStatuses, statuses) << "the reports of that Service() call still arrive";
+    const auto attempts = attemptTimes.size();
+    clock.Advance(10);
+    EXPECT_EQ(attemptTimes.size(), attempts);
+}
+
 }  // namespace
 }  // namespace tavorin
