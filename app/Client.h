@@ -8,6 +8,7 @@
 
 #include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
+#include "platform/ChatClient.h"
 #include "online/TableChoice.h"
 #include "platform/ChatClient.h"
 
@@ -65,6 +66,8 @@ struct OnlineServices {
     FacebookAuth* facebook = nullptr;
     // After leaving the signed-in state (the session's dialogs go).
     std::function<void()> leftSignedIn;
+    // The chat and presence sessions; none: no chat.
+    ChatClientFactory chat;
 };
 
 class Client {

@@ -14,6 +14,7 @@
 // buttons "Buy10", "Buy50", "Buy100", "AddCoinsCloseButton"; "failedDialogOkButton" (code
 // dialog), "ShareNotice" text (lobby); "CashoutButton" opens the cash-out screen;
 // "SignOutButton" signs out (PlayFabManager::SignOut) and the sign-in choices show.
+// "FriendsButton" opens the friends list (openFriends).
 
 #include "platform/Scheduler.h"
 #include "platform/ScreenRegistry.h"
@@ -51,6 +52,7 @@ struct TemporaryMenuPorts {
     std::function<void(const std::string&)> copyText;  // the clipboard
     std::function<void()> startPractice;               // the practice button
     std::function<void()> openCashout;                 // the cash-out button
+    std::function<void()> openFriends;                 // the friends button
 };
 
 class TemporaryMenu final : public ScreenComponents {

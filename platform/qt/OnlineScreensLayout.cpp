@@ -1,4 +1,5 @@
 #include "platform/qt/OnlineScreensLayout.h"
+#include "platform/qt/SocialScreensLayout.h"
 
 #include "platform/qt/WindowStyle.h"
 
@@ -218,7 +219,8 @@ void DeclareMenuPanel(QtScreen& screen, QLayout* place) {
                                       {"PrivateTableButton", "Private table"}, {"JoinByCodeButton", "Join by code"},
                                       {"PracticeButton", "Practice"},         {"AddCoinsButton", "Add coins"},
                                       {"RefreshCoinsButton", "Refresh coins"}, {"CashoutButton", "Cash out"},
-                                      {"SignOutButton", "Sign out"}};
+                                      {"SignOutButton", "Sign out"},
+                                      {"FriendsButton", "Friends"}};
     int i = 0;
     for (const auto& [name, label] : buttons) {
         auto* cell = new QVBoxLayout;
@@ -362,6 +364,7 @@ void OnlineScreensLayout::BuildMenu(QtScreen& screen) {
     DeclareLobby(screen, page);
     DeclareTables(screen, page);
     DeclareCodeDialog(screen, page);
+    SocialScreensLayout::DeclareMenuSocial(screen, page);
     DeclareNoConnection(screen, page);
     page->addStretch(1);
 }

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -227,6 +229,29 @@ TEST_F(ClientAppTest, JoinByCodeRefusesAnUnknownCodeWithItsFailureWindow) {
     screen().Button("failedDialogOkButton").Click();
     EXPECT_FALSE(screen().Window("failedDialog").IsVisible());
     EXPECT_TRUE(On(ClientApp::kMenuScene));
+    NoteMissing();
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The friends list opens from the menu's button and from the lobby's invite buttons; the
+// in-process services refuse the friends operations here, so each opening ends in the log.
+TEST_F(ClientAppTest, TheFriendsButtonAndTheLobbysInviteButtonsFetchTheFriendsList) {
+    SignIn();
+    ASSERT_NE(app->Friends(), nullptr);
+    EXPECT_FALSE(screen().Window("FriendsPanel").IsVisible());
+    screen().Button("FriendsButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return log.Contains("Playfab Error: Friends are not available"); }, 5));
+    const auto refusals = [this] {
+        return std::count(log.Lines().begin(), log.Lines().end(), "Playfab Error: Friends are not available");
+    };
+    EXPECT_EQ(refusals(), 1);
+
+    screen().Button("PrivateTableButton").Click();
+    screen().Button("startGameButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return client.tableChoice().privateRoomID.has_value(); }, 10));
+    ASSERT_TRUE(screen().Button("InviteToJoinButtons0").IsVisible());
+    screen().Button("InviteToJoinButtons0").Click();
+    ASSERT_TRUE(RunUntil([&] { return refusals() == 2; }, 5));
     NoteMissing();
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
