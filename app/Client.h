@@ -95,11 +95,6 @@ public:
     Random& random() const { return ports_.random; }
     Random& systemRandom() const { return ports_.systemRandom; }
 
-    // New chat sessions: the in-process presence service or tavorin-services', as the program
-    // chose; empty until the program sets it (then no chat is offered).
-    void SetChatClients(ChatClientFactory chatClients) { chatClients_ = std::move(chatClients); }
-    const ChatClientFactory& chatClients() const { return chatClients_; }
-
 private:
     ClientPorts ports_;
     const DeploymentSettings settings_;
@@ -112,7 +107,6 @@ private:
     std::unique_ptr<ClientWallet> wallet_;
     std::unique_ptr<GuestWalletBinding> walletBinding_;
     std::unique_ptr<PlayFabManager> manager_;
-    ChatClientFactory chatClients_;
 };
 
 }  // namespace tavorin

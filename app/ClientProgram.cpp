@@ -243,12 +243,13 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
     Client client(ClientPorts{gameClock, preferences, log, random, systemRandom, &walletOutbox, &signInCredential},
                   settings);
     // Chat sessions on the main loop's clock, from the same services as the rest.
+    ChatClientFactory chatClients;
     if (net) {
-        client.SetChatClients([&scheduler, address = settings.servicesAddress](ChatListener& listener) -> std::unique_ptr<ChatClient> {
+        chatClients = [&scheduler, address = settings.servicesAddress](ChatListener& listener) -> std::unique_ptr<ChatClient> {
             return std::make_unique<NetChatClient>(scheduler, address, listener);
-        });
+        };
     } else {
-        client.SetChatClients([&services](ChatListener& listener) { return services->NewChatClient(listener); });
+        chatClients = [&services](ChatListener& listener) { return services->NewChatClient(listener); };
     }
     ThreadWorkQueue walletQueue(scheduler);
     // The schema first: the queue runs jobs in order, so every later statement finds it.
@@ -292,7 +293,8 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
         &device,
         net ? &net->wallet() : nullptr,
         // No Facebook sign-in on the desktop: the start screen shows no Facebook choice.
-        nullptr});
+        nullptr,
+        chatClients});
 
     window.show();
     if (options.opening == Opening::Practice) {

@@ -155,15 +155,31 @@ TEST(OnlineInvitation, AnInvitationTravelsThroughThePresenceServiceAndStatusesFo
     EXPECT_EQ(owner.client.playerSession().friendsStatuses, offline);
 }
 
-TEST(OnlineInvitation, TheLobbysInviteButtonsOpenTheFriendsList) {
+TEST(OnlineInvitation, TheLobbysInviteButtonsOpenTheFriendsListWhoseInviteReachesTheFriend) {
     Services s;
+    s.chat = true;
     OnlineClient& owner = s.Player();
+    OnlineClient& guest = s.Player();
+    s.table.RunFor(1);
+    const std::string guestId = guest.manager->PlayFabId;
+    bool added = false;
+    owner.backend->AddFriend(guestId, [&] { added = true; }, nullptr);
+    s.table.RunFor(0.5);
+    ASSERT_TRUE(added);
+
     CreatePrivate(s, owner, 50);
     ASSERT_TRUE(owner.Menu().Button("InviteToJoinButtons0").IsVisible());
     owner.Menu().Button("InviteToJoinButtons0").Click();
     s.table.RunFor(0.5);
-    // The friends operations are not served here: the fetch was made and refused.
-    EXPECT_TRUE(owner.log.Contains("Playfab Error: Friends are not available"));
+    EXPECT_TRUE(owner.Menu().Window("FriendsPanel").IsVisible());
+    const auto& rows = owner.app->Friends()->friendsObjects();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].playfabID, guestId);
+    // The row's invite button sends the invitation through the presence service.
+    rows[0].Row().Button("InviteFriendButton").Click();
+    s.table.RunFor(0.5);
+    EXPECT_TRUE(guest.Menu().Window("InvitationDialog").IsVisible());
+    EXPECT_EQ(guest.Menu().Text("InvitationFeeText").Text(), "50");
 }
 
 }  // namespace

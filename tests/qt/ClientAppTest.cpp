@@ -21,6 +21,8 @@
 #include "platform/sim/RecordingDevice.h"
 #include "platform/sql/SqliteConnection.h"
 #include "services/WalletStore.h"
+#include "social/FacebookFriendsMenu.h"
+#include "social/PlayFabFriendScript.h"
 #include "tests/qt/QtTestApplication.h"
 #include "tests/qt/RecordingScreenStack.h"
 #include "wallet/BackToMenu.h"
@@ -233,25 +235,37 @@ TEST_F(ClientAppTest, JoinByCodeRefusesAnUnknownCodeWithItsFailureWindow) {
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
-// The friends list opens from the menu's button and from the lobby's invite buttons; the
-// in-process services refuse the friends operations here, so each opening ends in the log.
-TEST_F(ClientAppTest, TheFriendsButtonAndTheLobbysInviteButtonsFetchTheFriendsList) {
+// The friends list opens from the menu's button and from the lobby's invite buttons, with a
+// row for each friend the in-process services keep for the player.
+TEST_F(ClientAppTest, TheFriendsButtonAndTheLobbysInviteButtonsShowTheFriendsList) {
+    // Another player of the same services, with a name of his own.
+    std::unique_ptr<PlayerBackend> other = services.NewBackend();
+    std::string otherId;
+    other->LoginWithCustomID("other-device", true, [&](const LoginResult& r) { otherId = r.PlayFabId; }, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !otherId.empty(); }, 5));
+    other->UpdateUserData({{"PlayerName", "Kiran"}, {"AvatarIndex", "2"}}, UserDataPermission::Public, nullptr, nullptr);
+
     SignIn();
+    bool added = false;
+    backend->AddFriend(otherId, [&] { added = true; }, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return added; }, 5));
     ASSERT_NE(app->Friends(), nullptr);
     EXPECT_FALSE(screen().Window("FriendsPanel").IsVisible());
-    screen().Button("FriendsButton").Click();
-    ASSERT_TRUE(RunUntil([this] { return log.Contains("Playfab Error: Friends are not available"); }, 5));
-    const auto refusals = [this] {
-        return std::count(log.Lines().begin(), log.Lines().end(), "Playfab Error: Friends are not available");
+    const auto shownFriend = [this, &otherId] {
+        const auto& rows = app->Friends()->friendsObjects();
+        return rows.size() == 1 && rows[0].playfabID == otherId && rows[0].Row().Text("FriendName").Text() == "Kiran";
     };
-    EXPECT_EQ(refusals(), 1);
+    screen().Button("FriendsButton").Click();
+    ASSERT_TRUE(RunUntil(shownFriend, 5));
+    EXPECT_TRUE(screen().Window("FriendsPanel").IsVisible());
+    app->Friends()->hideFriends();
 
     screen().Button("PrivateTableButton").Click();
     screen().Button("startGameButton").Click();
     ASSERT_TRUE(RunUntil([this] { return client.tableChoice().privateRoomID.has_value(); }, 10));
     ASSERT_TRUE(screen().Button("InviteToJoinButtons0").IsVisible());
     screen().Button("InviteToJoinButtons0").Click();
-    ASSERT_TRUE(RunUntil([&] { return refusals() == 2; }, 5));
+    ASSERT_TRUE(RunUntil([&] { return screen().Window("FriendsPanel").IsVisible() && shownFriend(); }, 5));
     NoteMissing();
     EXPECT_EQ(missing, std::vector<std::string>{});
 }
