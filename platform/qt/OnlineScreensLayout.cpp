@@ -218,7 +218,8 @@ void DeclareMenuPanel(QtScreen& screen, QLayout* place) {
                                       {"PrivateTableButton", "Private table"}, {"JoinByCodeButton", "Join by code"},
                                       {"PracticeButton", "Practice"},         {"AddCoinsButton", "Add coins"},
                                       {"RefreshCoinsButton", "Refresh coins"}, {"CashoutButton", "Cash out"},
-                                      {"SignOutButton", "Sign out"}};
+                                      {"SignOutButton", "Sign out"},
+                                      {"ShopButton", "Shop"}};
     int i = 0;
     for (const auto& [name, label] : buttons) {
         auto* cell = new QVBoxLayout;
