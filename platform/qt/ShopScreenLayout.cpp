@@ -1,11 +1,13 @@
 #include "platform/qt/ShopScreenLayout.h"
 
 #include "platform/qt/ListWidget.h"
+#include "platform/qt/QtConvert.h"
 #include "platform/qt/QtScreen.h"
 #include "platform/qt/WindowStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -50,22 +52,44 @@ QBoxLayout* Window(QtScreen& screen, const std::string& name, QLayout* place) {
     return layout;
 }
 
-// A tab: a button whose caption is a text element inside it, so the store can colour it. The
-// caption's colour comes from its palette (no colour in its style sheet).
+// A tab: a button with its caption, a text element, inside it. The caption element carries
+// the tab's colour (the store paints the tabs through it); it is drawn as the tab's
+// background, under light caption text, so both tab colours read well.
 void Tab(QtScreen& screen, const std::string& name, QLayout* place, const char* caption, Color color) {
     screen.Declare<ButtonElement>(name, place).SetLabel("");
-    QWidget* button = screen.WidgetOf(name);
+    auto* button = static_cast<QPushButton*>(screen.WidgetOf(name));
     button->setMinimumSize(140, 38);
     auto* inside = new QHBoxLayout(button);
     inside->setContentsMargins(10, 4, 10, 4);
     const std::string text = name + "Text";
     auto& element = screen.Declare<TextElement>(text, inside);
+    auto* label = static_cast<QLabel*>(screen.WidgetOf(text));
+    label->setStyleSheet("color: #f4f8fa; background: transparent; border: none; font-weight: bold; font-size: 15px;");
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setAlignment(Qt::AlignCenter);
+    QPointer<QPushButton> tab(button);
+    QPointer<QLabel> words(label);
+    const QString id = QString::fromStdString(name);
+    const auto paint = [tab, words, id](Element& changed) {
+        const auto& captionElement = static_cast<const TextElement&>(changed);
+        if (words) {
+            words->setText(ToQString(captionElement.Text()));
+            if (words->isHidden() == captionElement.IsVisible()) words->setVisible(captionElement.IsVisible());
+        }
+        if (tab) {
+            const Color c = captionElement.TextColor();
+            tab->setStyleSheet(QString("QPushButton#%1 { background: rgba(%2, %3, %4, %5); border: 1px solid "
+                                       "rgba(150, 190, 210, 160); border-radius: 8px; }")
+                                   .arg(id)
+                                   .arg(c.r)
+                                   .arg(c.g)
+                                   .arg(c.b)
+                                   .arg(c.a));
+        }
+    };
+    element.SetObserver(paint);
     element.SetText(caption);
     element.SetColor(color);
-    QWidget* label = screen.WidgetOf(text);
-    label->setStyleSheet("background: transparent; border: none; font-weight: bold; font-size: 15px;");
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    static_cast<QLabel*>(label)->setAlignment(Qt::AlignCenter);
 }
 
 // A panel holding one scrolling list of shop rows.
@@ -94,6 +118,7 @@ void RowsPanel(QtScreen& screen, const std::string& panel, const std::string& li
             const QString name = label->objectName();
             if (name.startsWith("Bubble")) {
                 label->setStyleSheet(kBubbleStyle);
+                label->setWordWrap(true);
             } else if (name == "PriceText") {
                 label->setStyleSheet(kPriceStyle);
                 label->setMinimumWidth(70);

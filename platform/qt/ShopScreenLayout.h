@@ -5,7 +5,8 @@
 //
 //   "ShopBackButton" button, "ShopCoinsText" text, "ShopNotice" text
 //   "ShopPhrasesTab", "ShopEmojiTab" buttons, each showing its caption text
-//                  "ShopPhrasesTabText", "ShopEmojiTabText" (the tab colours)
+//                  "ShopPhrasesTabText", "ShopEmojiTabText", whose colour is drawn as the
+//                  tab's background
 //   "ShopPhrasesPanel" window: list "ShopPhraseRows", rows "ChatName", "Bubble0".."Bubble5",
 //                  "PriceText" texts and "BuyButton" button
 //   "ShopEmojiPanel" window: list "ShopEmojiRows", rows "ChatName" text, "Emoji0".."Emoji11"
@@ -18,8 +19,8 @@ class QtScreen;
 
 class ShopScreenLayout {
 public:
-    // The selected tab's caption colour, which the store takes as its selected colour.
-    static constexpr unsigned char kSelectedRed = 255, kSelectedGreen = 210, kSelectedBlue = 122;
+    // The selected tab's colour, which the store takes from the tab it opens on.
+    static constexpr unsigned char kSelectedRed = 38, kSelectedGreen = 139, kSelectedBlue = 191;
 
     // Builds into `screen`, whose page must still be empty.
     static void Build(QtScreen& screen);
