@@ -60,7 +60,8 @@ void Client::StartOnline(OnlineServices services) {
                            wallet->Player_NickName = state.nickname;
                            wallet->Player_Email = state.email;
                            wallet->Player_Mobile_number = state.mobile;
-                       }},
+                       },
+                       std::move(services.chat)},
                       {tableChoice_, services.room, scheduler()},
                       {random(), systemRandom()},
                       {services.scenes, std::move(services.showNoConnection), std::move(services.leftSignedIn)},

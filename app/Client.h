@@ -8,7 +8,9 @@
 
 #include "accounts/PlayerSession.h"
 #include "config/StaticStrings.h"
+#include "platform/ChatClient.h"
 #include "online/TableChoice.h"
+#include "platform/ChatClient.h"
 
 #include <functional>
 #include <memory>
@@ -64,6 +66,8 @@ struct OnlineServices {
     FacebookAuth* facebook = nullptr;
     // After leaving the signed-in state (the session's dialogs go).
     std::function<void()> leftSignedIn;
+    // The chat and presence sessions; none: no chat.
+    ChatClientFactory chat;
 };
 
 class Client {
@@ -91,6 +95,11 @@ public:
     Random& random() const { return ports_.random; }
     Random& systemRandom() const { return ports_.systemRandom; }
 
+    // New chat sessions: the in-process presence service or tavorin-services', as the program
+    // chose; empty until the program sets it (then no chat is offered).
+    void SetChatClients(ChatClientFactory chatClients) { chatClients_ = std::move(chatClients); }
+    const ChatClientFactory& chatClients() const { return chatClients_; }
+
 private:
     ClientPorts ports_;
     const DeploymentSettings settings_;
@@ -103,6 +112,7 @@ private:
     std::unique_ptr<ClientWallet> wallet_;
     std::unique_ptr<GuestWalletBinding> walletBinding_;
     std::unique_ptr<PlayFabManager> manager_;
+    ChatClientFactory chatClients_;
 };
 
 }  // namespace tavorin

@@ -11,12 +11,18 @@
 #include "match/GameGUIController.h"
 #include "match/PracticeGame.h"
 #include "menu/TemporaryMenu.h"
+#include "online/GameConfigurationController.h"
+#include "online/ControlAvatars.h"
 #include "online/PlayFabManager.h"
 #include "online/TableChoice.h"
 #include "platform/Log.h"
 #include "platform/WorkQueue.h"
 #include "protocol/WalletReasons.h"
 #include "services/WalletStore.h"
+#include "social/BackendFriends.h"
+#include "social/FacebookFriendsMenu.h"
+#include "social/PhotonChatListener.h"
+#include "social/PhotonChatListener2.h"
 #include "social/ShopPurchases.h"
 #include "social/ShopScreen.h"
 #include "wallet/AddingMoney.h"
@@ -44,6 +50,7 @@ struct MatchScreenParts final : ScreenComponents {
     GameGUIController& Controller() const { return gui ? *gui : practice->Controller(); }
 
     std::unique_ptr<Tweener> tweener;
+    std::unique_ptr<PhotonChatListener2> friendRequests;
     std::unique_ptr<GameGUIController> gui;
     std::unique_ptr<PracticeGame> practice;
 };
@@ -82,9 +89,16 @@ private:
 
 }  // namespace
 
+// The menu screen's social components.
+struct MenuSocialParts {
+    std::unique_ptr<FacebookFriendsMenu> friends;
+    std::unique_ptr<PhotonChatListener> invitations;
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+};
+
 ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(ports_.client) {
     OnlineServices services{ports_.backend, ports_.room, *this, ports_.walletQueue, ports_.walletDatabase, ports_.http, {},
-                            ports_.walletService, ports_.facebook, {}};
+                            ports_.walletService, ports_.facebook, {}, ports_.chat};
     services.showNoConnection = [this] { ShowNoConnection(); };
     // Leaving the signed-in state destroys the no-connection dialog; the next sign-in screen
     // makes it again.
@@ -101,6 +115,7 @@ ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(p
     policies_ = std::make_unique<TermsAndConditions>(client_.preferences(), *this, client_.settings().webServiceHost);
     seatData_ = std::make_unique<SeatPlayerDataSource>(ports_.backend, client_.log());
     matchWallet_ = std::make_unique<MatchCoinWallet>(client_.wallet());
+    friends_ = std::make_unique<BackendFriends>(ports_.backend);
     shopWallet_ = std::make_unique<ClientShopWallet>(client_.wallet());
     shop_ = std::make_unique<ShopPurchases>(
         ShopPorts{client_.playerSession(), ports_.backend, &client_.playerData(), shopWallet_.get(), client_.log()});
@@ -114,6 +129,7 @@ ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(p
 }
 
 ClientApp::~ClientApp() {
+    menuSocial_.reset();
     connectionLost_.reset();
     for (const std::string& name : registered_) ports_.screens.WithdrawComponents(name);
 }
@@ -131,6 +147,8 @@ GameGUIController* ClientApp::Match() const {
 }
 
 TemporaryMenu* ClientApp::Menu() const { return ports_.screens.Shown<TemporaryMenu>(); }
+
+FacebookFriendsMenu* ClientApp::Friends() const { return menuSocial_ ? menuSocial_->friends.get() : nullptr; }
 
 WebPageScreen* ClientApp::WebViewScreen() const {
     const auto* parts = ports_.screens.Shown<WebViewParts>();
@@ -171,6 +189,7 @@ void ClientApp::Switch(std::string name) {
     if (name == kSignInScene) name = std::string(kStartScene);
     // The dialog lives across screens; it lets go of the old one before it goes.
     if (connectionLost_) connectionLost_->Attach(nullptr);
+    menuSocial_.reset();
     if (Outcome outcome = ports_.screens.Open(name); !outcome) client_.log().Write("Screen not opened: " + outcome.error);
     if (connectionLost_ && HasConnectionLostDialog()) connectionLost_->Attach(CurrentScreen());
 }
@@ -196,14 +215,65 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildMenu(Screen& screen) {
         screen, TemporaryMenuPorts{client_.playerSession(), client_.tableChoice(), client_.playFabManager(), ports_.room, client_.scheduler(),
                                    client_.settings(), *paymentCheck_, *addingMoney_, ports_.copyText,
                                    [this] { StartPractice(); }, [this] { Load(kCashoutScene); },
+                                   [this] {
+                                       if (menuSocial_) menuSocial_->friends->GetPlayfabFriends();
+                                   },
                                    [this] { Load(kShopScene); }});
     menu->Start();
+    BuildMenuSocial(screen, *menu);
     // Why the last match was left, when the player did not choose it.
     if (!menuNotice_.empty()) {
         menu->ShowMenuNotice(menuNotice_);
         menuNotice_.clear();
     }
     return menu;
+}
+
+void ClientApp::BuildMenuSocial(Screen& screen, TemporaryMenu& menu) {
+    PlayerSession& session = client_.playerSession();
+    TableChoice& table = client_.tableChoice();
+    PlayFabManager& manager = client_.playFabManager();
+    auto parts = std::make_unique<MenuSocialParts>();
+    parts->friends = std::make_unique<FacebookFriendsMenu>(FriendsMenuPorts{
+        screen, ports_.backend, session, client_.log(), &manager.chat(), ports_.http,
+        // An invitation names the player's own private room and its fee; without one there is
+        // nothing to invite to.
+        [&table]() -> std::string {
+            if (!table.privateRoomID || table.JoinedByID) return {};
+            return std::to_string(table.payoutCoins) + ";" + *table.privateRoomID;
+        },
+        nullptr});
+    GameConfigurationController& tables = menu.Tables();
+    std::weak_ptr<int> alive = parts->alive;
+    parts->invitations = std::make_unique<PhotonChatListener>(RoomInvitationPorts{
+        screen, client_.preferences(), client_.log(), ports_.room, manager.invitationSlot(),
+        [&session] { return session.myPlayerData.GetCoins(); },
+        [&screen] { screen.Window("dialog").Show(); },
+        // The announced fee is only shown: the room's own fee is read when it is joined.
+        nullptr,
+        [&table] {
+            table.type = MyGameType::Private;
+            table.JoinedByID = true;
+        },
+        [&manager, &tables, &screen, alive](const std::string& room) {
+            manager.JoinPrivateRoom(room, [&tables, &screen, alive](PlayFabManager::CodeJoin result) {
+                if (alive.expired()) return;
+                if (result == PlayFabManager::CodeJoin::NoSuchRoom) {
+                    screen.Window("failedDialog").Show();
+                    return;
+                }
+                // Joined: the lobby. Too few coins for the room's own fee: its dialog.
+                tables.StartGame();
+            });
+        },
+        [&manager] { manager.LeaveRoomToTables(); },
+        [&table] { return table.gameSceneStarted; },
+        nullptr});
+    parts->friends->Start();
+    parts->invitations->Start();
+    FacebookFriendsMenu* friends = parts->friends.get();
+    menu.Lobby().SetInviteFriends([friends] { friends->GetPlayfabFriends(); });
+    menuSocial_ = std::move(parts);
 }
 
 // A practice game started before sign-in goes back to the start screen.
@@ -232,12 +302,15 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildGame(Screen& screen) {
         TableChoice& table = client_.tableChoice();
         PlayFabManager& manager = client_.playFabManager();
         parts->tweener = std::make_unique<Tweener>(client_.scheduler());
+        parts->friendRequests = std::make_unique<PhotonChatListener2>(screen, ports_.backend, client_.log(),
+                                                                      &manager.invitationSlot());
+        parts->friendRequests->Start();
         MatchPorts ports{
             {client_.scheduler(), screen, *parts->tweener, client_.preferences(), client_.log(), client_.random()},
             {ports_.room, &manager.readyCounter(), manager.PlayFabId},
             {session, seatData_.get()},
             {&client_.playerData(), matchWallet_.get(), &ports_.room},
-            {nullptr, nullptr, share, client_.settings().webAddress},
+            {friends_.get(), parts->friendRequests.get(), share, client_.settings().webAddress},
             {[&table] { table.ForgetRoom(); }, [this] { LeaveMatch(); }, [&manager] { manager.SwitchUser(); },
              [this](const std::string& notice) { menuNotice_ = notice; }}};
         parts->gui = std::make_unique<GameGUIController>(std::move(ports), table.ForMatch());

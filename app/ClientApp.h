@@ -7,9 +7,10 @@
 //
 //   "StartScene"  the start screen: the sign-in choices, the splash and the sign-in dialogs
 //                 (accounts/SignInScreen.h: StartScriptController, FacebookManager)
-//   "MenuScene"   the menu until the main menu exists (menu/TemporaryMenu)
-//   "GameScene"   the match screen: online through the session manager's room, or the
-//                 offline practice game
+//   "MenuScene"   the menu until the main menu exists (menu/TemporaryMenu), with the friends
+//                 list and the room invitation dialog (social/)
+//   "GameScene"   the match screen: online through the session manager's room (with the
+//                 friend-request dialog), or the offline practice game
 //   "Webvieew"    the web view screen (payment page, policy pages) with its back button
 //   "CashoutScene" the cash-out panel (wallet/PaytmCalculation), from the menu's "Cash out"
 //                 button; its back button and the thank-you dialog's OK return to the menu
@@ -28,6 +29,7 @@
 #include "app/Client.h"
 #include "config/GameTypes.h"
 #include "config/ScreenNames.h"
+#include "platform/ChatClient.h"
 #include "platform/Device.h"
 #include "platform/SceneLoader.h"
 #include "platform/Scheduler.h"
@@ -45,6 +47,9 @@
 namespace tavorin {
 
 class AddingMoney;
+class BackendFriends;
+class FacebookFriendsMenu;
+struct MenuSocialParts;
 class ConnectionLostController;
 class FacebookAuth;
 class GameGUIController;
@@ -86,6 +91,8 @@ struct ClientAppPorts {
     WalletService* walletService = nullptr;
     // The device's Facebook sign-in; none: the start screen shows no Facebook choice.
     FacebookAuth* facebook = nullptr;
+    // The chat and presence sessions; none: no chat (no friends' statuses, no invitations).
+    ChatClientFactory chat;
 };
 
 class ClientApp final : public SceneLoader {
@@ -117,6 +124,8 @@ public:
     Screen* CurrentScreen() const { return ports_.screens.Current(); }
     GameGUIController* Match() const;
     TemporaryMenu* Menu() const;
+    // The menu screen's friends list while the menu is shown.
+    FacebookFriendsMenu* Friends() const;
     AddingMoney& Money() const { return *addingMoney_; }
     PaymentCheck& Payments() const { return *paymentCheck_; }
     WebPageScreen* WebViewScreen() const;
@@ -130,6 +139,7 @@ private:
     void Switch(std::string name);
     std::unique_ptr<ScreenComponents> BuildStart(Screen& screen);
     std::unique_ptr<ScreenComponents> BuildMenu(Screen& screen);
+    void BuildMenuSocial(Screen& screen, TemporaryMenu& menu);
     std::unique_ptr<ScreenComponents> BuildGame(Screen& screen);
     std::unique_ptr<ScreenComponents> BuildWebView(Screen& screen);
     std::unique_ptr<ScreenComponents> BuildCashout(Screen& screen);
@@ -157,6 +167,10 @@ private:
     std::unique_ptr<ShopWallet> shopWallet_;
     std::unique_ptr<ShopPurchases> shop_;
     std::unique_ptr<ConnectionLostController> connectionLost_;
+    std::unique_ptr<BackendFriends> friends_;
+    // The menu screen's friends list and invitation dialog: made with the menu screen, gone
+    // before any other screen opens.
+    std::unique_ptr<MenuSocialParts> menuSocial_;
     std::string menuNotice_;  // shown by the next menu screen, then forgotten
 
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

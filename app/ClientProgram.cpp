@@ -22,6 +22,7 @@
 #include "platform/SettingsFile.h"
 #include "platform/WorkQueue.h"
 #include "platform/net/NetHttpClient.h"
+#include "platform/net/NetChatClient.h"
 #include "platform/net/NetServices.h"
 #include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/QtBackgroundWatch.h"
@@ -241,6 +242,14 @@ int RunClientProgram(int argc, char** argv, const ProgramInfo& info, ClientProgr
     FileDurableText signInCredential(UserDataDirectory() + "/sign-in");
     Client client(ClientPorts{gameClock, preferences, log, random, systemRandom, &walletOutbox, &signInCredential},
                   settings);
+    // Chat sessions on the main loop's clock, from the same services as the rest.
+    if (net) {
+        client.SetChatClients([&scheduler, address = settings.servicesAddress](ChatListener& listener) -> std::unique_ptr<ChatClient> {
+            return std::make_unique<NetChatClient>(scheduler, address, listener);
+        });
+    } else {
+        client.SetChatClients([&services](ChatListener& listener) { return services->NewChatClient(listener); });
+    }
     ThreadWorkQueue walletQueue(scheduler);
     // The schema first: the queue runs jobs in order, so every later statement finds it.
     if (!onServices) {

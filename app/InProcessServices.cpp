@@ -1,6 +1,7 @@
 #include "app/InProcessServices.h"
 
 #include "platform/SettingsFile.h"
+#include "platform/local/LocalChatClient.h"
 #include "platform/local/LocalPlayerBackend.h"
 #include "platform/local/LocalRoomClient.h"
 #include "platform/sql/SqliteConnection.h"
@@ -38,6 +39,8 @@ InProcessServices::InProcessServices(Scheduler& scheduler, const std::string& pl
     hub_ = std::make_unique<RoomHub>(
         scheduler_, [store](const std::string& player, const std::string& token) { return store->CheckToken(player, token); });
     hub_->SetReferee(&referee_);
+    presence_ = std::make_unique<PresenceHub>(
+        [store](const std::string& player, const std::string& token) { return store->CheckToken(player, token); });
     if (storeThread == StoreThread::Worker) {
         // Built here, used from now on only by the worker's jobs.
         backendConnection_ = sql::OpenSqlite(playersPath);
@@ -50,6 +53,7 @@ InProcessServices::~InProcessServices() {
     storeQueue_.reset();  // finishes the jobs already queued, which still use the store
     backendStore_.reset();
     backendConnection_.reset();
+    presence_.reset();
     hub_.reset();
     store_.reset();
 }
@@ -61,6 +65,10 @@ std::unique_ptr<PlayerBackend> InProcessServices::NewBackend() {
 
 std::unique_ptr<RoomClient> InProcessServices::NewRoomClient() {
     return std::make_unique<LocalRoomClient>(*hub_, scheduler_);
+}
+
+std::unique_ptr<ChatClient> InProcessServices::NewChatClient(ChatListener& listener) {
+    return std::make_unique<LocalChatClient>(*presence_, listener);
 }
 
 std::string InProcessServices::DefaultPlayersPath() { return UserDataDirectory() + "/players.sqlite"; }

@@ -11,6 +11,7 @@
 // StoreThread::MainLoop the backends run the store on the scheduler's steps, which is what
 // tests on a manual clock want: nothing then depends on a thread's timing.
 
+#include "platform/ChatClient.h"
 #include "platform/PlayerBackend.h"
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
@@ -20,6 +21,7 @@
 #include "services/AccountOutbox.h"
 #include "services/MatchReferee.h"
 #include "services/PlayerStore.h"
+#include "services/PresenceHub.h"
 #include "services/RoomHub.h"
 
 #include <memory>
@@ -57,10 +59,13 @@ public:
 
     std::unique_ptr<PlayerBackend> NewBackend();
     std::unique_ptr<RoomClient> NewRoomClient();
+    // A chat session of the in-process presence service, reporting to `listener`.
+    std::unique_ptr<ChatClient> NewChatClient(ChatListener& listener);
 
     // The main thread's view of the store (the one the hub checks tokens with).
     PlayerStore& Store() { return *store_; }
     RoomHub& Hub() { return *hub_; }
+    PresenceHub& Presence() { return *presence_; }
     MatchReferee& Referee() { return referee_; }
 
     // Where the default client keeps its players.
@@ -76,6 +81,7 @@ private:
     SystemRandom dice_;
     MatchReferee referee_{dice_, nullptr};  // outlives the hub, which reports to it
     std::unique_ptr<RoomHub> hub_;
+    std::unique_ptr<PresenceHub> presence_;  // its token check is the main thread's store's
     // The backends' own store and, with a worker, the queue that alone uses it.
     std::unique_ptr<sql::SqlConnection> backendConnection_;
     std::unique_ptr<PlayerStore> backendStore_;

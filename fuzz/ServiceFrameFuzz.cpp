@@ -60,8 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  PlayerGetUserData, UserDataRecords, PlayerUpdateUserData, PlayerGetRealtimeToken, RealtimeToken,
                  PlayerLoginWithEmail, PlayerLoginWithMobileTicket, PlayerRegister, PlayerLoginWithDevice,
                  PlayerRevokeDevice, PlayerLoginWithFacebook, PlayerLinkFacebook, PlayerSendRecoveryEmail,
+                 PlayerGetFriendsList, FriendsList, PlayerAddFriend, PlayerRemoveFriend,
                  WalletReadBalance, WalletBalance, WalletApplyChanges, WalletChangeResult, WalletBind, WalletBound,
                  WalletCashout, WalletCreditPayments, WalletCredited, Empty>(frame.body);
+    // chat and presence
+    DecodeAsEach<ChatConnect, ChatDisconnect, ChatSubscribe, ChatSetStatus, ChatAddFriends, ChatSendPrivate,
+                 ChatNotice>(frame.body);
 
     std::string code;
     CheckRefusal(ReadErrorReply(frame, code));
@@ -73,6 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(static_cast<bool>(RoomNoticeFrame(message, written)));
         RoomMessage back;
         Check(static_cast<bool>(ReadRoomNotice(written, back)));
+    }
+    ChatNotice chat;
+    const Outcome chatNotice = ReadChatNotice(frame, chat);
+    CheckRefusal(chatNotice);
+    if (chatNotice) {
+        ChatNotice back;
+        Check(static_cast<bool>(ReadChatNotice(ChatNoticeFrame(chat), back)) && back == chat);
     }
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "platform/PlayerBackend.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
+#include "platform/ChatClient.h"
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
 #include "platform/sim/CannedHttpClient.h"
@@ -36,6 +37,8 @@ namespace tavorin {
 struct ClientPortsFactory {
     std::function<std::unique_ptr<RoomClient>()> room;
     std::function<std::unique_ptr<PlayerBackend>()> backend;
+    // The chat sessions of one client; none, or an empty factory: no chat.
+    std::function<ChatClientFactory()> chat;
 };
 
 // One client's own scheduler over the shared clock: its named delayed calls are its own, so

@@ -247,6 +247,11 @@ void ScheduledFriendBackend::AddFriend(const std::string& friendPlayerId, std::f
     }));
 }
 
+void ScheduledFriendBackend::GetFriendIds(std::function<void(const std::vector<std::string>& ids)> onSuccess,
+                                          std::function<void(const std::string& errorCode)>) {
+    pending_.push_back(scheduler_.After(0.0, [ids = friendIds, onSuccess = std::move(onSuccess)] { onSuccess(ids); }));
+}
+
 const char* OutcomeName(MatchOutcome outcome) {
     switch (outcome) {
         case MatchOutcome::Ended: return "ended";

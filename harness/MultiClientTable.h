@@ -85,7 +85,10 @@ public:
     ~ScheduledFriendBackend() override;
     void AddFriend(const std::string& friendPlayerId, std::function<void()> onSuccess,
                    std::function<void(const std::string& errorCode)> onError) override;
+    void GetFriendIds(std::function<void(const std::vector<std::string>& ids)> onSuccess,
+                      std::function<void(const std::string& errorCode)> onError) override;
     std::vector<std::string> asked;
+    std::vector<std::string> friendIds;  // the list GetFriendIds answers
     std::string failWith;
 
 private:

@@ -43,7 +43,7 @@ std::filesystem::path NewWalletFolder() {
 OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t seed)
     : ClientRig(owner.clock_, owner.factory_, seed, AutoPlayer::Thinking{0.2, 3.2}), table(owner), index(clientIndex) {
     const std::filesystem::path folder = owner.walletFolder_ / ("client-" + std::to_string(clientIndex));
-    app = std::make_unique<ClientApp>(ClientAppPorts{
+    ClientAppPorts ports{
         client,
         *backend,
         *room,
@@ -57,7 +57,9 @@ OnlineClient::OnlineClient(OnlineTable& owner, int clientIndex, std::uint64_t se
         },
         [this](const std::string& text) { shared.push_back(text); },
         {(folder / "assets").string(), (folder / "pages").string()},
-        MyGameMode::Classic});
+        MyGameMode::Classic};
+    if (owner.factory_.chat) ports.chat = owner.factory_.chat();
+    app = std::make_unique<ClientApp>(std::move(ports));
     data = &client.playerData();
     manager = &client.playFabManager();
     manager->SetTimeline([this](const std::string& text) { table.Note(index, text); });

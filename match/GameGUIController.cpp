@@ -32,7 +32,7 @@ GameGUIController::GameGUIController(MatchPorts ports, MatchTable table)
       screen_(ports_.board.screen),
       coins_(ports_.seats.session, ports_.coins, ports_.board.log),
       social_(ports_.social, ports_.board.screen, ports_.board.preferences, ports_.board.log,
-              [this](const RoomProperty& content) { Send(Code(EnumPhoton::AddFriend), content); }),
+              [this](std::uint8_t code, const RoomProperty& content) { Send(code, content); }),
       chat_(ports_.board.screen, ports_.board.log,
             [this](const std::string& text) {
                 if (Online()) Send(Code(EnumPhoton::SendChatMessage), EncodeChatMessage(text, myId));
@@ -650,11 +650,12 @@ void GameGUIController::ButtonClick(const std::string& id) {
     show("PlayerInfoTwoPlayerWins", player.data.GetTwoPlayerWins());
     show("PlayerInfoFourPlayerWins", player.data.GetFourPlayerWins());
     show("PlayerInfoTotalEarnings", player.data.GetTotalEarnings());
+    social_.CheckIfPlayerIsFriend(id, Online());
     screen_.Window("PlayerInfoWindow").Show();
 }
 
 void GameGUIController::AddFriendButtonClick() {
-    social_.AddFriend(CurrentPlayerID, myId, ports_.seats.session.nameMy.value_or(myId));
+    social_.AddFriend(CurrentPlayerID, myId, ports_.seats.session.nameMy.value_or(myId), Online());
 }
 
 // ---------------------------------------------------------------------------------------

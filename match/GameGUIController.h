@@ -42,7 +42,8 @@
 // "FinishLeaveButton", "ShareButton"; window "TIPObject"; the information panel: window
 // "PlayerInfoWindow", text "PlayerInfoName", picture "PlayerInfoAvatar", texts
 // "PlayerInfoGamesPlayed", "PlayerInfoTwoPlayerWins", "PlayerInfoFourPlayerWins",
-// "PlayerInfoTotalEarnings", button "PlayerInfoAddFriendButton", window "AddedFriendWindow".
+// "PlayerInfoTotalEarnings", button "PlayerInfoAddFriendButton" (offered for the seat shown,
+// see MatchSocial), window "AddedFriendWindow" with text "AddedFriendText".
 
 #include "ludo/IGameGUIController.h"
 #include "ludo/LudoBoard.h"

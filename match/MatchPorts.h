@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace tavorin {
@@ -113,6 +114,9 @@ public:
     virtual ~FriendBackend() = default;
     virtual void AddFriend(const std::string& friendPlayerId, std::function<void()> onSuccess,
                            std::function<void(const std::string& errorCode)> onError) = 0;
+    // The account ids of the player's friends.
+    virtual void GetFriendIds(std::function<void(const std::vector<std::string>& ids)> onSuccess,
+                              std::function<void(const std::string& errorCode)> onError) = 0;
 };
 
 // The invitations' friend request dialog.

@@ -10,23 +10,48 @@
 namespace tavorin {
 
 MatchSocial::MatchSocial(MatchSocialPorts ports, ElementSet& screen, Preferences& preferences, Log& log,
-                         std::function<void(const RoomProperty&)> sendAddFriend)
-    : ports_(std::move(ports)),
-      screen_(screen),
-      preferences_(preferences),
-      log_(log),
-      sendAddFriend_(std::move(sendAddFriend)) {}
+                         std::function<void(std::uint8_t, const RoomProperty&)> send)
+    : ports_(std::move(ports)), screen_(screen), preferences_(preferences), log_(log), send_(std::move(send)) {}
 
-void MatchSocial::AddFriend(const std::string& targetId, const std::string& myId, const std::string& myName) {
-    WindowElement& added = screen_.Window("AddedFriendWindow");
+void MatchSocial::Added(bool success) {
+    screen_.Text("AddedFriendText").SetText(success ? kSentText : kFailedText);
+    screen_.Window("AddedFriendWindow").Show();
+}
+
+void MatchSocial::CheckIfPlayerIsFriend(const std::string& targetId, bool online) {
+    ButtonElement& button = screen_.Button("PlayerInfoAddFriendButton");
+    const std::uint64_t check = ++check_;
+    if (!online) {
+        button.SetVisible(false);
+        return;
+    }
+    button.SetVisible(true);
+    if (!ports_.friends || targetId.empty() || PlayerObject::IsBotId(targetId)) return;
+    std::weak_ptr<int> alive = alive_;
+    ports_.friends->GetFriendIds(
+        [this, alive, check, targetId](const std::vector<std::string>& ids) {
+            if (alive.expired() || check != check_) return;
+            for (const std::string& id : ids) {
+                if (id == targetId) screen_.Button("PlayerInfoAddFriendButton").SetVisible(false);
+            }
+        },
+        [this, alive](const std::string& code) {
+            if (!alive.expired()) log_.Write("Playfab Error: " + code);
+        });
+}
+
+void MatchSocial::AddFriend(const std::string& targetId, const std::string& myId, const std::string& myName,
+                            bool online) {
+    if (!online) return;
+    send_(kAddFriendMenuEvent, EncodeAddFriendMenu());
     if (PlayerObject::IsBotId(targetId)) {
         log_.Write("Add Friend - It's bot!");
-        added.Show();
+        Added(true);
         return;
     }
     if (!ports_.friends || targetId.empty()) {
         log_.Write("Error adding friend: no friends service");
-        added.Show();
+        Added(false);
         return;
     }
     std::weak_ptr<int> alive = alive_;
@@ -34,13 +59,13 @@ void MatchSocial::AddFriend(const std::string& targetId, const std::string& myId
         targetId,
         [this, alive, targetId, myId, myName] {
             if (alive.expired()) return;
-            sendAddFriend_(EncodeAddFriend(myId, myName, targetId));
-            screen_.Window("AddedFriendWindow").Show();
+            send_(Code(EnumPhoton::AddFriend), EncodeAddFriend(myId, myName, targetId));
+            Added(true);
             log_.Write("Added friend successfully");
         },
         [this, alive](const std::string& code) {
             if (alive.expired()) return;
-            screen_.Window("AddedFriendWindow").Show();
+            Added(false);
             log_.Write("Error adding friend: " + code);
         });
 }

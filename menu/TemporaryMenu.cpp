@@ -63,6 +63,7 @@ void TemporaryMenu::Start() {
         if (ports_.openShop) ports_.openShop();
     });
     screen_.Button("SignOutButton").SetOnClick([this] { ports_.manager.SignOut(); });
+    screen_.Button("FriendsButton").SetOnClick([this] { if (ports_.openFriends) ports_.openFriends(); });
     screen_.Button("AddCoinsButton").SetOnClick([this] { screen_.Window("AddCoinsWindow").Show(); });
     screen_.Button("AddCoinsCloseButton").SetOnClick([this] { screen_.Window("AddCoinsWindow").Hide(); });
     for (const int amount : kBuyAmounts) {

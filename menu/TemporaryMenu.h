@@ -15,6 +15,7 @@
 // dialog), "ShareNotice" text (lobby); "CashoutButton" opens the cash-out screen;
 // "ShopButton" opens the phrase and emoji shop;
 // "SignOutButton" signs out (PlayFabManager::SignOut) and the sign-in choices show.
+// "FriendsButton" opens the friends list (openFriends).
 
 #include "platform/Scheduler.h"
 #include "platform/ScreenRegistry.h"
@@ -52,6 +53,7 @@ struct TemporaryMenuPorts {
     std::function<void(const std::string&)> copyText;  // the clipboard
     std::function<void()> startPractice;               // the practice button
     std::function<void()> openCashout;                 // the cash-out button
+    std::function<void()> openFriends;                 // the friends button
     std::function<void()> openShop = {};               // the shop button
 };
 

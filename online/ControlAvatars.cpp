@@ -33,6 +33,11 @@ void ControlAvatars::Start() {
     screen.Button("CancelButton").SetOnClick([this] { CancelWaitingForPlayer(); });
     screen.Button("cancelGameButton").SetOnClick([this] { CancelMatching(); });
     screen.Button("ShareCodeButton").SetOnClick([this] { ShareCode(); });
+    for (int slot = 0; slot < 3; ++slot) {
+        screen.Button(Slot("InviteToJoinButtons", slot)).SetOnClick([this] {
+            if (inviteFriends_) inviteFriends_();
+        });
+    }
     screen.Button("FailedToJoinRoomOkButton").SetOnClick([this] { ports_.screen.Window("FailedToJoinRoomWindow").Hide(); });
     screen.Window("FailedToJoinRoomWindow").Hide();
     screen.Window("longTimeMessage").Hide();

@@ -8,7 +8,8 @@
 //   "OppoProgressBar<i>"        picture  searching indicator of a seat
 //   "OppoAvatar<i>"             picture  the seat's frame, shown when taken
 //   "OppoAvatarImage<i>"        picture  the seat's picture
-//   "InviteToJoinButtons<i>"    button   invite button of an empty seat (own private room)
+//   "InviteToJoinButtons<i>"    button   invite button of an empty seat (own private room):
+//                                        opens the friends list to invite from
 //   "RoomIDObject"              window   private code panel (own private room)
 //   "RoomIDText"                text     the private code
 //   "ShareCodeButton"           button   shares the private code
@@ -56,6 +57,8 @@ public:
 
     // Registers with the session manager and connects the buttons.
     void Start();
+    // What the seats' invite buttons do (open the friends list); none: nothing.
+    void SetInviteFriends(std::function<void()> invite) { inviteFriends_ = std::move(invite); }
 
     void reset();
     void SetCancelButton();
@@ -84,6 +87,7 @@ private:
 
     LobbyPorts ports_;
     bool registered_ = false;
+    std::function<void()> inviteFriends_;
 };
 
 }  // namespace tavorin

@@ -18,6 +18,8 @@
 #include "platform/TextEscape.h"
 #include "protocol/WalletReasons.h"
 #include "rules/MyPlayerData.h"
+#include "social/ChatSession.h"
+#include "social/InvitationDialog.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,9 +66,15 @@ PlayFabManager::PlayFabManager(OnlinePorts ports) : ports_(std::move(ports)) {
         a.walletState, [this](int coins) { return AddCoinsRequest(coins, wallet_reason::kFacebookLink); }, StaticStrings::CoinsForLinkToFacebook});
     ports_.rooms.room.AddListener(*this);
     ready_ = std::make_unique<ReadyCounter>(ports_.rooms.room, ports_.log);
+    invitationSlot_ = std::make_unique<InvitationDialogSlot>();
+    chat_ = std::make_unique<ChatSession>(ChatSessionPorts{a.session, ports_.rooms.scheduler, ports_.log, a.chat,
+                                                           Trimmed(a.settings.PhotonChatID),
+                                                           std::string(kGameVersion)});
+    chat_->SetInvitationSink([this](const ChatInvitation& invitation) { invitationSlot_->Deliver(invitation); });
 }
 
 PlayFabManager::~PlayFabManager() {
+    chat_.reset();
     CancelRoomTimers();
     ports_.rooms.scheduler.Cancel(readyPoll_);
     ports_.rooms.scheduler.Cancel(menuPoll_);
@@ -99,6 +107,7 @@ void PlayFabManager::GetPhotonToken() {
                 !request) {
                 ports_.log.Write("Connect refused: " + request.refusal);
             }
+            chat_->Start(PlayFabId, token);
             recordLoaded_ = false;
             ports_.accounts.playerData.GetPlayerDataRequest(PlayFabId, [this, alive] {
                 if (!alive.lock()) return;
@@ -134,6 +143,7 @@ void PlayFabManager::SwitchUser(bool signOut) {
         // The room service must not know the next player as this one.
         if (ports_.rooms.room.IsConnected()) ports_.rooms.room.Disconnect();
     }
+    chat_->Stop();
     CancelRoomTimers();
     CancelMatchmaking();
     ports_.rooms.scheduler.Cancel(menuPoll_);
@@ -148,6 +158,8 @@ void PlayFabManager::SwitchUser(bool signOut) {
     session.avatarMyUrl.reset();
     session.logged = false;
     session.LinkFbAccount = false;
+    session.friendsIDForStatus.clear();
+    session.friendsStatuses.clear();
     ports_.rooms.table.ResetAllData();
     codeJoin_ = nullptr;
     leavingCodeRoom_ = false;

@@ -34,6 +34,7 @@
 #include "config/ScreenNames.h"
 #include "config/StaticStrings.h"
 #include "match/ReadyCounter.h"
+#include "platform/ChatClient.h"
 #include "platform/PlayerBackend.h"
 #include "platform/RoomClient.h"
 #include "platform/Scheduler.h"
@@ -48,7 +49,9 @@
 
 namespace tavorin {
 
+class ChatSession;
 class ControlAvatars;
+class InvitationDialogSlot;
 class DurableText;
 class FacebookAuth;
 class HttpClient;
@@ -85,6 +88,8 @@ struct OnlineAccountPorts {
     FacebookAuth* facebook = nullptr;  // none: no Facebook sign-in
     // Who the wallet is for after each sign-in (the wallet state); none: no wallet.
     std::function<void(const SignInWalletState&)> walletState;
+    // The chat and presence sessions; none: no chat (no statuses, no invitations).
+    ChatClientFactory chat;
 };
 
 // Matchmaking, the room while it gathers, the bots at the table, the ready notices.
@@ -199,6 +204,10 @@ public:
     void SetTimeline(std::function<void(const std::string&)> timeline) { timeline_ = std::move(timeline); }
 
     ReadyCounter& readyCounter() { return *ready_; }
+    // The chat session (started with the realtime token, stopped by SwitchUser) and the
+    // session's one invitation dialog slot, where its invitations go.
+    ChatSession& chat() { return *chat_; }
+    InvitationDialogSlot& invitationSlot() { return *invitationSlot_; }
     bool Gathering() const;  // in a room whose match screen has not opened
     bool SignedIn() const { return menuShown_; }
 
@@ -255,6 +264,8 @@ private:
     OnlinePorts ports_;
     std::unique_ptr<SignIn> signIn_;
     std::unique_ptr<ReadyCounter> ready_;
+    std::unique_ptr<InvitationDialogSlot> invitationSlot_;
+    std::unique_ptr<ChatSession> chat_;
     ControlAvatars* controlAvatars_ = nullptr;
     SetMyData* setMyData_ = nullptr;
     std::function<void()> showTables_;

@@ -166,6 +166,10 @@ public:
     }
 
     Outcome Result() const { return status_; }
+    // Refuses what was read, for a check across fields.
+    void Refuse(std::string why) {
+        if (status_) status_ = Outcome::Failed(std::move(why));
+    }
 
 private:
     static Outcome Missing(std::string_view name) { return Outcome::Failed("field " + Quoted(name) + " is missing"); }
@@ -596,6 +600,62 @@ Outcome FromWire(const WireValue& wire, PlayerSendRecoveryEmail& out) {
                   [](FieldReader& in, PlayerSendRecoveryEmail& v) { in.Text("email", kMaxEmailBytes, v.email); });
 }
 
+bool FriendsList::operator==(const FriendsList& other) const {
+    if (friends.size() != other.friends.size()) return false;
+    for (std::size_t i = 0; i < friends.size(); ++i) {
+        if (friends[i].FriendPlayFabId != other.friends[i].FriendPlayFabId ||
+            friends[i].TitleDisplayName != other.friends[i].TitleDisplayName) {
+            return false;
+        }
+    }
+    return true;
+}
+
+WireValue ToWire(const PlayerGetFriendsList& value) { return Ticket(value.ticket); }
+Outcome FromWire(const WireValue& wire, PlayerGetFriendsList& out) {
+    return Decode(wire, out, [](FieldReader& in, PlayerGetFriendsList& v) { in.Text(kTicketField, kMaxIdBytes, v.ticket); });
+}
+
+WireValue ToWire(const FriendsList& value) {
+    WireValue friends = WireValue::MakeList();
+    for (const FriendInfo& entry : value.friends) {
+        friends.list.push_back(WireValue::MakeFields()
+                                   .Set("friendId", WireValue::Str(entry.FriendPlayFabId))
+                                   .Set("displayName", WireValue::Str(entry.TitleDisplayName)));
+    }
+    return WireValue::MakeFields().Set("friends", std::move(friends));
+}
+Outcome FromWire(const WireValue& wire, FriendsList& out) {
+    return Decode(wire, out, [](FieldReader& in, FriendsList& v) {
+        in.Nested("friends", Type::List, [&v](const WireValue& list) {
+            return ReadList(list, v.friends, [](const WireValue& item, FriendInfo& entry) {
+                FieldReader fields(item);
+                fields.Text("friendId", kMaxIdBytes, entry.FriendPlayFabId)
+                    .Text("displayName", kMaxNameBytes, entry.TitleDisplayName);
+                return fields.Result();
+            });
+        });
+    });
+}
+
+WireValue ToWire(const PlayerAddFriend& value) {
+    return Ticket(value.ticket).Set("friendId", WireValue::Str(value.friendId));
+}
+Outcome FromWire(const WireValue& wire, PlayerAddFriend& out) {
+    return Decode(wire, out, [](FieldReader& in, PlayerAddFriend& v) {
+        in.Text(kTicketField, kMaxIdBytes, v.ticket).Text("friendId", kMaxIdBytes, v.friendId);
+    });
+}
+
+WireValue ToWire(const PlayerRemoveFriend& value) {
+    return Ticket(value.ticket).Set("friendId", WireValue::Str(value.friendId));
+}
+Outcome FromWire(const WireValue& wire, PlayerRemoveFriend& out) {
+    return Decode(wire, out, [](FieldReader& in, PlayerRemoveFriend& v) {
+        in.Text(kTicketField, kMaxIdBytes, v.ticket).Text("friendId", kMaxIdBytes, v.friendId);
+    });
+}
+
 // --- wallet -----------------------------------------------------------------------------
 
 WireValue ToWire(const WalletReadBalance& value) { return Ticket(value.ticket); }
@@ -692,6 +752,115 @@ Outcome FromWire(const WireValue& wire, WalletCredited& out) {
     });
 }
 
+// --- chat and presence ------------------------------------------------------------------
+
+namespace {
+
+constexpr std::array<std::pair<ChatNotice::Kind, std::string_view>, 5> kChatKinds = {{
+    {ChatNotice::Kind::Connected, "connected"},
+    {ChatNotice::Kind::Subscribed, "subscribed"},
+    {ChatNotice::Kind::StatusUpdate, "status"},
+    {ChatNotice::Kind::PrivateMessage, "private"},
+    {ChatNotice::Kind::Disconnected, "disconnected"},
+}};
+
+std::string_view ChatKindName(ChatNotice::Kind kind) {
+    for (const auto& [known, name] : kChatKinds) {
+        if (known == kind) return name;
+    }
+    return "connected";
+}
+
+}  // namespace
+
+WireValue ToWire(const ChatConnect& value) {
+    return WireValue::MakeFields().Set("userId", WireValue::Str(value.userId)).Set("token", WireValue::Str(value.token));
+}
+Outcome FromWire(const WireValue& wire, ChatConnect& out) {
+    return Decode(wire, out, [](FieldReader& in, ChatConnect& v) {
+        in.Text("userId", kMaxIdBytes, v.userId).Text("token", kMaxIdBytes, v.token);
+    });
+}
+
+WireValue ToWire(const ChatDisconnect&) { return WireValue::MakeFields(); }
+Outcome FromWire(const WireValue& wire, ChatDisconnect& out) {
+    return Decode(wire, out, [](FieldReader&, ChatDisconnect&) {});
+}
+
+WireValue ToWire(const ChatSubscribe& value) { return WireValue::MakeFields().Set("channels", TextList(value.channels)); }
+Outcome FromWire(const WireValue& wire, ChatSubscribe& out) {
+    return Decode(wire, out, [](FieldReader& in, ChatSubscribe& v) { in.TextList("channels", kMaxNameBytes, v.channels); });
+}
+
+WireValue ToWire(const ChatSetStatus& value) { return WireValue::MakeFields().Set("status", WireValue::Int(value.status)); }
+Outcome FromWire(const WireValue& wire, ChatSetStatus& out) {
+    return Decode(wire, out,
+                  [](FieldReader& in, ChatSetStatus& v) { in.Integer("status", kInt32Min, kInt32Max, v.status); });
+}
+
+WireValue ToWire(const ChatAddFriends& value) { return WireValue::MakeFields().Set("userIds", TextList(value.userIds)); }
+Outcome FromWire(const WireValue& wire, ChatAddFriends& out) {
+    return Decode(wire, out, [](FieldReader& in, ChatAddFriends& v) { in.TextList("userIds", kMaxIdBytes, v.userIds); });
+}
+
+WireValue ToWire(const ChatSendPrivate& value) {
+    return WireValue::MakeFields()
+        .Set("target", WireValue::Str(value.target))
+        .Set("message", WireValue::Str(value.message));
+}
+Outcome FromWire(const WireValue& wire, ChatSendPrivate& out) {
+    return Decode(wire, out, [](FieldReader& in, ChatSendPrivate& v) {
+        in.Text("target", kMaxIdBytes, v.target).Text("message", kMaxChatMessageBytes, v.message);
+    });
+}
+
+WireValue ToWire(const ChatNotice& value) {
+    WireValue results = WireValue::MakeList();
+    for (const bool result : value.results) results.list.push_back(WireValue::Flag(result));
+    return WireValue::MakeFields()
+        .Set("kind", WireValue::Str(std::string(ChatKindName(value.kind))))
+        .Set("channels", TextList(value.channels))
+        .Set("results", std::move(results))
+        .Set("userId", WireValue::Str(value.userId))
+        .Set("status", WireValue::Int(value.status))
+        .Set("text", WireValue::Str(value.text))
+        .Set("channel", WireValue::Str(value.channel));
+}
+Outcome FromWire(const WireValue& wire, ChatNotice& out) {
+    return Decode(wire, out, [](FieldReader& in, ChatNotice& v) {
+        std::string kind;
+        in.Text("kind", kMaxIdBytes, kind)
+            .TextList("channels", kMaxNameBytes, v.channels)
+            .Nested("results", Type::List,
+                    [&v](const WireValue& list) {
+                        return ReadList(list, v.results, [](const WireValue& item, bool& flag) {
+                            if (item.type != Type::Integer || (item.integer != 0 && item.integer != 1)) {
+                                return Outcome::Failed("not a flag");
+                            }
+                            flag = item.integer == 1;
+                            return Outcome::Ok();
+                        });
+                    })
+            .Text("userId", kMaxIdBytes, v.userId)
+            .Integer("status", kInt32Min, kInt32Max, v.status)
+            .Text("text", kMaxChatMessageBytes, v.text)
+            .Text("channel", kMaxNameBytes, v.channel);
+        if (!in.Result()) return;
+        bool known = false;
+        for (const auto& [value, name] : kChatKinds) {
+            if (name == kind) {
+                v.kind = value;
+                known = true;
+            }
+        }
+        if (!known) {
+            in.Refuse("field \"kind\" is not a chat report");
+        } else if (v.results.size() != v.channels.size()) {
+            in.Refuse("field \"results\" does not have one entry per channel");
+        }
+    });
+}
+
 // --- room notices -----------------------------------------------------------------------
 
 Outcome RoomNoticeFrame(const RoomMessage& message, ServiceFrame& frame) {
@@ -709,6 +878,15 @@ Outcome ReadRoomNotice(const ServiceFrame& frame, RoomMessage& message) {
     std::string bytes;
     if (Outcome read = ReadText(frame.body, kRoomFrameField, kMaxRoomFrameBytes, bytes); !read) return read;
     return DecodeRoomMessage(bytes, message);
+}
+
+// --- chat notices -----------------------------------------------------------------------
+
+ServiceFrame ChatNoticeFrame(const ChatNotice& notice) { return NoticeFrame(std::string(kChatTopic), ToWire(notice)); }
+
+Outcome ReadChatNotice(const ServiceFrame& frame, ChatNotice& notice) {
+    if (frame.kind != ServiceFrame::Kind::Notice || frame.name != kChatTopic) return Outcome::Failed("not a chat notice");
+    return FromWire(frame.body, notice);
 }
 
 // --- replies ----------------------------------------------------------------------------

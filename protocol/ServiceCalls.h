@@ -57,6 +57,9 @@ inline constexpr std::string_view kPlayerRevokeDevice = "player.revokeDevice";
 inline constexpr std::string_view kPlayerLoginWithFacebook = "player.loginWithFacebook";
 inline constexpr std::string_view kPlayerLinkFacebook = "player.linkFacebook";
 inline constexpr std::string_view kPlayerSendRecoveryEmail = "player.sendRecoveryEmail";
+inline constexpr std::string_view kPlayerGetFriendsList = "player.getFriendsList";
+inline constexpr std::string_view kPlayerAddFriend = "player.addFriend";
+inline constexpr std::string_view kPlayerRemoveFriend = "player.removeFriend";
 
 inline constexpr std::string_view kWalletReadBalance = "wallet.readBalance";
 inline constexpr std::string_view kWalletApplyChanges = "wallet.applyChanges";
@@ -64,15 +67,26 @@ inline constexpr std::string_view kWalletBind = "wallet.bind";
 inline constexpr std::string_view kWalletCashout = "wallet.cashout";
 inline constexpr std::string_view kWalletCreditPayments = "wallet.creditPayments";
 
-inline constexpr std::array<std::string_view, 32> kAllOperations = {
+inline constexpr std::string_view kChatConnect = "chat.connect";
+inline constexpr std::string_view kChatDisconnect = "chat.disconnect";
+inline constexpr std::string_view kChatSubscribe = "chat.subscribe";
+inline constexpr std::string_view kChatSetStatus = "chat.setStatus";
+inline constexpr std::string_view kChatAddFriends = "chat.addFriends";
+inline constexpr std::string_view kChatSendPrivate = "chat.sendPrivate";
+
+inline constexpr std::array<std::string_view, 41> kAllOperations = {
     kRoomConnect,          kRoomDisconnect,         kRoomSetNickname,         kRoomJoinLobby,
     kRoomLeaveLobby,       kRoomJoinRandom,         kRoomCreate,              kRoomJoin,
     kRoomLeave,            kRoomSetOpen,            kRoomSetVisible,          kRoomRaiseEvent,
     kRoomSetKeepAlive,     kRoomSetBackground,      kPlayerLoginWithCustomId, kPlayerUpdateDisplayName,
     kPlayerGetUserData,    kPlayerUpdateUserData,   kPlayerGetRealtimeToken,  kPlayerLoginWithEmail,
     kPlayerLoginWithMobileTicket, kPlayerRegister,  kPlayerLoginWithDevice,   kPlayerRevokeDevice,
-    kPlayerLoginWithFacebook, kPlayerLinkFacebook,  kPlayerSendRecoveryEmail, kWalletReadBalance,
+    kPlayerLoginWithFacebook, kPlayerLinkFacebook,  kPlayerSendRecoveryEmail,
+    kPlayerGetFriendsList, kPlayerAddFriend,        kPlayerRemoveFriend,      kWalletReadBalance,
     kWalletApplyChanges,   kWalletBind,             kWalletCashout,           kWalletCreditPayments,
+    // chat and presence
+    kChatConnect,          kChatDisconnect,         kChatSubscribe,           kChatSetStatus,
+    kChatAddFriends,       kChatSendPrivate,
 };
 
 // The field of a SignedIn operation's arguments that holds the session ticket. The node reads
@@ -82,6 +96,8 @@ inline constexpr std::string_view kTicketField = "ticket";
 // Room notices: topic "room", content {frame: the RoomCodec frame of one RoomMessage}.
 inline constexpr std::string_view kRoomTopic = "room";
 inline constexpr std::string_view kRoomFrameField = "frame";
+// Chat notices: topic "chat", content a ChatNotice.
+inline constexpr std::string_view kChatTopic = "chat";
 
 // --- limits of the decoders -------------------------------------------------------------
 
@@ -91,6 +107,7 @@ inline constexpr std::size_t kMaxEmailBytes = 254;   // e-mail addresses
 inline constexpr std::size_t kMaxPasswordBytes = 128;
 inline constexpr std::size_t kMaxAccessTokenBytes = 4096;  // Facebook access tokens
 // Property texts, user data values and refusal messages: kMaxRoomTextBytes (RoomCodec.h).
+inline constexpr std::size_t kMaxChatMessageBytes = 4096;  // one private message
 
 // --- results without a value (written as empty fields) ----------------------------------
 
@@ -243,6 +260,27 @@ struct PlayerSendRecoveryEmail {
     bool operator==(const PlayerSendRecoveryEmail&) const = default;
 };
 
+// The friends list. Friend ids are account ids; the list answers each friend's id and display
+// name, in the order they were added, at most kMaxWireEntries of them.
+struct PlayerGetFriendsList {
+    std::string ticket;
+    bool operator==(const PlayerGetFriendsList&) const = default;
+};
+struct FriendsList {
+    std::vector<FriendInfo> friends;
+    bool operator==(const FriendsList& other) const;
+};
+struct PlayerAddFriend {
+    std::string ticket;
+    std::string friendId;
+    bool operator==(const PlayerAddFriend&) const = default;
+};
+struct PlayerRemoveFriend {
+    std::string ticket;
+    std::string friendId;
+    bool operator==(const PlayerRemoveFriend&) const = default;
+};
+
 // "Public" / "Private"; nullopt for any other text.
 std::string_view PermissionName(UserDataPermission permission);
 std::optional<UserDataPermission> PermissionNamed(std::string_view name);
@@ -301,6 +339,53 @@ struct WalletCreditPayments {
 struct WalletCredited {
     std::int64_t coins = 0;
     bool operator==(const WalletCredited&) const = default;
+};
+
+// --- chat and presence ------------------------------------------------------------------
+// The connection is the chat session, opened by its first chat.connect (the player id and
+// the realtime token the player store issued). Every chat.* call answers Empty, or is refused
+// (wire_error::kRefused) with the service's reason; the service's reports arrive as "chat"
+// notices. No call names a private message's sender: the node stamps the session's own id.
+
+struct ChatConnect {
+    std::string userId;
+    std::string token;
+    bool operator==(const ChatConnect&) const = default;
+};
+struct ChatDisconnect {
+    bool operator==(const ChatDisconnect&) const = default;
+};
+struct ChatSubscribe {
+    std::vector<std::string> channels;
+    bool operator==(const ChatSubscribe&) const = default;
+};
+struct ChatSetStatus {
+    std::int32_t status = 0;
+    bool operator==(const ChatSetStatus&) const = default;
+};
+struct ChatAddFriends {
+    std::vector<std::string> userIds;
+    bool operator==(const ChatAddFriends&) const = default;
+};
+struct ChatSendPrivate {
+    std::string target;
+    std::string message;
+    bool operator==(const ChatSendPrivate&) const = default;
+};
+
+// One report of the service to a session, as the "chat" notice carries it. `kind` travels as
+// "connected", "subscribed", "status", "private" or "disconnected"; the other fields are
+// written for every kind and read for every kind (empty when unused).
+struct ChatNotice {
+    enum class Kind { Connected, Subscribed, StatusUpdate, PrivateMessage, Disconnected };
+    Kind kind = Kind::Connected;
+    std::vector<std::string> channels;  // subscribed
+    std::vector<bool> results;          // subscribed: as many as channels
+    std::string userId;                 // status: whose; private: the sender
+    std::int32_t status = 0;            // status
+    std::string text;                   // private: the message; disconnected: the reason
+    std::string channel;                // private: the conversation
+    bool operator==(const ChatNotice&) const = default;
 };
 
 // --- codecs -----------------------------------------------------------------------------
@@ -371,6 +456,14 @@ WireValue ToWire(const PlayerLinkFacebook& value);
 Outcome FromWire(const WireValue& wire, PlayerLinkFacebook& out);
 WireValue ToWire(const PlayerSendRecoveryEmail& value);
 Outcome FromWire(const WireValue& wire, PlayerSendRecoveryEmail& out);
+WireValue ToWire(const PlayerGetFriendsList& value);
+Outcome FromWire(const WireValue& wire, PlayerGetFriendsList& out);
+WireValue ToWire(const FriendsList& value);
+Outcome FromWire(const WireValue& wire, FriendsList& out);
+WireValue ToWire(const PlayerAddFriend& value);
+Outcome FromWire(const WireValue& wire, PlayerAddFriend& out);
+WireValue ToWire(const PlayerRemoveFriend& value);
+Outcome FromWire(const WireValue& wire, PlayerRemoveFriend& out);
 
 WireValue ToWire(const WalletReadBalance& value);
 Outcome FromWire(const WireValue& wire, WalletReadBalance& out);
@@ -391,12 +484,33 @@ Outcome FromWire(const WireValue& wire, WalletCreditPayments& out);
 WireValue ToWire(const WalletCredited& value);
 Outcome FromWire(const WireValue& wire, WalletCredited& out);
 
+WireValue ToWire(const ChatConnect& value);
+Outcome FromWire(const WireValue& wire, ChatConnect& out);
+WireValue ToWire(const ChatDisconnect& value);
+Outcome FromWire(const WireValue& wire, ChatDisconnect& out);
+WireValue ToWire(const ChatSubscribe& value);
+Outcome FromWire(const WireValue& wire, ChatSubscribe& out);
+WireValue ToWire(const ChatSetStatus& value);
+Outcome FromWire(const WireValue& wire, ChatSetStatus& out);
+WireValue ToWire(const ChatAddFriends& value);
+Outcome FromWire(const WireValue& wire, ChatAddFriends& out);
+WireValue ToWire(const ChatSendPrivate& value);
+Outcome FromWire(const WireValue& wire, ChatSendPrivate& out);
+WireValue ToWire(const ChatNotice& value);
+Outcome FromWire(const WireValue& wire, ChatNotice& out);
+
 // --- room notices -----------------------------------------------------------------------
 
 // The notice carrying `message`; refused when RoomCodec refuses the message.
 Outcome RoomNoticeFrame(const RoomMessage& message, ServiceFrame& frame);
 // Reads a "room" notice; refused for another kind or topic, a missing frame or a bad one.
 Outcome ReadRoomNotice(const ServiceFrame& frame, RoomMessage& message);
+
+// --- chat notices -----------------------------------------------------------------------
+
+ServiceFrame ChatNoticeFrame(const ChatNotice& notice);
+// Reads a "chat" notice; refused for another kind or topic or content that does not decode.
+Outcome ReadChatNotice(const ServiceFrame& frame, ChatNotice& notice);
 
 // --- operations as types ----------------------------------------------------------------
 
@@ -438,11 +552,20 @@ TAVORIN_CALL_SIGNATURE(PlayerRevokeDevice, kPlayerRevokeDevice, Empty, false)
 TAVORIN_CALL_SIGNATURE(PlayerLoginWithFacebook, kPlayerLoginWithFacebook, LoginResult, false)
 TAVORIN_CALL_SIGNATURE(PlayerLinkFacebook, kPlayerLinkFacebook, Empty, true)
 TAVORIN_CALL_SIGNATURE(PlayerSendRecoveryEmail, kPlayerSendRecoveryEmail, Empty, false)
+TAVORIN_CALL_SIGNATURE(PlayerGetFriendsList, kPlayerGetFriendsList, FriendsList, true)
+TAVORIN_CALL_SIGNATURE(PlayerAddFriend, kPlayerAddFriend, Empty, true)
+TAVORIN_CALL_SIGNATURE(PlayerRemoveFriend, kPlayerRemoveFriend, Empty, true)
 TAVORIN_CALL_SIGNATURE(WalletReadBalance, kWalletReadBalance, WalletBalance, true)
 TAVORIN_CALL_SIGNATURE(WalletApplyChanges, kWalletApplyChanges, WalletChangeResult, true)
 TAVORIN_CALL_SIGNATURE(WalletBind, kWalletBind, WalletBound, true)
 TAVORIN_CALL_SIGNATURE(WalletCashout, kWalletCashout, Empty, true)
 TAVORIN_CALL_SIGNATURE(WalletCreditPayments, kWalletCreditPayments, WalletCredited, true)
+TAVORIN_CALL_SIGNATURE(ChatConnect, kChatConnect, Empty, false)
+TAVORIN_CALL_SIGNATURE(ChatDisconnect, kChatDisconnect, Empty, false)
+TAVORIN_CALL_SIGNATURE(ChatSubscribe, kChatSubscribe, Empty, false)
+TAVORIN_CALL_SIGNATURE(ChatSetStatus, kChatSetStatus, Empty, false)
+TAVORIN_CALL_SIGNATURE(ChatAddFriends, kChatAddFriends, Empty, false)
+TAVORIN_CALL_SIGNATURE(ChatSendPrivate, kChatSendPrivate, Empty, false)
 #undef TAVORIN_CALL_SIGNATURE
 
 // The request frame of a call.

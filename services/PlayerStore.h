@@ -2,8 +2,8 @@
 // The player-data backend's own logic, free of any transport: accounts found by custom id
 // (guests), by e-mail address and password or by a mobile number's registration ticket
 // (accounts of a confirmed number), by device credential or by Facebook identity; session
-// tickets, user data with Public or Private permission, display names, and the tokens for the
-// realtime services. Synchronous; it keeps everything in an SQL database through the SQL port,
+// tickets, user data with Public or Private permission, display names, friends lists, and the
+// tokens for the realtime services. Synchronous; it keeps everything in an SQL database through the SQL port,
 // whose schema it applies when it is built. Secrets are kept only as hashes (SecretHash.h), and
 // the sign-ins that check one take their time on purpose: they run on a worker.
 //
@@ -23,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tavorin {
 
@@ -126,6 +127,19 @@ public:
     void UpdateUserData(const std::string& ticket, const UserDataEntries& entries, UserDataPermission permission);
     // A new random token bound to the caller's id.
     std::string GetPhotonAuthenticationToken(const std::string& ticket, const std::string& photonApplicationId);
+
+    // --- the friends list (PlayerFriends.cpp) ---
+    static constexpr const char* kAlreadyFriend = "The player is already your friend";
+    // The longest list (well within what one answer on the wire carries).
+    static constexpr std::int64_t kMaxFriends = 1000;
+    // The caller's friends in the order they were added: each friend's account id and display
+    // name (empty while the friend has none).
+    std::vector<FriendInfo> GetFriendsList(const std::string& ticket);
+    // Puts `friendId` at the end of the caller's list; refused for an unknown account, the
+    // caller's own, one already in the list, or past kMaxFriends. Nothing changes in the friend's own list.
+    void AddFriend(const std::string& ticket, const std::string& friendId);
+    // Takes `friendId` out of the caller's list; refused when it is not in it.
+    void RemoveFriend(const std::string& ticket, const std::string& friendId);
 
     // What the room and chat hubs call: was `token` issued for `playerId`? A database
     // failure answers no.

@@ -67,6 +67,14 @@ CREATE TABLE IF NOT EXISTS player_recovery_tokens (
   player_id VARCHAR(16) COLLATE BINARY NOT NULL,
   expires BIGINT NOT NULL
 );
+-- Each player's friends list, one-directional (a player adding another puts only the other
+-- in their own list), read in the order of added_order, which counts up per player.
+CREATE TABLE IF NOT EXISTS player_friends (
+  player_id VARCHAR(16) COLLATE BINARY NOT NULL,
+  friend_id VARCHAR(16) COLLATE BINARY NOT NULL,
+  added_order BIGINT NOT NULL,
+  PRIMARY KEY (player_id, friend_id)
+);
 -- The one-time code of each number being confirmed (NumberRegistration), as a salted hash.
 CREATE TABLE IF NOT EXISTS registration_codes (
   mobile VARCHAR(16) COLLATE BINARY NOT NULL PRIMARY KEY,

@@ -3,6 +3,7 @@
 #include "protocol/WalletReasons.h"
 
 #include <chrono>
+#include <string_view>
 
 namespace tavorin::wallet {
 
@@ -14,6 +15,21 @@ namespace {
 
 Value Text(const std::string& text) { return Value{text}; }
 Value Int(std::int64_t number) { return Value{number}; }
+
+// The price of the pack a shop purchase names: "chat:<index>" or "emoji:<index>", the index one
+// digit within its price list, so that one pack has one name only; none for anything else.
+std::optional<std::int64_t> PackPrice(std::string_view pack) {
+    const auto priceIn = [pack](std::string_view prefix, const auto& prices) -> std::optional<std::int64_t> {
+        if (pack.size() != prefix.size() + 1 || pack.substr(0, prefix.size()) != prefix) return std::nullopt;
+        const char digit = pack.back();
+        if (digit < '0' || digit > '9') return std::nullopt;
+        const auto index = static_cast<std::size_t>(digit - '0');
+        if (index >= prices.size()) return std::nullopt;
+        return prices[index];
+    };
+    if (auto price = priceIn("chat:", StaticStrings::chatPrices)) return price;
+    return priceIn("emoji:", StaticStrings::emojisPrices);
+}
 
 }  // namespace
 
@@ -57,6 +73,8 @@ void WalletGate::Check(SqlConnection& connection, const std::string& player, con
         CheckNameGrant(connection, player, change);
     } else if (change.reason == wallet_reason::kFacebookLink) {
         CheckFacebookLink(connection, player, change);
+    } else if (change.reason == wallet_reason::kShopPurchase) {
+        CheckShopPurchase(connection, player, change);
     } else {
         throw WalletRefusal(change.reason.empty() ? "a change without a reason is refused"
                                                   : "not a reason the wallet knows: " + change.reason);
@@ -162,6 +180,27 @@ void WalletGate::CheckFacebookLink(SqlConnection& connection, const std::string&
     // Both columns are unique: a second reward at once fails on a key and, retried, finds the row.
     connection.Execute("INSERT INTO wallet_facebook_link_grants (PlayFavID, facebook_id, change_id) VALUES (?, ?, ?)",
                        {Text(player), Text(*facebookId), Text(change.id)});
+}
+
+void WalletGate::CheckShopPurchase(SqlConnection& connection, const std::string& player, const Change& change) {
+    const std::optional<std::int64_t> price = PackPrice(change.room);
+    if (!price) throw WalletRefusal("not a pack of the shop: " + change.room);
+    if (change.amount != -*price) throw WalletRefusal("the amount is not minus the price of that pack");
+    if (!connection.Execute("SELECT pack FROM wallet_shop_purchases WHERE PlayFavID = ? AND pack = ?",
+                            {Text(player), Text(change.room)})
+             .Empty()) {
+        throw WalletRefusal("that pack was bought already");
+    }
+    // The client checks its balance before it buys; a purchase from a balance spent meanwhile
+    // (another device) is refused rather than taking the wallet below zero.
+    const Result coins =
+        connection.Execute("SELECT SUM(Coins) AS Coins FROM razuvoded_players WHERE PlayFavID = ?", {Text(player)});
+    if (coins.Empty() || coins.At(0).IntOrNull("Coins").value_or(0) < *price) {
+        throw WalletRefusal("fewer coins than the price of that pack");
+    }
+    // A second purchase at once fails on the key and, retried, finds the row above.
+    connection.Execute("INSERT INTO wallet_shop_purchases (PlayFavID, pack, change_id) VALUES (?, ?, ?)",
+                       {Text(player), Text(change.room), Text(change.id)});
 }
 
 bool WalletGate::Bind(const WalletIdentity& identity, bool facebookAccount) {

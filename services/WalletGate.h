@@ -14,7 +14,10 @@
 //               is set, once per player;
 //   facebook-link  StaticStrings::CoinsForLinkToFacebook, only for an account the player store
 //               has a Facebook identity linked to, once per player and once per Facebook user
-//               (an identity moved from account to account earns it once).
+//               (an identity moved from account to account earns it once);
+//   shop-purchase  minus the price of the shop's pack that `room` names, "chat:<index>"
+//               (StaticStrings::chatPrices) or "emoji:<index>" (StaticStrings::emojisPrices),
+//               once per player and pack, and only from a balance that holds the price.
 // Anything else is refused. A refusal is final: nothing of the change was written, and the
 // client drops it. A change from an outbox written before changes carried reasons has none
 // and is refused here; such outboxes belong to the embedded default, which applies its
@@ -110,6 +113,7 @@ private:
     void CheckPrize(sql::SqlConnection& connection, const std::string& player, const Change& change) const;
     void CheckNameGrant(sql::SqlConnection& connection, const std::string& player, const Change& change) const;
     void CheckFacebookLink(sql::SqlConnection& connection, const std::string& player, const Change& change) const;
+    static void CheckShopPurchase(sql::SqlConnection& connection, const std::string& player, const Change& change);
 
     WalletStore& store_;
     const DeploymentSettings& settings_;

@@ -30,7 +30,8 @@
 // is its own match_id and a claim is matched against the room's seats by name and player.
 // fee_paid and prize_paid make each fee and each prize payable once. wallet_name_grants
 // holds the one display-name grant a player may receive, wallet_facebook_link_grants the one
-// Facebook link reward of a player and of a Facebook user.
+// Facebook link reward of a player and of a Facebook user. wallet_shop_purchases holds each
+// pack of the shop a player bought ("chat:<index>" or "emoji:<index>"), so each is paid once.
 
 namespace tavorin::wallet {
 
@@ -103,6 +104,12 @@ CREATE TABLE IF NOT EXISTS wallet_facebook_link_grants (
   PlayFavID VARCHAR(64) NOT NULL PRIMARY KEY,
   facebook_id VARCHAR(128) NOT NULL UNIQUE,
   change_id VARCHAR(64) NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS wallet_shop_purchases (
+  PlayFavID VARCHAR(64) NOT NULL,
+  pack VARCHAR(16) NOT NULL,
+  change_id VARCHAR(64) NOT NULL DEFAULT '',
+  PRIMARY KEY (PlayFavID, pack)
 );
 )sql";
 

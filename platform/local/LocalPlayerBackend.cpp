@@ -224,19 +224,29 @@ void LocalPlayerBackend::SendAccountRecoveryEmail(const std::string& email, Done
         [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
 }
 
-// Not served yet: the friends list is refused.
 void LocalPlayerBackend::GetFriendsList(FriendsCallback onSuccess, ErrorCallback onError) {
     Request<std::vector<FriendInfo>>(
-        [](Session&) -> std::vector<FriendInfo> { throw PlayerStoreError("Friends are not available"); },
-        std::move(onSuccess), std::move(onError));
+        [](Session& session) { return session.store.GetFriendsList(session.Ticket()); }, std::move(onSuccess),
+        std::move(onError));
 }
-void LocalPlayerBackend::AddFriend(const std::string&, DoneCallback onSuccess, ErrorCallback onError) {
-    Request<bool>([](Session&) -> bool { throw PlayerStoreError("Friends are not available"); },
-                  [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
+
+void LocalPlayerBackend::AddFriend(const std::string& friendPlayFabId, DoneCallback onSuccess, ErrorCallback onError) {
+    Request<bool>(
+        [friendPlayFabId](Session& session) {
+            session.store.AddFriend(session.Ticket(), friendPlayFabId);
+            return true;
+        },
+        [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
 }
-void LocalPlayerBackend::RemoveFriend(const std::string&, DoneCallback onSuccess, ErrorCallback onError) {
-    Request<bool>([](Session&) -> bool { throw PlayerStoreError("Friends are not available"); },
-                  [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
+
+void LocalPlayerBackend::RemoveFriend(const std::string& friendPlayFabId, DoneCallback onSuccess,
+                                      ErrorCallback onError) {
+    Request<bool>(
+        [friendPlayFabId](Session& session) {
+            session.store.RemoveFriend(session.Ticket(), friendPlayFabId);
+            return true;
+        },
+        [onSuccess = std::move(onSuccess)](bool) { if (onSuccess) onSuccess(); }, std::move(onError));
 }
 
 }  // namespace tavorin

@@ -155,14 +155,32 @@ void NetPlayerBackend::SendAccountRecoveryEmail(const std::string& email, DoneCa
 }
 
 // Not served yet: the friends list is refused.
-void NetPlayerBackend::GetFriendsList(FriendsCallback, ErrorCallback onError) {
-    connection_.Post([onError] { if (onError) onError("Friends are not available"); });
+void NetPlayerBackend::GetFriendsList(FriendsCallback onSuccess, ErrorCallback onError) {
+    if (!SignedIn(onError)) return;
+    Send(calls::PlayerGetFriendsList{ticket_},
+         [onSuccess = std::move(onSuccess)](const calls::FriendsList& list) {
+             if (onSuccess) onSuccess(list.friends);
+         },
+         std::move(onError));
 }
-void NetPlayerBackend::AddFriend(const std::string&, DoneCallback, ErrorCallback onError) {
-    connection_.Post([onError] { if (onError) onError("Friends are not available"); });
+
+void NetPlayerBackend::AddFriend(const std::string& friendPlayFabId, DoneCallback onSuccess, ErrorCallback onError) {
+    if (!SignedIn(onError)) return;
+    Send(calls::PlayerAddFriend{ticket_, friendPlayFabId},
+         [onSuccess = std::move(onSuccess)](const calls::Empty&) {
+             if (onSuccess) onSuccess();
+         },
+         std::move(onError));
 }
-void NetPlayerBackend::RemoveFriend(const std::string&, DoneCallback, ErrorCallback onError) {
-    connection_.Post([onError] { if (onError) onError("Friends are not available"); });
+
+void NetPlayerBackend::RemoveFriend(const std::string& friendPlayFabId, DoneCallback onSuccess,
+                                    ErrorCallback onError) {
+    if (!SignedIn(onError)) return;
+    Send(calls::PlayerRemoveFriend{ticket_, friendPlayFabId},
+         [onSuccess = std::move(onSuccess)](const calls::Empty&) {
+             if (onSuccess) onSuccess();
+         },
+         std::move(onError));
 }
 
 }  // namespace tavorin

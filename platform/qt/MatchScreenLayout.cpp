@@ -1,4 +1,5 @@
 #include "platform/qt/MatchScreenLayout.h"
+#include "platform/qt/SocialScreensLayout.h"
 
 #include "platform/qt/WindowStyle.h"
 
@@ -286,8 +287,10 @@ void DeclareWindowsOverBoard(QtScreen& screen, BoardView& view) {
     DeclareChatWindow(screen, *over);
     DeclareNotice(screen, *over, "TIPObject", "You have finished. Watch the others play on, or leave.");
     DeclarePlayerInfo(screen, *over);
-    DeclareNotice(screen, *over, "AddedFriendWindow", "Friend request sent.");
+    WindowFrame(screen, "AddedFriendWindow", over);
+    Put<TextElement>(screen, "AddedFriendText", screen.WindowLayout("AddedFriendWindow")).SetText("Friend request sent.");
     CloseButton(screen, "AddedFriendWindow", screen.WindowLayout("AddedFriendWindow"), "OK");
+    SocialScreensLayout::DeclareMatchSocial(screen, over);
     DeclareNotice(screen, *over, "ConnectionLostWindow", "No connection to the game services.");
     Put<ButtonElement>(screen, "ConnectionLostQuitButton", screen.WindowLayout("ConnectionLostWindow")).SetLabel("Quit");
     for (const char* window : {"GameFinishWindow", "TIPObject", "PlayerInfoWindow", "AddedFriendWindow",

@@ -1,4 +1,5 @@
 #include "platform/qt/OnlineScreensLayout.h"
+#include "platform/qt/SocialScreensLayout.h"
 
 #include "platform/qt/WindowStyle.h"
 
@@ -219,6 +220,7 @@ void DeclareMenuPanel(QtScreen& screen, QLayout* place) {
                                       {"PracticeButton", "Practice"},         {"AddCoinsButton", "Add coins"},
                                       {"RefreshCoinsButton", "Refresh coins"}, {"CashoutButton", "Cash out"},
                                       {"SignOutButton", "Sign out"},
+                                      {"FriendsButton", "Friends"},
                                       {"ShopButton", "Shop"}};
     int i = 0;
     for (const auto& [name, label] : buttons) {
@@ -363,6 +365,7 @@ void OnlineScreensLayout::BuildMenu(QtScreen& screen) {
     DeclareLobby(screen, page);
     DeclareTables(screen, page);
     DeclareCodeDialog(screen, page);
+    SocialScreensLayout::DeclareMenuSocial(screen, page);
     DeclareNoConnection(screen, page);
     page->addStretch(1);
 }

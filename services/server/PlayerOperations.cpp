@@ -57,6 +57,25 @@ void AddPlayerOperations(OperationTable& table, NodeContext& context) {
                 return calls::RealtimeToken{store.GetPhotonAuthenticationToken(arguments.ticket, arguments.applicationId)};
             });
         }));
+    table.Add(TypedOperation<calls::PlayerGetFriendsList>(
+        [&store](std::shared_ptr<Call> call, calls::PlayerGetFriendsList arguments) {
+            AnswerFromStore<calls::FriendsList>(
+                call, [&store, arguments] { return calls::FriendsList{store.GetFriendsList(arguments.ticket)}; });
+        }));
+    table.Add(TypedOperation<calls::PlayerAddFriend>(
+        [&store](std::shared_ptr<Call> call, calls::PlayerAddFriend arguments) {
+            AnswerFromStore<calls::Empty>(call, [&store, arguments] {
+                store.AddFriend(arguments.ticket, arguments.friendId);
+                return calls::Empty{};
+            });
+        }));
+    table.Add(TypedOperation<calls::PlayerRemoveFriend>(
+        [&store](std::shared_ptr<Call> call, calls::PlayerRemoveFriend arguments) {
+            AnswerFromStore<calls::Empty>(call, [&store, arguments] {
+                store.RemoveFriend(arguments.ticket, arguments.friendId);
+                return calls::Empty{};
+            });
+        }));
 
     // The sign-ins beyond the guest's. Their hashing runs on the store worker with the rest.
     table.Add(TypedOperation<calls::PlayerLoginWithEmail>(

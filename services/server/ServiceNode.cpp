@@ -13,6 +13,9 @@
 #include "services/server/NodeContext.h"
 #include "services/server/PlayerOperations.h"
 #include "services/server/RedisLobby.h"
+#include "services/server/RedisPresence.h"
+#include "services/server/ChatOperations.h"
+#include "services/PresenceHub.h"
 #include "services/server/RoomOperations.h"
 #include "services/server/ServiceOperations.h"
 #include "services/server/ServiceSession.h"
@@ -135,6 +138,11 @@ private:
     MatchReferee referee_{random_, &refereeLog_};  // outlives the hub, which reports to it
     std::unique_ptr<RedisLobby> lobby_;  // outlives the hub
     std::unique_ptr<RoomHub> hub_;
+    // The chat and presence service: sessions by connection, the presence shared through
+    // Redis (with the lobby's settings), and its hub (I/O thread only).
+    ChatSessions chat_;
+    std::unique_ptr<RedisPresence> presence_;  // outlives the presence hub
+    std::unique_ptr<PresenceHub> presenceHub_;
     std::unique_ptr<NodeContext> context_;
     OperationTable table_;
     std::unique_ptr<asio::ssl::context> tls_;
@@ -671,11 +679,17 @@ bool NodeCore::Start(std::string& error) {
         }
         lobby.address = options_.publicAddress.empty() ? Address() : options_.publicAddress;
         lobby.nodeId = options_.nodeId.empty() ? lobby.address : options_.nodeId;
+        presence_ = std::make_unique<RedisPresence>(lobby, *log_);
         lobby_ = std::make_unique<RedisLobby>(std::move(lobby), *log_);
         // The lobby's threads hand their news to the hub's thread.
         lobby_->SetWakeUp([this] { asio::post(io_, [this] { lobby_->Drain(); }); });
         hub_ = std::make_unique<RoomHub>(scheduler_, check, *lobby_);
+        presence_->SetWakeUp([this] { asio::post(io_, [this] { presence_->Drain(); }); });
     }
+    const auto chatCheck = [this](const std::string& player, const std::string& token) {
+        return chat_.CheckVerified(player, token);
+    };
+    presenceHub_ = presence_ ? std::make_unique<PresenceHub>(chatCheck, *presence_) : std::make_unique<PresenceHub>(chatCheck);
     if (options_.refereeRooms) hub_->SetReferee(&referee_);
     context_ = std::unique_ptr<NodeContext>(
         new NodeContext{*hub_, referee_, *players_, storage_.wallet, *wallet_, options_.settings, random_});
@@ -683,6 +697,7 @@ bool NodeCore::Start(std::string& error) {
         AddRoomOperations(table_, *context_, rooms_);
         AddPlayerOperations(table_, *context_);
         AddWalletOperations(table_, *context_);
+        AddChatOperations(table_, *presenceHub_, *players_, chat_);
         if (options_.moreOperations) options_.moreOperations(table_, *context_);
     } catch (const std::exception& broken) {
         error = std::string("the operations cannot be registered: ") + broken.what();

@@ -1,7 +1,7 @@
 #pragma once
 // tavorin-services' network node: every hosted service over one WebSocket endpoint (ws, or wss
 // with a certificate), the frames of protocol/ServiceWire.h, the operations of the table the
-// services register (room.*, player.*, wallet.*).
+// services register (room.*, player.*, wallet.*, chat.*).
 //
 // Threads. One I/O thread runs the io_context: accepting, every connection, the room hub (it
 // is single-threaded, so every hub call happens there) and the hub's scheduler. One store
@@ -84,8 +84,8 @@ struct NodeOptions {
     std::shared_ptr<FacebookVerifier> facebook;
     // Where the node's own lines go (failed handlers, refused connections); none: standard error.
     std::shared_ptr<Log> log;
-    // The lobby shared with other nodes: "HOST:PORT" of a Redis server (empty: this node is the
-    // only one), this node's id among them (empty: its public address) and the address its
+    // The lobby and the chat presence shared with other nodes: "HOST:PORT" of a Redis server
+    // (empty: this node is the only one), this node's id among them (empty: its public address) and the address its
     // rooms send clients to (empty: Address()).
     std::string redis;
     std::string nodeId;

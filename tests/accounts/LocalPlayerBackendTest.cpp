@@ -270,6 +270,37 @@ TEST_P(LocalPlayerBackendTest, TheAccountOperationsReachTheStoreAndKeepTheSessio
     EXPECT_FALSE(testing::LastResetTokenFor(outbox.MailPath(), "asha@example.com").empty());
 }
 
+TEST_P(LocalPlayerBackendTest, TheFriendsListIsTheSignedInPlayersOwn) {
+    const LoginResult ravi = store.LoginWithCustomID("ravi", true);
+    store.UpdateUserTitleDisplayName(ravi.SessionTicket, "Ravi");
+    const LoginResult kasim = store.LoginWithCustomID("kasim", true);
+    const auto list = [this](std::string name) {
+        return [this, name](const std::vector<FriendInfo>& friends) {
+            std::string line = name + ":";
+            for (const FriendInfo& entry : friends) line += " " + entry.FriendPlayFabId + "=" + entry.TitleDisplayName;
+            answers.push_back(line);
+        };
+    };
+    const auto done = [this](std::string name) { return [this, name] { answers.push_back(name); }; };
+
+    backend.GetFriendsList(list("list"), Failure("list"));
+    backend.LoginWithCustomID("asha", true, [](const LoginResult&) {}, Failure("login"));
+    backend.AddFriend(kasim.PlayFabId, done("add"), Failure("add"));
+    backend.AddFriend(ravi.PlayFabId, done("add"), Failure("add"));
+    backend.AddFriend(ravi.PlayFabId, done("add"), Failure("add"));
+    backend.GetFriendsList(list("list"), Failure("list"));
+    backend.RemoveFriend(kasim.PlayFabId, done("remove"), Failure("remove"));
+    backend.RemoveFriend(kasim.PlayFabId, done("remove"), Failure("remove"));
+    backend.GetFriendsList(list("list"), Failure("list"));
+    EXPECT_TRUE(answers.empty()) << "answered inside the call";
+    Settle();
+    EXPECT_EQ(answers, (std::vector<std::string>{
+                           "list failed: Not signed in", "add", "add", "add failed: The player is already your friend",
+                           "list: " + kasim.PlayFabId + "= " + ravi.PlayFabId + "=Ravi", "remove",
+                           "remove failed: The player is not your friend", "list: " + ravi.PlayFabId + "=Ravi"}));
+    EXPECT_TRUE(store.GetFriendsList(ravi.SessionTicket).empty()) << "Ravi's own list is untouched";
+}
+
 INSTANTIATE_TEST_SUITE_P(Where, LocalPlayerBackendTest,
                          ::testing::Values(Where::MainLoop, Where::InlineQueue, Where::WorkerThread), Name);
 

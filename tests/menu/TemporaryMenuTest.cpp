@@ -29,7 +29,7 @@ protected:
             auto menu = std::make_unique<TemporaryMenu>(
                 screen, TemporaryMenuPorts{session(), table(), manager(), *room, clock, client.settings(), payments, money,
                                            [this](const std::string& text) { clipboard.push_back(text); },
-                                           [this] { ++practiceAsked; }, [this] { ++cashoutAsked; },
+                                           [this] { ++practiceAsked; }, [this] { ++cashoutAsked; }, {},
                                            [this] { ++shopAsked; }});
             menu->Start();
             return menu;

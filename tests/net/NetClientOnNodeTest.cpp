@@ -167,6 +167,44 @@ TEST_F(NetClientOnNodeTest, TheBackendSignsInKeepsTheTicketAndReadsBackWhatItWro
     EXPECT_EQ(again.Ticket(), second->SessionTicket);
 }
 
+TEST_F(NetClientOnNodeTest, TheFriendsListTravelsThroughTheNode) {
+    Player ravi = SignIn("device-ravi");
+    Player asha = SignIn("device-asha");
+    NetPlayerBackend& backend = *asha.backend;
+    std::vector<std::string> seen;
+    const auto done = [&seen](std::string name) { return [&seen, name] { seen.push_back(name); }; };
+    const auto failed = [&seen](std::string name) {
+        return [&seen, name](const std::string& message) { seen.push_back(name + " failed: " + message); };
+    };
+    const auto list = [&seen](const std::vector<FriendInfo>& friends) {
+        std::string line = "list:";
+        for (const FriendInfo& entry : friends) line += " " + entry.FriendPlayFabId + "=" + entry.TitleDisplayName;
+        seen.push_back(line);
+    };
+    const std::string raviId = ravi.login.PlayFabId;
+    ravi.backend->UpdateUserTitleDisplayName("Ravi", done("name"), failed("name"));
+    ASSERT_TRUE(RunUntil([&] { return seen.size() == 1; }));  // another connection: its answer first
+    backend.AddFriend(raviId, done("add"), failed("add"));
+    backend.AddFriend(raviId, done("add"), failed("add"));
+    backend.AddFriend(asha.login.PlayFabId, done("add"), failed("add"));
+    backend.GetFriendsList(list, failed("list"));
+    backend.RemoveFriend(raviId, done("remove"), failed("remove"));
+    backend.RemoveFriend(raviId, done("remove"), failed("remove"));
+    backend.GetFriendsList(list, failed("list"));
+    ASSERT_TRUE(RunUntil([&] { return seen.size() == 8; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"name", "add", "add failed: The player is already your friend",
+                                              "add failed: You cannot add yourself as a friend",
+                                              "list: " + raviId + "=Ravi", "remove",
+                                              "remove failed: The player is not your friend", "list:"}));
+
+    NetPlayerBackend signedOut(scheduler_, node_->Address(), fast_);
+    std::optional<std::string> refusal;
+    signedOut.GetFriendsList([](const std::vector<FriendInfo>&) { ADD_FAILURE() << "listed without a session"; },
+                             [&](const std::string& message) { refusal = message; });
+    ASSERT_TRUE(RunUntil([&] { return refusal.has_value(); }));
+    EXPECT_EQ(*refusal, "Not signed in");
+}
+
 // The account sign-ins through the node: each keeps its session ticket as the guest's does,
 // and each refusal carries the services' message.
 TEST_F(NetClientOnNodeTest, TheAccountSignInsKeepTheirTicketAndRefusalsCarryTheServicesMessage) {

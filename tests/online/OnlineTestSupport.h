@@ -6,6 +6,7 @@
 #include "harness/OnlineTable.h"
 #include "menu/TemporaryMenu.h"
 #include "online/GameConfigurationController.h"
+#include "platform/local/LocalChatClient.h"
 #include "platform/local/LocalPlayerBackend.h"
 #include "platform/local/LocalRoomClient.h"
 #include "platform/sim/ManualClock.h"
@@ -54,6 +55,15 @@ public:
     void GetPhotonAuthenticationToken(const std::string& app, TokenCallback ok, ErrorCallback err) override {
         inner_.GetPhotonAuthenticationToken(app, std::move(ok), std::move(err));
     }
+    void GetFriendsList(FriendsCallback ok, ErrorCallback err) override {
+        inner_.GetFriendsList(std::move(ok), std::move(err));
+    }
+    void AddFriend(const std::string& id, DoneCallback ok, ErrorCallback err) override {
+        inner_.AddFriend(id, std::move(ok), std::move(err));
+    }
+    void RemoveFriend(const std::string& id, DoneCallback ok, ErrorCallback err) override {
+        inner_.RemoveFriend(id, std::move(ok), std::move(err));
+    }
 
 private:
     LocalPlayerBackend inner_;
@@ -76,6 +86,9 @@ struct Services {
     SeededRandom dice{tableSeed ^ 0xD1CEull};
     MatchReferee referee{dice, nullptr};
     RoomHub hub{clock, [this](const std::string& p, const std::string& t) { return store.CheckToken(p, t); }};
+    // The presence service the clients added while `chat` is set reach.
+    PresenceHub presence{[this](const std::string& p, const std::string& t) { return store.CheckToken(p, t); }};
+    bool chat = false;
     std::set<std::string> held;
     std::deque<HoldingBackend::Held> releases;
     std::vector<std::string> asked;  // every player id whose data was asked for
@@ -98,6 +111,12 @@ struct Services {
                        [this] {
                            return std::unique_ptr<PlayerBackend>(
                                std::make_unique<HoldingBackend>(store, clock, held, releases, asked));
+                       },
+                       [this]() -> ChatClientFactory {
+                           if (!chat) return {};
+                           return [this](ChatListener& listener) {
+                               return std::unique_ptr<ChatClient>(std::make_unique<LocalChatClient>(presence, listener));
+                           };
                        }},
                       tableSeed};
 

@@ -84,9 +84,13 @@ auto Arguments() {
         PlayerRegister{"a@example.com", "0123456789", kLongestTicket, kLongestName},
         PlayerLoginWithDevice{kLongestTicket}, PlayerRevokeDevice{"id.secret"},
         PlayerLoginWithFacebook{kLongestAccessToken, true}, PlayerLinkFacebook{"T1", "fb-token", true},
-        PlayerSendRecoveryEmail{"a@example.com"}, WalletReadBalance{"T1"},
+        PlayerSendRecoveryEmail{"a@example.com"}, PlayerGetFriendsList{kLongestTicket},
+        PlayerAddFriend{"T1", kLongestTicket}, PlayerRemoveFriend{"T1", "P-2"}, WalletReadBalance{"T1"},
         WalletApplyChanges{"T1", {{"c1", -50, "entry-fee", "table-7"}, {"c2", kInt64Max, "prize", ""}}},
-        WalletBind{"T1"}, WalletCashout{"T1", 500, 1235}, WalletCreditPayments{"T1", 2});
+        WalletBind{"T1"}, WalletCashout{"T1", 500, 1235}, WalletCreditPayments{"T1", 2},
+        // chat and presence
+        ChatConnect{"P-1", kLongestTicket}, ChatDisconnect{}, ChatSubscribe{{"invitationsChannel", ""}},
+        ChatSetStatus{kInt32Min}, ChatAddFriends{{"P-2", "P-3"}}, ChatSendPrivate{"P-2", "INVITE;a;b"});
 }
 
 // The argument structs' other shapes: no room name, no properties, no entries.
@@ -104,7 +108,8 @@ auto Results() {
         LoginResult{"P-2", "T2", false, kLongestTicket},
         UserDataRecords{{"avatar", {"3", UserDataPermission::Public}}, {"coins", {"", UserDataPermission::Private}}},
         UserDataRecords{}, RealtimeToken{kLongestTicket}, Empty{}, WalletBalance{true, kInt64Min, true},
-        WalletChangeResult{{"c1", "c2"}, {"c3"}}, WalletChangeResult{}, WalletBound{true}, WalletCredited{kInt64Max});
+        WalletChangeResult{{"c1", "c2"}, {"c3"}}, WalletChangeResult{}, WalletBound{true}, WalletCredited{kInt64Max},
+        FriendsList{{{"P-2", kLongestName}, {kLongestTicket, ""}, {"P-3", "Cara \xE2\x9C\x93"}}}, FriendsList{});
 }
 
 template <class Arguments>
@@ -277,6 +282,13 @@ TEST(ServiceCallsTest, DecodersRefuseNamingTheField) {
          "field \"accessToken\" is longer than 4096 bytes"},
         {"link without its flag", Refusal<PlayerLinkFacebook>([](WireValue& w) { Remove(w, "forceLink"); }),
          "field \"forceLink\" is missing"},
+        {"friend missing", Refusal<PlayerAddFriend>([](WireValue& w) { Remove(w, "friendId"); }),
+         "field \"friendId\" is missing"},
+        {"friend id too long",
+         Refusal<PlayerRemoveFriend>([](WireValue& w) { w.Set("friendId", WireValue::Str(kLongestTicket + "f")); }),
+         "field \"friendId\" is longer than 256 bytes"},
+        {"friends list without a ticket", Refusal<PlayerGetFriendsList>([](WireValue& w) { Remove(w, kTicketField); }),
+         "field \"ticket\" is missing"},
         {"credential a number", Refusal<PlayerLoginWithDevice>([](WireValue& w) { w.Set("credential", WireValue::Int(7)); }),
          "field \"credential\" is not a text"},
         {"credited over 32 bits",
@@ -323,6 +335,20 @@ TEST(ServiceCallsTest, ResultDecodersRefuseWhatTheyCannotRead) {
     EXPECT_FALSE(request.answer) << "an answer that does not read is not kept";
     Empty empty;
     EXPECT_EQ(FromWire(WireValue{}, empty).error, "the value is not named fields");
+
+    // A friends list reads whole or not at all.
+    const FriendsList kept{{{"P-9", "kept"}}};
+    FriendsList list = kept;
+    WireValue friends = ToWire(FriendsList{{{"P-1", "Asha"}, {"P-2", "Ravi"}}});
+    Remove(At(friends, "friends").list[1], "displayName");
+    EXPECT_EQ(FromWire(friends, list).error, "in field \"friends\": entry 1: field \"displayName\" is missing");
+    friends = ToWire(FriendsList{{{"P-1", std::string(kMaxNameBytes + 1, 'n')}}});
+    EXPECT_EQ(FromWire(friends, list).error,
+              "in field \"friends\": entry 0: field \"displayName\" is longer than 1024 bytes");
+    friends = ToWire(FriendsList{std::vector<FriendInfo>(kMaxWireEntries + 1, FriendInfo{"P-1", ""})});
+    EXPECT_EQ(FromWire(friends, list).error, "in field \"friends\": more than 4096 entries");
+    EXPECT_EQ(FromWire(WireValue::MakeFields(), list).error, "field \"friends\" is missing");
+    EXPECT_TRUE(list == kept);
 }
 
 TEST(ServiceCallsTest, RepliesCarryErrorsWithTheirCodeAndMessage) {

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -227,6 +229,30 @@ TEST_F(ClientAppTest, JoinByCodeRefusesAnUnknownCodeWithItsFailureWindow) {
     screen().Button("failedDialogOkButton").Click();
     EXPECT_FALSE(screen().Window("failedDialog").IsVisible());
     EXPECT_TRUE(On(ClientApp::kMenuScene));
+    NoteMissing();
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+// The friends list opens from the menu's button and from the lobby's invite buttons; the
+// in-process services refuse the friends operations here, so each opening ends in the log.
+TEST_F(ClientAppTest, TheFriendsButtonAndTheLobbysInviteButtonsFetchTheFriendsList) {
+    SignIn();
+    ASSERT_NE(app->Friends(), nullptr);
+    WindowElement& panel = screen().Window("FriendsPanel");
+    EXPECT_FALSE(panel.IsVisible());
+    // The services serve the friends list: the guest's own, empty one opens the panel.
+    screen().Button("FriendsButton").Click();
+    ASSERT_TRUE(RunUntil([&] { return panel.IsVisible(); }, 5));
+    EXPECT_EQ(screen().List("FriendsList").RowCount(), 0u);
+    panel.Hide();
+
+    screen().Button("PrivateTableButton").Click();
+    screen().Button("startGameButton").Click();
+    ASSERT_TRUE(RunUntil([this] { return client.tableChoice().privateRoomID.has_value(); }, 10));
+    ASSERT_TRUE(screen().Button("InviteToJoinButtons0").IsVisible());
+    screen().Button("InviteToJoinButtons0").Click();
+    ASSERT_TRUE(RunUntil([&] { return screen().Window("FriendsPanel").IsVisible(); }, 5));
+    EXPECT_FALSE(log.Contains("Playfab Error: Friends are not available"));
     NoteMissing();
     EXPECT_EQ(missing, std::vector<std::string>{});
 }

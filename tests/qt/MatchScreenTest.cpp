@@ -286,7 +286,7 @@ TEST(QtMatchScreen, ASeatThatLeavesShowsItsMarkerOnAShrunkPanelAndNoLongerOpensI
     EXPECT_EQ(screen.Elements().MissingElements(), std::vector<std::string>{});
 }
 
-TEST(QtMatchScreen, ASeatsProfileButtonOpensItsInformationAndAddingABotShowsTheNotice) {
+TEST(QtMatchScreen, ASeatsProfileButtonOpensItsInformationWithoutAFriendToAddOffline) {
     MatchScreen screen(10, MyGameMode::Classic);
     GameGUIController& gui = screen.Gui();
     EXPECT_FALSE(screen.Widget("Player0AvatarButton")->isVisible());
@@ -296,8 +296,10 @@ TEST(QtMatchScreen, ASeatsProfileButtonOpensItsInformationAndAddingABotShowsTheN
     EXPECT_EQ(screen.Label("PlayerInfoName").toStdString(), gui.state().playerObjects[seat]->name);
     EXPECT_EQ(screen.Label("PlayerInfoName"), screen.Label("Player2Name"));
     EXPECT_FALSE(screen.Label("PlayerInfoGamesPlayed").isEmpty());
+    // The practice game is offline: no friend to add, and the button does nothing.
+    EXPECT_FALSE(screen.Widget("PlayerInfoAddFriendButton")->isVisible());
     screen.PushButton("PlayerInfoAddFriendButton")->click();
-    EXPECT_TRUE(screen.Widget("AddedFriendWindow")->isVisible());
+    EXPECT_FALSE(screen.Widget("AddedFriendWindow")->isVisible());
 
     // The no-connection dialog of the same screen, on a device without network.
     bool quit = false;

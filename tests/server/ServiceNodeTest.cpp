@@ -384,6 +384,46 @@ TEST_F(ServiceNodePlayers, SignedInCallsActForTheTicketsPlayerOnly) {
     EXPECT_EQ(code, wire_error::kRefused);
 }
 
+// The code and message of the error reply to `arguments`; "(accepted)" when it was answered.
+template <class Arguments>
+std::string Refusal(WireTestClient& client, const Arguments& arguments) {
+    const auto reply = client.WaitReply(client.Send(arguments));
+    if (!reply) return "(no reply)";
+    std::string code;
+    const Outcome read = calls::ReadErrorReply(*reply, code);
+    return read ? "(accepted)" : code + ": " + read.error;
+}
+
+TEST_F(ServiceNodePlayers, FriendsListsAreKeptPerPlayerOverTheWire) {
+    StartNode();
+    WireTestClient& asha = NewClient();
+    WireTestClient& ravi = NewClient();
+    const Player a = SignIn(asha, "device-asha");
+    const Player r = SignIn(ravi, "device-ravi");
+    const Player k = SignIn(ravi, "device-kasim");
+    ASSERT_TRUE(ravi.Call(calls::PlayerUpdateDisplayName{r.ticket, "Ravi"}));
+
+    EXPECT_TRUE(asha.Call(calls::PlayerAddFriend{a.ticket, r.id}));
+    EXPECT_TRUE(asha.Call(calls::PlayerAddFriend{a.ticket, k.id}));
+    const auto list = asha.Call(calls::PlayerGetFriendsList{a.ticket});
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(*list == (calls::FriendsList{{{r.id, "Ravi"}, {k.id, ""}}}));
+    const auto ravisList = ravi.Call(calls::PlayerGetFriendsList{r.ticket});
+    ASSERT_TRUE(ravisList);
+    EXPECT_TRUE(ravisList->friends.empty()) << "Asha's friends are not Ravi's";
+
+    EXPECT_EQ(Refusal(asha, calls::PlayerAddFriend{a.ticket, r.id}), "refused: The player is already your friend");
+    EXPECT_EQ(Refusal(asha, calls::PlayerAddFriend{a.ticket, a.id}), "refused: You cannot add yourself as a friend");
+    EXPECT_EQ(Refusal(asha, calls::PlayerAddFriend{a.ticket, "00000000DEADBEEF"}), "refused: User not found");
+    EXPECT_EQ(Refusal(ravi, calls::PlayerRemoveFriend{r.ticket, a.id}), "refused: The player is not your friend");
+    EXPECT_EQ(Refusal(asha, calls::PlayerGetFriendsList{"not-a-ticket"}).rfind(wire_error::kNotSignedIn, 0), 0u);
+
+    EXPECT_TRUE(asha.Call(calls::PlayerRemoveFriend{a.ticket, r.id}));
+    const auto after = asha.Call(calls::PlayerGetFriendsList{a.ticket});
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(*after == (calls::FriendsList{{{k.id, ""}}}));
+}
+
 // --- hostile and malformed frames -----------------------------------------------------------
 
 struct HostileCase {

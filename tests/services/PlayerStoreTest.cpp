@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -224,6 +225,118 @@ TEST_P(PlayerStoreTest, TheSchemaAppliesAgainWithoutHarm) {
     EXPECT_EQ(again.PlayFabId, player.PlayFabId);
     EXPECT_EQ(restarted.GetUserData(player.SessionTicket, "").at("Coins").Value, "55");
     EXPECT_TRUE(restarted.CheckToken(player.PlayFabId, token));
+}
+
+// The ids of a friends list, in its order.
+std::vector<std::string> FriendIds(const std::vector<FriendInfo>& friends) {
+    std::vector<std::string> ids;
+    for (const FriendInfo& entry : friends) ids.push_back(entry.FriendPlayFabId);
+    return ids;
+}
+
+TEST_P(PlayerStoreTest, FriendsAreListedInTheOrderTheyWereAddedWithTheirDisplayNames) {
+    const LoginResult asha = store->LoginWithCustomID("asha", true);
+    const LoginResult ravi = store->LoginWithCustomID("ravi", true);
+    const LoginResult kasim = store->LoginWithCustomID("kasim", true);
+    const LoginResult mira = store->LoginWithCustomID("mira", true);
+    store->UpdateUserTitleDisplayName(ravi.SessionTicket, ravi.PlayFabId);
+    store->UpdateUserTitleDisplayName(mira.SessionTicket, "Mira");
+    EXPECT_TRUE(store->GetFriendsList(asha.SessionTicket).empty());
+
+    // Added in an order that is neither the ids' nor the accounts'.
+    store->AddFriend(asha.SessionTicket, mira.PlayFabId);
+    store->AddFriend(asha.SessionTicket, ravi.PlayFabId);
+    store->AddFriend(asha.SessionTicket, kasim.PlayFabId);
+    const std::vector<FriendInfo> friends = store->GetFriendsList(asha.SessionTicket);
+    ASSERT_EQ(FriendIds(friends), (std::vector<std::string>{mira.PlayFabId, ravi.PlayFabId, kasim.PlayFabId}));
+    EXPECT_EQ(friends[0].TitleDisplayName, "Mira");
+    EXPECT_EQ(friends[1].TitleDisplayName, ravi.PlayFabId);
+    EXPECT_EQ(friends[2].TitleDisplayName, "") << "a friend without a display name";
+
+    // One-directional: nobody else's list changed.
+    EXPECT_TRUE(store->GetFriendsList(mira.SessionTicket).empty());
+    EXPECT_TRUE(store->GetFriendsList(ravi.SessionTicket).empty());
+
+    // Removed from the middle, then added again: it goes to the end.
+    store->RemoveFriend(asha.SessionTicket, ravi.PlayFabId);
+    EXPECT_EQ(FriendIds(store->GetFriendsList(asha.SessionTicket)),
+              (std::vector<std::string>{mira.PlayFabId, kasim.PlayFabId}));
+    store->AddFriend(asha.SessionTicket, ravi.PlayFabId);
+    EXPECT_EQ(FriendIds(store->GetFriendsList(asha.SessionTicket)),
+              (std::vector<std::string>{mira.PlayFabId, kasim.PlayFabId, ravi.PlayFabId}));
+}
+
+TEST_P(PlayerStoreTest, FriendsRequestsAreRefusedWithTheirReasons) {
+    const LoginResult asha = store->LoginWithCustomID("asha", true);
+    const LoginResult ravi = store->LoginWithCustomID("ravi", true);
+    const LoginResult kasim = store->LoginWithCustomID("kasim", true);
+    store->AddFriend(asha.SessionTicket, ravi.PlayFabId);
+    store->AddFriend(kasim.SessionTicket, ravi.PlayFabId);
+
+    EXPECT_EQ(Refusal([&] { store->AddFriend(asha.SessionTicket, ravi.PlayFabId); }), "The player is already your friend");
+    EXPECT_EQ(Refusal([&] { store->AddFriend(asha.SessionTicket, asha.PlayFabId); }),
+              "You cannot add yourself as a friend");
+    EXPECT_EQ(Refusal([&] { store->AddFriend(asha.SessionTicket, "00000000DEADBEEF"); }), "User not found");
+    EXPECT_EQ(Refusal([&] { store->AddFriend(asha.SessionTicket, ""); }), "User not found");
+    // Ids compare exactly: another case is another (here unknown) account.
+    std::string lower = ravi.PlayFabId;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower != ravi.PlayFabId) {
+        EXPECT_EQ(Refusal([&] { store->AddFriend(asha.SessionTicket, lower); }), "User not found");
+    }
+    EXPECT_EQ(Refusal([&] { store->RemoveFriend(asha.SessionTicket, kasim.PlayFabId); }), "The player is not your friend");
+    EXPECT_EQ(Refusal([&] { store->RemoveFriend(asha.SessionTicket, "00000000DEADBEEF"); }),
+              "The player is not your friend");
+    for (const std::string& ticket : {std::string(), std::string("not-a-ticket")}) {
+        EXPECT_EQ(Refusal([&] { store->GetFriendsList(ticket); }), "Session ticket not valid");
+        EXPECT_EQ(Refusal([&] { store->AddFriend(ticket, ravi.PlayFabId); }), "Session ticket not valid");
+        EXPECT_EQ(Refusal([&] { store->RemoveFriend(ticket, ravi.PlayFabId); }), "Session ticket not valid");
+    }
+
+    // Asha's removal takes Ravi from her list only.
+    store->RemoveFriend(asha.SessionTicket, ravi.PlayFabId);
+    EXPECT_TRUE(store->GetFriendsList(asha.SessionTicket).empty());
+    EXPECT_EQ(FriendIds(store->GetFriendsList(kasim.SessionTicket)), (std::vector<std::string>{ravi.PlayFabId}));
+    EXPECT_EQ(Refusal([&] { store->RemoveFriend(asha.SessionTicket, ravi.PlayFabId); }), "The player is not your friend");
+}
+
+TEST_P(PlayerStoreTest, AFriendsListIsFullAtItsLimit) {
+    const LoginResult asha = store->LoginWithCustomID("asha", true);
+    const LoginResult ravi = store->LoginWithCustomID("ravi", true);
+    // Filled directly: a thousand accounts would make the test slow for nothing.
+    const std::string player = asha.PlayFabId;
+    {
+        sql::Transaction fill(db->Main());
+        for (std::int64_t i = 0; i < PlayerStore::kMaxFriends; ++i) {
+            db->Main().Execute("INSERT INTO player_friends (player_id, friend_id, added_order) VALUES (?, ?, ?)",
+                               {player, "F" + std::to_string(i), i + 1});
+        }
+        fill.Commit();
+    }
+    EXPECT_EQ(Refusal([&] { store->AddFriend(asha.SessionTicket, ravi.PlayFabId); }), "Your friends list is full");
+    store->RemoveFriend(asha.SessionTicket, "F7");
+    store->AddFriend(asha.SessionTicket, ravi.PlayFabId);
+    EXPECT_EQ(store->GetFriendsList(asha.SessionTicket).back().FriendPlayFabId, ravi.PlayFabId);
+}
+
+// A database from before the friends lists: its accounts get theirs when the store starts.
+TEST_P(PlayerStoreTest, AnOlderDatabaseGetsTheFriendsLists) {
+    ScratchDatabase older(GetParam());
+    older.Main().Execute(
+        "CREATE TABLE player_accounts (player_id VARCHAR(16) COLLATE BINARY NOT NULL PRIMARY KEY, "
+        "custom_id VARCHAR(100) COLLATE BINARY NOT NULL UNIQUE, display_name VARCHAR(100) COLLATE BINARY, "
+        "created BIGINT NOT NULL)");
+    older.Main().Execute("INSERT INTO player_accounts (player_id, custom_id, display_name, created) VALUES "
+                         "('00000000000000AA', 'device-a', 'Old A', 1), ('00000000000000BB', 'device-b', NULL, 1)");
+    PlayerStore upgraded(older.Main());
+    const LoginResult a = upgraded.LoginWithCustomID("device-a", false);
+    const LoginResult b = upgraded.LoginWithCustomID("device-b", false);
+    upgraded.AddFriend(b.SessionTicket, a.PlayFabId);
+    PlayerStore again(older.Main());  // a second start keeps the lists
+    const std::vector<FriendInfo> friends = again.GetFriendsList(b.SessionTicket);
+    ASSERT_EQ(friends.size(), 1u);
+    EXPECT_EQ(friends[0].FriendPlayFabId, "00000000000000AA");
+    EXPECT_EQ(friends[0].TitleDisplayName, "Old A");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PlayerStoreTest, ::testing::Values("sqlite", "mariadb"),

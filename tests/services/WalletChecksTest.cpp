@@ -446,6 +446,85 @@ TEST_P(WalletChecks, TheFacebookLinkRewardIsPaidOncePerPlayerAndPerFacebookUser)
     EXPECT_EQ(Coins("ben"), 1000 + reward);
 }
 
+WalletGate::Change Purchase(const std::string& id, std::int64_t amount, const std::string& pack) {
+    return {id, amount, std::string(wallet_reason::kShopPurchase), pack};
+}
+
+// Ana has 1000 coins: the price of phrase pack 0 and of emoji set 0, exactly.
+TEST_P(WalletChecks, AShopPurchaseIsThePacksExactPriceFromABalanceThatHoldsIt) {
+    std::string why;
+    EXPECT_TRUE(Apply("ana", Purchase(NewId(), -StaticStrings::chatPrices[0], "chat:0"), &why)) << why;
+    EXPECT_EQ(Coins("ana"), 0);
+    EXPECT_FALSE(Apply("ana", Purchase(NewId(), -StaticStrings::emojisPrices[0], "emoji:0"), &why));
+    EXPECT_EQ(why, "fewer coins than the price of that pack");
+    EXPECT_EQ(Coins("ana"), 0);
+
+    // Ben, one coin short of a pack of 5000.
+    store->RegisterNewUser({"ben", "ben", "", "9000000099"}, "", 4000 - 1);  // a second row: 4999 in all
+    ASSERT_EQ(Coins("ben"), 4999);
+    EXPECT_FALSE(Apply("ben", Purchase(NewId(), -5000, "chat:1"), &why));
+    EXPECT_EQ(why, "fewer coins than the price of that pack");
+    EXPECT_EQ(Coins("ben"), 4999);
+}
+
+TEST_P(WalletChecks, AShopPurchaseNamesAPackOfTheShopAndPaysItsPrice) {
+    store->RegisterNewUser({"eve", "eve", "", "9000000088"}, "", 2'000'000);
+    struct Case {
+        const char* pack;
+        std::int64_t amount;
+        const char* why;  // empty: applied
+    };
+    const Case cases[] = {
+        {"chat:0", -1000, ""},
+        {"chat:1", -5000, ""},
+        {"chat:5", -250000, ""},
+        {"emoji:0", -1000, ""},
+        {"emoji:4", -100000, ""},
+        {"chat:2", -9999, "the amount is not minus the price of that pack"},
+        {"chat:3", -50001, "the amount is not minus the price of that pack"},
+        {"chat:2", 10000, "the amount is not minus the price of that pack"},
+        {"emoji:1", -1000, "the amount is not minus the price of that pack"},
+        {"chat:6", -250000, "not a pack of the shop: chat:6"},
+        {"emoji:5", -100000, "not a pack of the shop: emoji:5"},
+        {"chat:02", -10000, "not a pack of the shop: chat:02"},
+        {"chat:-1", -1000, "not a pack of the shop: chat:-1"},
+        {"Chat:2", -10000, "not a pack of the shop: Chat:2"},
+        {"chat: 2", -10000, "not a pack of the shop: chat: 2"},
+        {"emojis:1", -5000, "not a pack of the shop: emojis:1"},
+        {"", -1000, "not a pack of the shop: "},
+    };
+    std::int64_t spent = 0;
+    for (const Case& c : cases) {
+        std::string why;
+        const bool applied = Apply("eve", Purchase(NewId(), c.amount, c.pack), &why);
+        EXPECT_EQ(applied, std::string(c.why).empty()) << c.pack << " " << c.amount;
+        if (applied) {
+            spent -= c.amount;
+        } else {
+            EXPECT_EQ(why, c.why) << c.pack << " " << c.amount;
+        }
+    }
+    EXPECT_EQ(Coins("eve"), 2'000'000 - spent);
+}
+
+TEST_P(WalletChecks, EachPlayerBuysEachPackOnce) {
+    std::string why;
+    const std::string first = NewId();
+    EXPECT_TRUE(Apply("ana", Purchase(first, -1000, "emoji:0"), &why)) << why;
+    EXPECT_FALSE(Apply("ana", Purchase(NewId(), -1000, "emoji:0"), &why));
+    EXPECT_EQ(why, "that pack was bought already") << "said before the empty balance";
+    store->RegisterNewUser({"ana", "ana", "", "9000000077"}, "", 5000);  // coins enough for a second time
+    EXPECT_FALSE(Apply("ana", Purchase(NewId(), -1000, "emoji:0"), &why));
+    EXPECT_EQ(why, "that pack was bought already");
+    EXPECT_TRUE(Apply("ana", Purchase(first, -1000, "emoji:0"), &why)) << "the same change sent again: applied before";
+    EXPECT_EQ(Coins("ana"), 5000);
+    // The same pack for another player, and another pack for Ana.
+    EXPECT_TRUE(Apply("ben", Purchase(NewId(), -1000, "emoji:0"), &why)) << why;
+    EXPECT_TRUE(Apply("ana", Purchase(NewId(), -1000, "chat:0"), &why)) << why;
+    EXPECT_EQ(Coins("ben"), 0);
+    EXPECT_EQ(Coins("ana"), 4000);
+}
+
 TEST(MatchLedgerFee, TheTablesFeeComesFromItsMatchmakingValueOrItsPrivateFee) {
     struct Case {
         RoomProperties properties;
