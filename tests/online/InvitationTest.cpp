@@ -160,10 +160,13 @@ TEST(OnlineInvitation, TheLobbysInviteButtonsOpenTheFriendsList) {
     OnlineClient& owner = s.Player();
     CreatePrivate(s, owner, 50);
     ASSERT_TRUE(owner.Menu().Button("InviteToJoinButtons0").IsVisible());
+    WindowElement& panel = owner.Menu().Window("FriendsPanel");
+    panel.Hide();
     owner.Menu().Button("InviteToJoinButtons0").Click();
     s.table.RunFor(0.5);
-    // The friends operations are not served here: the fetch was made and refused.
-    EXPECT_TRUE(owner.log.Contains("Playfab Error: Friends are not available"));
+    // The services serve the friends list: the fetch was made and the panel opened on it.
+    EXPECT_TRUE(panel.IsVisible());
+    EXPECT_FALSE(owner.log.Contains("Playfab Error: Friends are not available"));
 }
 
 }  // namespace
