@@ -8,6 +8,12 @@
 #include "platform/Screen.h"
 #include "platform/sim/ManualClock.h"
 #include "platform/sim/SilentPlayerBackend.h"
+#include "platform/sql/SqliteConnection.h"
+#include "platform/Random.h"
+#include "protocol/WalletReasons.h"
+#include "services/WalletGate.h"
+#include "services/WalletStore.h"
+#include "tests/menu/SignedInClient.h"
 #include "social/AddChatBubbles.h"
 #include "social/AddEmojiBubbles.h"
 #include "social/ChangeStoreTabsColor.h"
@@ -413,6 +419,61 @@ TEST(UpdateCoinsFrameValueTest, TheFirstPollIsAFifthOfASecondAfterTheStart) {
     EXPECT_FALSE(label.currentValue.has_value());
     clock.Advance(0.1);
     EXPECT_EQ(screen.Text("coins").Text(), "0") << "a first balance of 0 is shown too";
+}
+
+// The services' check of a purchase (as the node runs it for the session's player): each
+// change the shop makes, one per pack, is applied there; none needs a refund.
+class GateShopWallet final : public ShopWallet {
+public:
+    GateShopWallet(wallet::WalletGate& gate, std::string player) : gate_(gate), player_(std::move(player)) {}
+    void SpendOnPack(std::int64_t price, std::int64_t, std::string_view room) override {
+        const auto result = gate_.ApplyChanges(
+            player_, {{MakeUuidV4(ids_), -price, std::string(wallet_reason::kShopPurchase), std::string(room)}});
+        applied += result.applied.size();
+        for (const auto& refused : result.refused) refusals.push_back(refused.why);
+    }
+    std::size_t applied = 0;
+    std::vector<std::string> refusals;
+
+private:
+    wallet::WalletGate& gate_;
+    std::string player_;
+    SystemRandom ids_;
+};
+
+TEST(ShopOnTheServicesTest, EveryPackTheShopSellsIsAPurchaseTheServicesAccept) {
+    testing::TempFolder folder;
+    SystemRandom keys;
+    wallet::WalletStore store([path = (folder.path / "wallet.sqlite").string()] { return sql::OpenSqlite(path); }, keys);
+    store.ApplySchema();
+    std::int64_t total = 0;
+    for (int i = 0; i < ShopPackCount(ShopPack::Chat); ++i) total += ShopPackPrice(ShopPack::Chat, i);
+    for (int i = 0; i < ShopPackCount(ShopPack::Emoji); ++i) total += ShopPackPrice(ShopPack::Emoji, i);
+    store.RegisterNewUser({"ana", "ana", "", "9000000011"}, "", total);
+    const DeploymentSettings settings;
+    wallet::WalletGate gate(store, settings);
+    GateShopWallet wallet(gate, "ana");
+
+    ManualClock clock{0.05};
+    Screen screen{"ShopScene", clock, ElementSet::Lookup::CreateOnFirstUse};
+    PlayerSession session;
+    session.myPlayerData = MyPlayerData(MyPlayerData::UserData{{"Coins", std::to_string(total)}});
+    HeldWritesBackend backend;
+    MemoryLog log;
+    ShopPurchases purchases{ShopPorts{session, backend, nullptr, &wallet, log}};
+    ShopScreen shop(screen, ShopScreenPorts{purchases, session, clock, {}});
+    shop.Start();
+    for (const char* list : {"ShopPhraseRows", "ShopEmojiRows"}) {
+        for (std::size_t r = 0; r < screen.List(list).RowCount(); ++r) {
+            ASSERT_TRUE(screen.List(list).Row(r).Button("BuyButton").Click());
+            backend.Confirm(backend.writes.size() - 1);
+            EXPECT_EQ(screen.List(list).Row(r).Button("BuyButton").Label(), "Owned") << list << " " << r;
+        }
+    }
+    EXPECT_EQ(wallet.refusals, std::vector<std::string>{});
+    EXPECT_EQ(wallet.applied, static_cast<std::size_t>(ShopPackCount(ShopPack::Chat) + ShopPackCount(ShopPack::Emoji)));
+    EXPECT_EQ(store.SumCoins("ana"), 0);
+    EXPECT_EQ(session.myPlayerData.GetCoins(), 0);
 }
 
 }  // namespace
