@@ -17,11 +17,14 @@
 #include "online/TableChoice.h"
 #include "platform/Log.h"
 #include "platform/WorkQueue.h"
+#include "protocol/WalletReasons.h"
 #include "services/WalletStore.h"
 #include "social/BackendFriends.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/PhotonChatListener.h"
 #include "social/PhotonChatListener2.h"
+#include "social/ShopPurchases.h"
+#include "social/ShopScreen.h"
 #include "wallet/AddingMoney.h"
 #include "wallet/BackToMenu.h"
 #include "wallet/ClientWallet.h"
@@ -71,6 +74,19 @@ struct CashoutParts final : ScreenComponents {
     Scheduler::Handle frame = 0;
 };
 
+// The shop's coins go to the wallet database as a purchase naming its pack, which the
+// services check against their own price list.
+class ClientShopWallet final : public ShopWallet {
+public:
+    explicit ClientShopWallet(ClientWallet& wallet) : wallet_(wallet) {}
+    void SpendOnPack(std::int64_t price, std::int64_t balanceAfter, std::string_view room) override {
+        wallet_.ChangeDatabaseCoins(-price, balanceAfter, wallet_reason::kShopPurchase, room);
+    }
+
+private:
+    ClientWallet& wallet_;
+};
+
 }  // namespace
 
 // The menu screen's social components.
@@ -100,12 +116,16 @@ ClientApp::ClientApp(ClientAppPorts ports) : ports_(std::move(ports)), client_(p
     seatData_ = std::make_unique<SeatPlayerDataSource>(ports_.backend, client_.log());
     matchWallet_ = std::make_unique<MatchCoinWallet>(client_.wallet());
     friends_ = std::make_unique<BackendFriends>(ports_.backend);
+    shopWallet_ = std::make_unique<ClientShopWallet>(client_.wallet());
+    shop_ = std::make_unique<ShopPurchases>(
+        ShopPorts{client_.playerSession(), ports_.backend, &client_.playerData(), shopWallet_.get(), client_.log()});
 
     Register(kStartScene, [this](Screen& screen) { return BuildStart(screen); });
     Register(kMenuScene, [this](Screen& screen) { return BuildMenu(screen); });
     Register(kGameScene, [this](Screen& screen) { return BuildGame(screen); });
     Register(kWebViewScene, [this](Screen& screen) { return BuildWebView(screen); });
     Register(kCashoutScene, [this](Screen& screen) { return BuildCashout(screen); });
+    Register(kShopScene, [this](Screen& screen) { return BuildShop(screen); });
 }
 
 ClientApp::~ClientApp() {
@@ -197,7 +217,8 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildMenu(Screen& screen) {
                                    [this] { StartPractice(); }, [this] { Load(kCashoutScene); },
                                    [this] {
                                        if (menuSocial_) menuSocial_->friends->GetPlayfabFriends();
-                                   }});
+                                   },
+                                   [this] { Load(kShopScene); }});
     menu->Start();
     BuildMenuSocial(screen, *menu);
     // Why the last match was left, when the player did not choose it.
@@ -332,6 +353,13 @@ std::unique_ptr<ScreenComponents> ClientApp::BuildCashout(Screen& screen) {
     });
     panel.Show();
     return parts;
+}
+
+std::unique_ptr<ScreenComponents> ClientApp::BuildShop(Screen& screen) {
+    auto shop = std::make_unique<ShopScreen>(
+        screen, ShopScreenPorts{*shop_, client_.playerSession(), client_.scheduler(), [this] { Load(kMenuScene); }});
+    shop->Start();
+    return shop;
 }
 
 }  // namespace tavorin

@@ -14,6 +14,8 @@
 //   "Webvieew"    the web view screen (payment page, policy pages) with its back button
 //   "CashoutScene" the cash-out panel (wallet/PaytmCalculation), from the menu's "Cash out"
 //                 button; its back button and the thank-you dialog's OK return to the menu
+//   "ShopScene"   the phrase and emoji shop (social/ShopScreen), from the menu's "Shop" button;
+//                 its back button returns to the menu
 //
 // The web view's way back to sign-in ("LoginSplash") opens the start screen.
 //
@@ -57,6 +59,8 @@ class HttpClient;
 class PlayerBackend;
 class RoomClient;
 class SeatPlayerDataSource;
+class ShopPurchases;
+class ShopWallet;
 class TemporaryMenu;
 class WorkQueue;
 class WalletService;
@@ -98,6 +102,7 @@ public:
     static constexpr std::string_view kGameScene = screen::kMatch;
     static constexpr std::string_view kWebViewScene = screen::kWebView;
     static constexpr std::string_view kCashoutScene = screen::kCashout;
+    static constexpr std::string_view kShopScene = screen::kShop;
     static constexpr std::string_view kSignInScene = "LoginSplash";
 
     // Registers the screens' components and takes the client online, with this object as
@@ -124,6 +129,7 @@ public:
     AddingMoney& Money() const { return *addingMoney_; }
     PaymentCheck& Payments() const { return *paymentCheck_; }
     WebPageScreen* WebViewScreen() const;
+    ShopPurchases& Shop() const { return *shop_; }
     // The no-connection dialog while it exists (from the first sign-in screen until the
     // signed-in state is left).
     ConnectionLostController* ConnectionLost() const { return connectionLost_.get(); }
@@ -137,6 +143,7 @@ private:
     std::unique_ptr<ScreenComponents> BuildGame(Screen& screen);
     std::unique_ptr<ScreenComponents> BuildWebView(Screen& screen);
     std::unique_ptr<ScreenComponents> BuildCashout(Screen& screen);
+    std::unique_ptr<ScreenComponents> BuildShop(Screen& screen);
     void LeaveMatch();
     Device& device() { return ports_.device != nullptr ? *ports_.device : noDevice_; }
     void ShowNoConnection();
@@ -156,6 +163,9 @@ private:
     std::unique_ptr<TermsAndConditions> policies_;
     std::unique_ptr<SeatPlayerDataSource> seatData_;
     std::unique_ptr<MatchCoinWallet> matchWallet_;
+    // The shop's purchases outlive its screen: a write confirmed later still spends its coins.
+    std::unique_ptr<ShopWallet> shopWallet_;
+    std::unique_ptr<ShopPurchases> shop_;
     std::unique_ptr<ConnectionLostController> connectionLost_;
     std::unique_ptr<BackendFriends> friends_;
     // The menu screen's friends list and invitation dialog: made with the menu screen, gone

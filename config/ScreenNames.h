@@ -10,5 +10,6 @@ inline constexpr const char* kMenu = "MenuScene";
 inline constexpr const char* kMatch = "GameScene";
 inline constexpr const char* kWebView = "Webvieew";
 inline constexpr const char* kCashout = "CashoutScene";
+inline constexpr const char* kShop = "ShopScene";
 
 }  // namespace tavorin::screen

@@ -59,6 +59,9 @@ void TemporaryMenu::Start() {
     screen_.Button("CashoutButton").SetOnClick([this] {
         if (ports_.openCashout) ports_.openCashout();
     });
+    screen_.Button("ShopButton").SetOnClick([this] {
+        if (ports_.openShop) ports_.openShop();
+    });
     screen_.Button("SignOutButton").SetOnClick([this] { ports_.manager.SignOut(); });
     screen_.Button("FriendsButton").SetOnClick([this] { if (ports_.openFriends) ports_.openFriends(); });
     screen_.Button("AddCoinsButton").SetOnClick([this] { screen_.Window("AddCoinsWindow").Show(); });

@@ -13,6 +13,7 @@
 // "PracticeButton", "AddCoinsButton", "RefreshCoinsButton", window "AddCoinsWindow" with
 // buttons "Buy10", "Buy50", "Buy100", "AddCoinsCloseButton"; "failedDialogOkButton" (code
 // dialog), "ShareNotice" text (lobby); "CashoutButton" opens the cash-out screen;
+// "ShopButton" opens the phrase and emoji shop;
 // "SignOutButton" signs out (PlayFabManager::SignOut) and the sign-in choices show.
 // "FriendsButton" opens the friends list (openFriends).
 
@@ -53,6 +54,7 @@ struct TemporaryMenuPorts {
     std::function<void()> startPractice;               // the practice button
     std::function<void()> openCashout;                 // the cash-out button
     std::function<void()> openFriends;                 // the friends button
+    std::function<void()> openShop = {};               // the shop button
 };
 
 class TemporaryMenu final : public ScreenComponents {

@@ -220,7 +220,8 @@ void DeclareMenuPanel(QtScreen& screen, QLayout* place) {
                                       {"PracticeButton", "Practice"},         {"AddCoinsButton", "Add coins"},
                                       {"RefreshCoinsButton", "Refresh coins"}, {"CashoutButton", "Cash out"},
                                       {"SignOutButton", "Sign out"},
-                                      {"FriendsButton", "Friends"}};
+                                      {"FriendsButton", "Friends"},
+                                      {"ShopButton", "Shop"}};
     int i = 0;
     for (const auto& [name, label] : buttons) {
         auto* cell = new QVBoxLayout;

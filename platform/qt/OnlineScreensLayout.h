@@ -12,7 +12,8 @@
 // Menu screen:
 //   the menu     "MenuPanel" window: "nameMy", "coinsText", "menuNotice" texts; buttons
 //                "TwoPlayersButton", "FourPlayersButton", "PrivateTableButton",
-//                "JoinByCodeButton", "PracticeButton", "AddCoinsButton", "RefreshCoinsButton", "CashoutButton";
+//                "JoinByCodeButton", "PracticeButton", "AddCoinsButton", "RefreshCoinsButton", "CashoutButton",
+//                "ShopButton";
 //                "AddCoinsWindow" window: "Buy10", "Buy50", "Buy100", "AddCoinsCloseButton"
 //   tables       "GameConfiguration" window: "TitleText", "bidText", "MinusButton",
 //                "PlusButton", "Toggles0".."Toggles2", "startGameButton", "PraticeButton",

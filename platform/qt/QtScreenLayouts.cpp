@@ -4,6 +4,7 @@
 #include "platform/qt/MatchScreenLayout.h"
 #include "platform/qt/OnlineScreensLayout.h"
 #include "platform/qt/QtScreen.h"
+#include "platform/qt/ShopScreenLayout.h"
 
 #include <QLayout>
 #include <QWidget>
@@ -29,6 +30,7 @@ Outcome QtScreenLayouts::RegisterAll(ScreenRegistry& registry) {
         {kMatchScreen, [](QtScreen& screen) { MatchScreenLayout::Build(screen); }},
         {kWebViewScreen, OnlineScreensLayout::BuildWebView},
         {kCashoutScreen, CashoutScreenLayout::Build},
+        {kShopScreen, ShopScreenLayout::Build},
     };
     for (const auto& [name, build] : layouts) {
         if (Outcome outcome = registry.RegisterLayout(name, Layout(build)); !outcome) return outcome;

@@ -3,6 +3,7 @@
 //   "StartScene", "MenuScene", "Webvieew"  OnlineScreensLayout
 //   "GameScene"                            MatchScreenLayout
 //   "CashoutScene"                         CashoutScreenLayout
+//   "ShopScene"                            ShopScreenLayout
 // A later screen adds its layout here, under its name, and its components where they live.
 
 #include "config/ScreenNames.h"
@@ -22,6 +23,7 @@ public:
     static constexpr const char* kMatchScreen = screen::kMatch;
     static constexpr const char* kWebViewScreen = screen::kWebView;
     static constexpr const char* kCashoutScreen = screen::kCashout;
+    static constexpr const char* kShopScreen = screen::kShop;
 
     // Registers the layout of every screen above; the first refusal is the answer.
     static Outcome RegisterAll(ScreenRegistry& registry);

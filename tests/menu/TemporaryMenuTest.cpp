@@ -29,7 +29,8 @@ protected:
             auto menu = std::make_unique<TemporaryMenu>(
                 screen, TemporaryMenuPorts{session(), table(), manager(), *room, clock, client.settings(), payments, money,
                                            [this](const std::string& text) { clipboard.push_back(text); },
-                                           [this] { ++practiceAsked; }, [this] { ++cashoutAsked; }});
+                                           [this] { ++practiceAsked; }, [this] { ++cashoutAsked; }, {},
+                                           [this] { ++shopAsked; }});
             menu->Start();
             return menu;
         }));
@@ -52,6 +53,7 @@ protected:
     std::vector<std::string> clipboard;
     int practiceAsked = 0;
     int cashoutAsked = 0;
+    int shopAsked = 0;
 };
 
 TEST_F(TemporaryMenuTest, EachTableButtonChoosesItsTableAndThePanelStepsAsideWhileTheTableScreenIsUp) {
@@ -142,6 +144,15 @@ TEST_F(TemporaryMenuTest, TheCashoutButtonAsksForTheCashoutScreenAndNothingElse)
     OpenMenu();
     screen().Button("CashoutButton").Click();
     EXPECT_EQ(cashoutAsked, 1);
+    EXPECT_EQ(practiceAsked, 0);
+    EXPECT_FALSE(menu()->Tables().IsShown());
+}
+
+TEST_F(TemporaryMenuTest, TheShopButtonAsksForTheShopScreenAndNothingElse) {
+    OpenMenu();
+    screen().Button("ShopButton").Click();
+    EXPECT_EQ(shopAsked, 1);
+    EXPECT_EQ(cashoutAsked, 0);
     EXPECT_EQ(practiceAsked, 0);
     EXPECT_FALSE(menu()->Tables().IsShown());
 }

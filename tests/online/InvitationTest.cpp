@@ -169,6 +169,8 @@ TEST(OnlineInvitation, TheLobbysInviteButtonsOpenTheFriendsListWhoseInviteReache
 
     CreatePrivate(s, owner, 50);
     ASSERT_TRUE(owner.Menu().Button("InviteToJoinButtons0").IsVisible());
+    WindowElement& panel = owner.Menu().Window("FriendsPanel");
+    panel.Hide();
     owner.Menu().Button("InviteToJoinButtons0").Click();
     s.table.RunFor(0.5);
     EXPECT_TRUE(owner.Menu().Window("FriendsPanel").IsVisible());

@@ -135,7 +135,7 @@ protected:
 
 TEST_F(ClientAppTest, TheClientsScreensAreTheRegisteredLayoutsAndAnUnknownNameChangesNothing) {
     EXPECT_EQ(screens.Names(),
-              (std::vector<std::string>{"CashoutScene", "GameScene", "MenuScene", "StartScene", "Webvieew"}));
+              (std::vector<std::string>{"CashoutScene", "GameScene", "MenuScene", "ShopScene", "StartScene", "Webvieew"}));
     app->Load(ClientApp::kStartScene);
     ASSERT_TRUE(RunUntil([this] { return On(ClientApp::kStartScene); }));
     Screen* start = app->CurrentScreen();

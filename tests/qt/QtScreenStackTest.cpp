@@ -25,13 +25,14 @@ TEST(QtScreenStack, EachClientScreenOpensOnItsLayoutInTheWindowAndTheLastPageGoe
     ScreenRegistry screens(stack);
     ASSERT_TRUE(QtScreenLayouts::RegisterAll(screens));
     ASSERT_EQ(screens.Names(),
-              (std::vector<std::string>{"CashoutScene", "GameScene", "MenuScene", "StartScene", "Webvieew"}));
+              (std::vector<std::string>{"CashoutScene", "GameScene", "MenuScene", "ShopScene", "StartScene", "Webvieew"}));
     // Each screen's element a component asks for first, by kind, must be in its layout.
     const std::pair<const char*, const char*> probes[] = {{"StartScene", "GuestLoginButton"},
                                                           {"MenuScene", "FourPlayersButton"},
                                                           {"GameScene", "LeaveButton"},
                                                           {"Webvieew", "WebBackButton"},
-                                                          {"CashoutScene", "Cashout_Btn"}};
+                                                          {"CashoutScene", "Cashout_Btn"},
+                                                          {"ShopScene", "ShopBackButton"}};
     QPointer<QWidget> last;
     for (const auto& [name, button] : probes) {
         SCOPED_TRACE(name);
