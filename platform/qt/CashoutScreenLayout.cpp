@@ -17,41 +17,11 @@ namespace tavorin {
 
 namespace {
 
-constexpr Color kLightText{223, 234, 240, 255};
-const char* const kNoticeStyle = "color: #ffd27a; background: transparent; border: none;";
-
-QLabel* Label(QtScreen& screen, const std::string& name, QLayout* place, const char* style = kTextStyle) {
-    auto& element = screen.Declare<TextElement>(name, place);
-    element.SetColor(kLightText);
-    auto* label = static_cast<QLabel*>(screen.WidgetOf(name));
-    label->setStyleSheet(style);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel* Caption(QWidget* parent, const char* text, bool heading = false) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setStyleSheet(QString(kTextStyle) + (heading ? " font-weight: bold; font-size: 18px;" : ""));
-    return label;
-}
-
-void Button(QtScreen& screen, const std::string& name, QLayout* place, const char* label) {
-    screen.Declare<ButtonElement>(name, place).SetLabel(label);
-    screen.WidgetOf(name)->setMinimumHeight(34);
-}
-
-QBoxLayout* Window(QtScreen& screen, const std::string& name, QLayout* place) {
-    screen.Declare<WindowElement>(name, place);
-    auto* layout = static_cast<QBoxLayout*>(StyleAsWindow(screen, name)->layout());
-    layout->setSpacing(8);
-    return layout;
-}
-
-// One "caption: value" row of the panel, the value a text element.
+const char* const kNoticeStyle = "color: #ffd27a; background: transparent; border: none;";// One "caption: value" row of the panel, the value a text element.
 void Row(QtScreen& screen, QFormLayout* form, const char* caption, const std::string& name) {
     auto* cell = new QHBoxLayout;
     form->addRow(Caption(form->parentWidget(), caption), cell);
-    Label(screen, name, cell);
+    DeclareLabel(screen, name, cell);
 }
 
 }  // namespace
@@ -60,7 +30,7 @@ void CashoutScreenLayout::Build(QtScreen& screen) {
     PaintPage(screen);
     QVBoxLayout* page = screen.PageLayout();
 
-    QBoxLayout* panel = Window(screen, "CashoutPanel", page);
+    QBoxLayout* panel = DeclareWindow(screen, "CashoutPanel", page);
     panel->addWidget(Caption(panel->parentWidget(), "Cash out coins to your Paytm wallet", true));
     auto* form = new QFormLayout;
     panel->addLayout(form);
@@ -74,19 +44,19 @@ void CashoutScreenLayout::Build(QtScreen& screen) {
     if (auto* edit = qobject_cast<QLineEdit*>(screen.WidgetOf("Cashout_inptfield"))) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), edit));
     }
-    Label(screen, "Rs_FromCoins_txt", entryCell);
+    DeclareLabel(screen, "Rs_FromCoins_txt", entryCell);
     Row(screen, form, "Coins left:", "Coin_Left");
-    Label(screen, "RF_msg_Txt", panel, kNoticeStyle);
-    Label(screen, "Error_Text", panel, kNoticeStyle);
+    DeclareLabel(screen, "RF_msg_Txt", panel, kNoticeStyle);
+    DeclareLabel(screen, "Error_Text", panel, kNoticeStyle);
     auto* buttons = new QHBoxLayout;
     panel->addLayout(buttons);
-    Button(screen, "Cashout_Btn", buttons, "Cash out");
-    Button(screen, "AppLinkButton", buttons, "Get the app");
-    Button(screen, "CashoutBackButton", buttons, "Back to the menu");
+    DeclareButton(screen, "Cashout_Btn", buttons, "Cash out");
+    DeclareButton(screen, "AppLinkButton", buttons, "Get the app");
+    DeclareButton(screen, "CashoutBackButton", buttons, "Back to the menu");
 
-    QBoxLayout* thanks = Window(screen, "ThankYou_Dialog", page);
-    Label(screen, "ThankYouText", thanks);
-    Button(screen, "ThankYouOkButton", thanks, "OK");
+    QBoxLayout* thanks = DeclareWindow(screen, "ThankYou_Dialog", page);
+    DeclareLabel(screen, "ThankYouText", thanks);
+    DeclareButton(screen, "ThankYouOkButton", thanks, "OK");
     page->addStretch(1);
 }
 

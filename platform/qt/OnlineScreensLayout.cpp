@@ -21,40 +21,11 @@ namespace tavorin {
 
 namespace {
 
-constexpr Color kLightText{223, 234, 240, 255};
 constexpr int kSeatSide = 72;
 constexpr int kCoinsLabelWidth = 90;
 constexpr int kRowSpacing = 8;
 const char* const kNoticeStyle = "color: #ffd27a; background: transparent; border: none;";
-
-
-TextElement& Text(QtScreen& screen, const std::string& name, QLayout* place, const char* text = "",
-                  bool heading = false) {
-    auto& element = screen.Declare<TextElement>(name, place);
-    element.SetText(text);
-    element.SetColor(kLightText);
-    QWidget* label = screen.WidgetOf(name);
-    label->setStyleSheet(QString(kTextStyle) + (heading ? " font-weight: bold; font-size: 18px;" : ""));
-    static_cast<QLabel*>(label)->setWordWrap(true);
-    return element;
-}
-
-ButtonElement& Button(QtScreen& screen, const std::string& name, QLayout* place, const char* label) {
-    auto& button = screen.Declare<ButtonElement>(name, place);
-    button.SetLabel(label);
-    screen.WidgetOf(name)->setMinimumHeight(34);
-    return button;
-}
-
-// A framed window whose layout holds its own elements.
-QBoxLayout* Window(QtScreen& screen, const std::string& name, QLayout* place) {
-    screen.Declare<WindowElement>(name, place);
-    auto* layout = static_cast<QBoxLayout*>(StyleAsWindow(screen, name)->layout());
-    layout->setSpacing(8);
-    return layout;
-}
-
-// A plain button that closes a window through its element, so the components see it closed.
+// A framed window whose layout holds its own elements.// A plain button that closes a window through its element, so the components see it closed.
 void CloseButton(QtScreen& screen, const std::string& window, QLayout* place, const QString& label) {
     auto* button = new QPushButton(label, place->parentWidget());
     place->addWidget(button);
@@ -78,7 +49,7 @@ QLineEdit* Field(QtScreen& screen, const std::string& name, QLayout* place, cons
 
 // An error or notice line: shown only when it has something to say.
 void Notice(QtScreen& screen, const std::string& name, QLayout* place) {
-    auto& line = Text(screen, name, place);
+    auto& line = DeclareText(screen, name, place);
     screen.WidgetOf(name)->setStyleSheet(kNoticeStyle);
     line.SetVisible(false);
 }
@@ -97,13 +68,13 @@ QBoxLayout* Panel(QtScreen& screen, const std::string& name, QLayout* place) {
 
 void ProgressPair(QtScreen& screen, const std::string& submit, const std::string& progress,
                   const std::string& button, const char* label, QLayout* place) {
-    Button(screen, button, Panel(screen, submit, place), label);
-    Text(screen, progress + "Text", Panel(screen, progress, place), "Please wait…");
+    DeclareButton(screen, button, Panel(screen, submit, place), label);
+    DeclareText(screen, progress + "Text", Panel(screen, progress, place), "Please wait…");
     screen.Elements().Find(progress)->SetVisible(false);
 }
 
 void DeclareSignInChoices(QtScreen& screen, QLayout* place) {
-    QBoxLayout* choices = Window(screen, "SignInChoices", place);
+    QBoxLayout* choices = DeclareWindow(screen, "SignInChoices", place);
     Notice(screen, "signInNotice", choices);
     const char* const rows[][3] = {{"GuestLoginButton", "Play as guest", "GuestCoinsText"},
                                    {"IDLoginButton", "Sign in with e-mail", nullptr},
@@ -113,9 +84,9 @@ void DeclareSignInChoices(QtScreen& screen, QLayout* place) {
         auto* row = new QHBoxLayout;
         row->setSpacing(kRowSpacing);
         choices->addLayout(row);
-        Button(screen, name, row, label);
+        DeclareButton(screen, name, row, label);
         if (coins != nullptr) {
-            Text(screen, coins, row);
+            DeclareText(screen, coins, row);
             screen.WidgetOf(coins)->setFixedWidth(kCoinsLabelWidth);
         } else {
             row->addSpacing(kCoinsLabelWidth + kRowSpacing);
@@ -124,14 +95,14 @@ void DeclareSignInChoices(QtScreen& screen, QLayout* place) {
 }
 
 void DeclareSplash(QtScreen& screen, QLayout* place) {
-    QBoxLayout* splash = Window(screen, "LoadingCanvas", place);
-    Text(screen, "loadingText", splash, "Signing in…", true);
+    QBoxLayout* splash = DeclareWindow(screen, "LoadingCanvas", place);
+    DeclareText(screen, "loadingText", splash, "Signing in…", true);
     screen.Elements().Find("LoadingCanvas")->SetVisible(false);
 }
 
 void DeclareLoginDialog(QtScreen& screen, QLayout* place) {
-    QBoxLayout* dialog = Window(screen, "LoginDialog", place);
-    Text(screen, "loginCaption", dialog, "Sign in with your e-mail address", true);
+    QBoxLayout* dialog = DeclareWindow(screen, "LoginDialog", place);
+    DeclareText(screen, "loginCaption", dialog, "Sign in with your e-mail address", true);
     Field(screen, "loginDialogEmail", dialog, "E-mail address");
     if (QLineEdit* password = Field(screen, "loginDialogPassword", dialog, "Password")) {
         password->setEchoMode(QLineEdit::Password);
@@ -139,15 +110,15 @@ void DeclareLoginDialog(QtScreen& screen, QLayout* place) {
     Notice(screen, "loginInvalidEmailorPassword", dialog);
     auto* row = new QHBoxLayout;
     dialog->addLayout(row);
-    Button(screen, "LoginSubmitButton", row, "Sign in");
-    Button(screen, "ForgetPasswordButton", row, "Forgotten password?");
-    Button(screen, "CloseLoginDialogButton", row, "Back");
+    DeclareButton(screen, "LoginSubmitButton", row, "Sign in");
+    DeclareButton(screen, "ForgetPasswordButton", row, "Forgotten password?");
+    DeclareButton(screen, "CloseLoginDialogButton", row, "Back");
     screen.Elements().Find("LoginDialog")->SetVisible(false);
 }
 
 void DeclareRegistration(QtScreen& screen, QLayout* place) {
-    QBoxLayout* number = Window(screen, "RegisterDialog", place);
-    Text(screen, "registerCaption", number, "Register with your mobile number", true);
+    QBoxLayout* number = DeclareWindow(screen, "RegisterDialog", place);
+    DeclareText(screen, "registerCaption", number, "Register with your mobile number", true);
     if (QLineEdit* mobile = Field(screen, "registerMobile", number, "Mobile number (10 digits)")) {
         mobile->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,15}"), mobile));
     }
@@ -155,25 +126,25 @@ void DeclareRegistration(QtScreen& screen, QLayout* place) {
     number->addLayout(numberRow);
     ProgressPair(screen, "MobileSubmitPanel", "MobileProgressPanel", "registerMobileButton", "Send me a code",
                  numberRow);
-    Button(screen, "CloseRegisterDialogButton", numberRow, "Back");
+    DeclareButton(screen, "CloseRegisterDialogButton", numberRow, "Back");
     screen.Elements().Find("RegisterDialog")->SetVisible(false);
 
-    QBoxLayout* code = Window(screen, "verify", place);
-    Text(screen, "verifyCaption", code, "Enter the code sent to your number", true);
+    QBoxLayout* code = DeclareWindow(screen, "verify", place);
+    DeclareText(screen, "verifyCaption", code, "Enter the code sent to your number", true);
     if (QLineEdit* entry = Field(screen, "optEnter", code, "Code")) {
         entry->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,8}"), entry));
     }
     Notice(screen, "otpExpiredText", code);
-    Button(screen, "resendOtpButton", code, "Send a new code");
+    DeclareButton(screen, "resendOtpButton", code, "Send a new code");
     screen.Elements().Find("resendOtpButton")->SetVisible(false);
     auto* codeRow = new QHBoxLayout;
     code->addLayout(codeRow);
     ProgressPair(screen, "OtpSubmitPanel", "OtpProgressPanel", "verifyButton", "Confirm", codeRow);
-    Button(screen, "CloseVerifyButton", codeRow, "Back");
+    DeclareButton(screen, "CloseVerifyButton", codeRow, "Back");
     screen.Elements().Find("verify")->SetVisible(false);
 
-    QBoxLayout* account = Window(screen, "IDloginCanvas", place);
-    Text(screen, "accountCaption", account, "Your e-mail address and nickname", true);
+    QBoxLayout* account = DeclareWindow(screen, "IDloginCanvas", place);
+    DeclareText(screen, "accountCaption", account, "Your e-mail address and nickname", true);
     Field(screen, "loginEmail", account, "E-mail address");
     Field(screen, "loginNickName", account, "Nickname");
     Notice(screen, "registerInvalidInput", account);
@@ -181,38 +152,38 @@ void DeclareRegistration(QtScreen& screen, QLayout* place) {
     account->addLayout(accountRow);
     ProgressPair(screen, "EmailNameSubmitPanel", "EmailNameProgressPanel", "registerAccountButton", "Register",
                  accountRow);
-    Button(screen, "CloseIDloginButton", accountRow, "Back");
+    DeclareButton(screen, "CloseIDloginButton", accountRow, "Back");
     screen.Elements().Find("IDloginCanvas")->SetVisible(false);
 }
 
 void DeclareForgetPassword(QtScreen& screen, QLayout* place) {
-    QBoxLayout* dialog = Window(screen, "ForgetPasswordDialog", place);
-    Text(screen, "resetCaption", dialog, "We send a link to set a new password to your e-mail address.", true);
+    QBoxLayout* dialog = DeclareWindow(screen, "ForgetPasswordDialog", place);
+    DeclareText(screen, "resetCaption", dialog, "We send a link to set a new password to your e-mail address.", true);
     Field(screen, "resetPasswordEmail", dialog, "E-mail address");
     Notice(screen, "resetPasswordInformationText", dialog);
     auto* row = new QHBoxLayout;
     dialog->addLayout(row);
-    Button(screen, "resetPasswordButton", row, "Send the e-mail");
-    Button(screen, "CloseForgetPasswordButton", row, "Back");
+    DeclareButton(screen, "resetPasswordButton", row, "Send the e-mail");
+    DeclareButton(screen, "CloseForgetPasswordButton", row, "Back");
     screen.Elements().Find("ForgetPasswordDialog")->SetVisible(false);
 }
 
 // The no-connection dialog, on every screen that can show it; its only button quits.
 void DeclareNoConnection(QtScreen& screen, QLayout* place) {
-    QBoxLayout* dialog = Window(screen, "ConnectionLostWindow", place);
-    Text(screen, "ConnectionLostText", dialog,
+    QBoxLayout* dialog = DeclareWindow(screen, "ConnectionLostWindow", place);
+    DeclareText(screen, "ConnectionLostText", dialog,
          "There is no connection to the game services. Check the network and start the game again.", true);
-    Button(screen, "ConnectionLostQuitButton", dialog, "Quit");
+    DeclareButton(screen, "ConnectionLostQuitButton", dialog, "Quit");
     screen.Elements().Find("ConnectionLostWindow")->SetVisible(false);
 }
 
 void DeclareMenuPanel(QtScreen& screen, QLayout* place) {
-    QBoxLayout* panel = Window(screen, "MenuPanel", place);
+    QBoxLayout* panel = DeclareWindow(screen, "MenuPanel", place);
     auto* who = new QHBoxLayout;
     panel->addLayout(who);
-    Text(screen, "nameMy", who, "", true);
+    DeclareText(screen, "nameMy", who, "", true);
     who->addStretch(1);
-    Text(screen, "coinsText", who, "", true);
+    DeclareText(screen, "coinsText", who, "", true);
     auto* grid = new QGridLayout;
     panel->addLayout(grid);
     const char* const buttons[][2] = {{"TwoPlayersButton", "Two players"},   {"FourPlayersButton", "Four players"},
@@ -226,25 +197,25 @@ void DeclareMenuPanel(QtScreen& screen, QLayout* place) {
     for (const auto& [name, label] : buttons) {
         auto* cell = new QVBoxLayout;
         grid->addLayout(cell, i / 2, i % 2);
-        Button(screen, name, cell, label);
+        DeclareButton(screen, name, cell, label);
         ++i;
     }
-    Text(screen, "menuNotice", panel);
+    DeclareText(screen, "menuNotice", panel);
 
-    QBoxLayout* coins = Window(screen, "AddCoinsWindow", panel);
-    Text(screen, "AddCoinsTitle", coins, "Buy coins on the payment page (18 % tax added):");
+    QBoxLayout* coins = DeclareWindow(screen, "AddCoinsWindow", panel);
+    DeclareText(screen, "AddCoinsTitle", coins, "Buy coins on the payment page (18 % tax added):");
     auto* row = new QHBoxLayout;
     coins->addLayout(row);
-    Button(screen, "Buy10", row, "10 coins");
-    Button(screen, "Buy50", row, "50 coins");
-    Button(screen, "Buy100", row, "100 coins");
-    Button(screen, "AddCoinsCloseButton", coins, "Close");
+    DeclareButton(screen, "Buy10", row, "10 coins");
+    DeclareButton(screen, "Buy50", row, "50 coins");
+    DeclareButton(screen, "Buy100", row, "100 coins");
+    DeclareButton(screen, "AddCoinsCloseButton", coins, "Close");
 }
 
 void DeclareTables(QtScreen& screen, QLayout* place) {
-    QBoxLayout* tables = Window(screen, "GameConfiguration", place);
-    Text(screen, "TitleText", tables, "", true);
-    Text(screen, "ModeCaption", tables, "Rule set:");
+    QBoxLayout* tables = DeclareWindow(screen, "GameConfiguration", place);
+    DeclareText(screen, "TitleText", tables, "", true);
+    DeclareText(screen, "ModeCaption", tables, "Rule set:");
     auto* modes = new QHBoxLayout;
     tables->addLayout(modes);
     const char* const modeNames[] = {"Classic", "Quick", "Master"};
@@ -254,42 +225,42 @@ void DeclareTables(QtScreen& screen, QLayout* place) {
         static_cast<QWidget*>(screen.WidgetOf(name))->setStyleSheet(kTextStyle);
         screen.WidgetOf(name)->setProperty("text", modeNames[m]);
     }
-    Text(screen, "FeeCaption", tables, "Entry fee:");
+    DeclareText(screen, "FeeCaption", tables, "Entry fee:");
     auto* fee = new QHBoxLayout;
     tables->addLayout(fee);
-    Button(screen, "MinusButton", fee, "−");
-    Text(screen, "bidText", fee, "", true);
-    Button(screen, "PlusButton", fee, "+");
+    DeclareButton(screen, "MinusButton", fee, "−");
+    DeclareText(screen, "bidText", fee, "", true);
+    DeclareButton(screen, "PlusButton", fee, "+");
     auto* actions = new QHBoxLayout;
     tables->addLayout(actions);
-    Button(screen, "startGameButton", actions, "Start");
-    Button(screen, "PraticeButton", actions, "Practice table");
-    Button(screen, "privateRoomJoin", actions, "Join with a code");
+    DeclareButton(screen, "startGameButton", actions, "Start");
+    DeclareButton(screen, "PraticeButton", actions, "Practice table");
+    DeclareButton(screen, "privateRoomJoin", actions, "Join with a code");
     CloseButton(screen, "GameConfiguration", tables, "Back to the menu");
 
-    QBoxLayout* dialog = Window(screen, "dialog", tables);
-    Text(screen, "dialogText", dialog, "You do not have enough coins for this table.");
+    QBoxLayout* dialog = DeclareWindow(screen, "dialog", tables);
+    DeclareText(screen, "dialogText", dialog, "You do not have enough coins for this table.");
     CloseButton(screen, "dialog", dialog, "OK");
 }
 
 void DeclareCodeDialog(QtScreen& screen, QLayout* place) {
-    QBoxLayout* dialog = Window(screen, "EnterPrivateCodeDialog", place);
-    Text(screen, "codeCaption", dialog, "The private table's code:", true);
+    QBoxLayout* dialog = DeclareWindow(screen, "EnterPrivateCodeDialog", place);
+    DeclareText(screen, "codeCaption", dialog, "The private table's code:", true);
     screen.Declare<TextEntryElement>("privateCodeInput", dialog);
-    Text(screen, "confirmationText", dialog);
+    DeclareText(screen, "confirmationText", dialog);
     auto* row = new QHBoxLayout;
     dialog->addLayout(row);
-    Button(screen, "privateCodeJoinButton", row, "Join");
+    DeclareButton(screen, "privateCodeJoinButton", row, "Join");
     CloseButton(screen, "EnterPrivateCodeDialog", row, "Cancel");
 
-    QBoxLayout* failed = Window(screen, "failedDialog", place);
-    Text(screen, "failedText", failed, "No open table has this code.");
-    Button(screen, "failedDialogOkButton", failed, "OK");
+    QBoxLayout* failed = DeclareWindow(screen, "failedDialog", place);
+    DeclareText(screen, "failedText", failed, "No open table has this code.");
+    DeclareButton(screen, "failedDialogOkButton", failed, "OK");
 }
 
 void DeclareLobby(QtScreen& screen, QLayout* place) {
-    QBoxLayout* lobby = Window(screen, "matchPlayersCanvas", place);
-    Text(screen, "lobbyTitle", lobby, "Finding players", true);
+    QBoxLayout* lobby = DeclareWindow(screen, "matchPlayersCanvas", place);
+    DeclareText(screen, "lobbyTitle", lobby, "Finding players", true);
     auto* seats = new QHBoxLayout;
     lobby->addLayout(seats);
     seats->setSpacing(24);
@@ -297,7 +268,7 @@ void DeclareLobby(QtScreen& screen, QLayout* place) {
     auto* mine = new QVBoxLayout;
     seats->addLayout(mine);
     Picture(screen, "avatarMy", mine, "avatar/0", kSeatSide);
-    Text(screen, "youCaption", mine, "You");
+    DeclareText(screen, "youCaption", mine, "You");
     for (int i = 0; i < 3; ++i) {
         const std::string slot = std::to_string(i);
         auto* seat = new QVBoxLayout;
@@ -307,30 +278,30 @@ void DeclareLobby(QtScreen& screen, QLayout* place) {
         auto* inner = new QVBoxLayout(screen.WidgetOf("OppoAvatar" + slot));
         inner->setContentsMargins(6, 6, 6, 6);
         Picture(screen, "OppoAvatarImage" + slot, inner, "avatar/1", kSeatSide - 12);
-        Button(screen, "InviteToJoinButtons" + slot, seat, "Invite");
+        DeclareButton(screen, "InviteToJoinButtons" + slot, seat, "Invite");
     }
     seats->addStretch(1);
-    QBoxLayout* code = Window(screen, "RoomIDObject", lobby);
+    QBoxLayout* code = DeclareWindow(screen, "RoomIDObject", lobby);
     auto* codeRow = new QHBoxLayout;
     code->addLayout(codeRow);
-    Text(screen, "codeLabel", codeRow, "Code:");
-    Text(screen, "RoomIDText", codeRow, "", true);
-    Button(screen, "ShareCodeButton", codeRow, "Share");
-    Text(screen, "ShareNotice", code);
+    DeclareText(screen, "codeLabel", codeRow, "Code:");
+    DeclareText(screen, "RoomIDText", codeRow, "", true);
+    DeclareButton(screen, "ShareCodeButton", codeRow, "Share");
+    DeclareText(screen, "ShareNotice", code);
     auto* buttons = new QHBoxLayout;
     lobby->addLayout(buttons);
-    Button(screen, "startButtonPrivate", buttons, "Start");
-    Button(screen, "cancelGameButton", buttons, "Cancel");
-    Button(screen, "CancelButton", buttons, "Leave the table");
-    Button(screen, "BackButton", buttons, "Back");
+    DeclareButton(screen, "startButtonPrivate", buttons, "Start");
+    DeclareButton(screen, "cancelGameButton", buttons, "Cancel");
+    DeclareButton(screen, "CancelButton", buttons, "Leave the table");
+    DeclareButton(screen, "BackButton", buttons, "Back");
 
-    QBoxLayout* failed = Window(screen, "FailedToJoinRoomWindow", lobby);
-    Text(screen, "FailedToJoinRoomText", failed);
-    Button(screen, "FailedToJoinRoomOkButton", failed, "OK");
-    QBoxLayout* wait = Window(screen, "longTimeMessage", lobby);
-    Text(screen, "longTimeText", wait, "Finding players takes longer than usual…");
-    QBoxLayout* cant = Window(screen, "cantPlayNowOppo", lobby);
-    Text(screen, "cantPlayText", cant, "The other player cannot play now.");
+    QBoxLayout* failed = DeclareWindow(screen, "FailedToJoinRoomWindow", lobby);
+    DeclareText(screen, "FailedToJoinRoomText", failed);
+    DeclareButton(screen, "FailedToJoinRoomOkButton", failed, "OK");
+    QBoxLayout* wait = DeclareWindow(screen, "longTimeMessage", lobby);
+    DeclareText(screen, "longTimeText", wait, "Finding players takes longer than usual…");
+    QBoxLayout* cant = DeclareWindow(screen, "cantPlayNowOppo", lobby);
+    DeclareText(screen, "cantPlayText", cant, "The other player cannot play now.");
     CloseButton(screen, "cantPlayNowOppo", cant, "OK");
     screen.Declare<SoundElement>("playerJoin", nullptr);
     screen.Declare<SoundElement>("playerLeft", nullptr);
@@ -342,9 +313,9 @@ void OnlineScreensLayout::BuildStart(QtScreen& screen) {
     PaintPage(screen);
     QVBoxLayout* page = screen.PageLayout();
     page->addStretch(1);
-    QBoxLayout* box = Window(screen, "StartPanel", page);
-    Text(screen, "startTitle", box, "", true);
-    Text(screen, "startStatus", box);
+    QBoxLayout* box = DeclareWindow(screen, "StartPanel", page);
+    DeclareText(screen, "startTitle", box, "", true);
+    DeclareText(screen, "startStatus", box);
     DeclareSignInChoices(screen, box);
     DeclareSplash(screen, box);
     DeclareLoginDialog(screen, box);
@@ -352,8 +323,8 @@ void OnlineScreensLayout::BuildStart(QtScreen& screen) {
     DeclareForgetPassword(screen, box);
     auto* links = new QHBoxLayout;
     box->addLayout(links);
-    Button(screen, "PrivacyButton", links, "Privacy policy");
-    Button(screen, "TermsButton", links, "Terms and conditions");
+    DeclareButton(screen, "PrivacyButton", links, "Privacy policy");
+    DeclareButton(screen, "TermsButton", links, "Terms and conditions");
     DeclareNoConnection(screen, page);
     page->addStretch(2);
 }
@@ -379,11 +350,11 @@ void OnlineScreensLayout::BuildWebView(QtScreen& screen) {
     page->addWidget(header);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(8, 0, 8, 0);
-    Button(screen, "WebBackButton", row, "Back");
+    DeclareButton(screen, "WebBackButton", row, "Back");
     auto* texts = new QVBoxLayout;
     row->addLayout(texts, 1);
-    Text(screen, "WebHeaderText", texts, "", true);
-    Text(screen, "StatusText", texts);
+    DeclareText(screen, "WebHeaderText", texts, "", true);
+    DeclareText(screen, "StatusText", texts);
     screen.Declare<AnimationElement>("StatusTextAnimation", nullptr);
     page->addStretch(1);
 }

@@ -19,40 +19,10 @@ namespace tavorin {
 
 namespace {
 
-constexpr Color kLightText{223, 234, 240, 255};
 const char* const kNoticeStyle = "color: #ffd27a; background: transparent; border: none;";
 const char* const kBubbleStyle =
     "color: #163a4a; background: #dfeaf0; border: none; border-radius: 8px; padding: 3px 6px;";
-const char* const kPriceStyle = "color: #ffd27a; background: transparent; border: none; font-weight: bold;";
-
-QLabel* Label(QtScreen& screen, const std::string& name, QLayout* place, const char* style = kTextStyle) {
-    auto& element = screen.Declare<TextElement>(name, place);
-    element.SetColor(kLightText);
-    auto* label = static_cast<QLabel*>(screen.WidgetOf(name));
-    label->setStyleSheet(style);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel* Caption(QWidget* parent, const char* text, bool heading = false) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setStyleSheet(QString(kTextStyle) + (heading ? " font-weight: bold; font-size: 18px;" : ""));
-    return label;
-}
-
-void Button(QtScreen& screen, const std::string& name, QLayout* place, const char* label) {
-    screen.Declare<ButtonElement>(name, place).SetLabel(label);
-    screen.WidgetOf(name)->setMinimumHeight(34);
-}
-
-QBoxLayout* Window(QtScreen& screen, const std::string& name, QLayout* place) {
-    screen.Declare<WindowElement>(name, place);
-    auto* layout = static_cast<QBoxLayout*>(StyleAsWindow(screen, name)->layout());
-    layout->setSpacing(8);
-    return layout;
-}
-
-// A tab: a button with its caption, a text element, inside it. The caption element carries
+const char* const kPriceStyle = "color: #ffd27a; background: transparent; border: none; font-weight: bold;";// A tab: a button with its caption, a text element, inside it. The caption element carries
 // the tab's colour (the store paints the tabs through it); it is drawn as the tab's
 // background, under light caption text, so both tab colours read well.
 void Tab(QtScreen& screen, const std::string& name, QLayout* place, const char* caption, Color color) {
@@ -95,7 +65,7 @@ void Tab(QtScreen& screen, const std::string& name, QLayout* place, const char* 
 // A panel holding one scrolling list of shop rows.
 void RowsPanel(QtScreen& screen, const std::string& panel, const std::string& list, QLayout* place, const char* title,
                std::vector<ListElement::TemplateEntry> row) {
-    QBoxLayout* layout = Window(screen, panel, place);
+    QBoxLayout* layout = DeclareWindow(screen, panel, place);
     QWidget* frame = screen.WidgetOf(panel);
     layout->addWidget(Caption(frame, title, true));
     auto* scroll = new QScrollArea(frame);
@@ -156,10 +126,10 @@ void ShopScreenLayout::Build(QtScreen& screen) {
 
     auto* header = new QHBoxLayout;
     page->addLayout(header);
-    Button(screen, "ShopBackButton", header, "Back to the menu");
+    DeclareButton(screen, "ShopBackButton", header, "Back to the menu");
     header->addWidget(Caption(screen.Page(), "Shop: phrases and emoji for the match chat", true), 1);
     header->addWidget(Caption(screen.Page(), "Coins:"));
-    Label(screen, "ShopCoinsText", header, "color: #ffd27a; background: transparent; border: none; font-weight: bold;");
+    DeclareLabel(screen, "ShopCoinsText", header, "color: #ffd27a; background: transparent; border: none; font-weight: bold;");
 
     auto* tabs = new QHBoxLayout;
     page->addLayout(tabs);
@@ -168,13 +138,13 @@ void ShopScreenLayout::Build(QtScreen& screen) {
     Tab(screen, "ShopEmojiTab", tabs, "Emoji", selected);
     tabs->addStretch(1);
 
-    Label(screen, "ShopNotice", page, kNoticeStyle);
+    DeclareLabel(screen, "ShopNotice", page, kNoticeStyle);
     RowsPanel(screen, "ShopPhrasesPanel", "ShopPhraseRows", page, "Phrase packs", PhraseRow());
     RowsPanel(screen, "ShopEmojiPanel", "ShopEmojiRows", page, "Emoji sets", EmojiRow());
 
-    QBoxLayout* dialog = Window(screen, "NotEnoughCoinsDialog", page);
-    Label(screen, "NotEnoughCoinsText", dialog);
-    Button(screen, "NotEnoughCoinsOkButton", dialog, "OK");
+    QBoxLayout* dialog = DeclareWindow(screen, "NotEnoughCoinsDialog", page);
+    DeclareLabel(screen, "NotEnoughCoinsText", dialog);
+    DeclareButton(screen, "NotEnoughCoinsOkButton", dialog, "OK");
     page->addStretch(0);
 }
 

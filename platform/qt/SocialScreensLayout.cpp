@@ -15,26 +15,7 @@
 namespace tavorin {
 namespace {
 
-constexpr Color kLightText{223, 234, 240, 255};
-
-TextElement& Text(QtScreen& screen, const std::string& name, QLayout* place, const char* text = "") {
-    auto& element = screen.Declare<TextElement>(name, place);
-    element.SetText(text);
-    element.SetColor(kLightText);
-    QWidget* label = screen.WidgetOf(name);
-    label->setStyleSheet(kTextStyle);
-    static_cast<QLabel*>(label)->setWordWrap(true);
-    return element;
-}
-
-ButtonElement& Button(QtScreen& screen, const std::string& name, QLayout* place, const char* label) {
-    auto& button = screen.Declare<ButtonElement>(name, place);
-    button.SetLabel(label);
-    screen.WidgetOf(name)->setMinimumHeight(34);
-    return button;
-}
-
-QBoxLayout* Window(QtScreen& screen, const std::string& name, QLayout* place) {
+constexpr Color kLightText{223, 234, 240, 255};QBoxLayout* Window(QtScreen& screen, const std::string& name, QLayout* place) {
     screen.Declare<WindowElement>(name, place);
     auto* layout = static_cast<QBoxLayout*>(StyleAsWindow(screen, name)->layout());
     layout->setSpacing(8);
@@ -83,44 +64,44 @@ void DeclareFriendsList(QtScreen& screen, QBoxLayout* panel) {
 }  // namespace
 
 void SocialScreensLayout::DeclareMenuSocial(QtScreen& screen, QBoxLayout* place) {
-    QBoxLayout* panel = Window(screen, "FriendsPanel", place);
-    Text(screen, "FriendsTitle", panel, "Friends");
+    QBoxLayout* panel = DeclareWindow(screen, "FriendsPanel", place);
+    DeclareText(screen, "FriendsTitle", panel, "Friends");
     screen.Declare<TextEntryElement>("FriendsFilterInput", panel);
     if (auto* filter = qobject_cast<QLineEdit*>(screen.WidgetOf("FriendsFilterInput"))) {
         filter->setPlaceholderText("Filter by name");
     }
     DeclareFriendsList(screen, panel);
-    Button(screen, "FriendsCloseButton", panel, "Close");
+    DeclareButton(screen, "FriendsCloseButton", panel, "Close");
 
-    QBoxLayout* confirm = Window(screen, "RemoveFriendDialog", place);
-    Text(screen, "RemoveFriendDialogText", confirm);
+    QBoxLayout* confirm = DeclareWindow(screen, "RemoveFriendDialog", place);
+    DeclareText(screen, "RemoveFriendDialogText", confirm);
     auto* confirmRow = new QHBoxLayout;
     confirm->addLayout(confirmRow);
-    Button(screen, "RemoveFriendConfirmButton", confirmRow, "Remove");
-    Button(screen, "RemoveFriendCancelButton", confirmRow, "Keep");
+    DeclareButton(screen, "RemoveFriendConfirmButton", confirmRow, "Remove");
+    DeclareButton(screen, "RemoveFriendCancelButton", confirmRow, "Keep");
 
-    QBoxLayout* invitation = Window(screen, "InvitationDialog", place);
-    Text(screen, "InvitationText", invitation);
+    QBoxLayout* invitation = DeclareWindow(screen, "InvitationDialog", place);
+    DeclareText(screen, "InvitationText", invitation);
     auto* feeRow = new QHBoxLayout;
     invitation->addLayout(feeRow);
     auto* feeCaption = new QLabel("Entry fee:", invitation->parentWidget());
     feeCaption->setStyleSheet(kTextStyle);
     feeRow->addWidget(feeCaption);
-    Text(screen, "InvitationFeeText", feeRow);
+    DeclareText(screen, "InvitationFeeText", feeRow);
     feeRow->addStretch(1);
     auto* answers = new QHBoxLayout;
     invitation->addLayout(answers);
-    Button(screen, "InvitationAcceptButton", answers, "Accept");
-    Button(screen, "InvitationRejectButton", answers, "Reject");
-    Button(screen, "InvitationOkButton", answers, "OK");
+    DeclareButton(screen, "InvitationAcceptButton", answers, "Accept");
+    DeclareButton(screen, "InvitationRejectButton", answers, "Reject");
+    DeclareButton(screen, "InvitationOkButton", answers, "OK");
     screen.Declare<AnimationElement>("InvitationDialogAnimation", nullptr);
 
-    QBoxLayout* leave = Window(screen, "InvitationLeaveMatchDialog", place);
-    Text(screen, "InvitationLeaveMatchText", leave);
+    QBoxLayout* leave = DeclareWindow(screen, "InvitationLeaveMatchDialog", place);
+    DeclareText(screen, "InvitationLeaveMatchText", leave);
     auto* leaveRow = new QHBoxLayout;
     leave->addLayout(leaveRow);
-    Button(screen, "InvitationLeaveMatchConfirmButton", leaveRow, "Leave the match");
-    Button(screen, "InvitationLeaveMatchCancelButton", leaveRow, "Stay");
+    DeclareButton(screen, "InvitationLeaveMatchConfirmButton", leaveRow, "Leave the match");
+    DeclareButton(screen, "InvitationLeaveMatchCancelButton", leaveRow, "Stay");
 
     for (const char* window : {"FriendsPanel", "RemoveFriendDialog", "InvitationDialog", "InvitationLeaveMatchDialog"}) {
         screen.Elements().Window(window).Hide();
@@ -128,13 +109,13 @@ void SocialScreensLayout::DeclareMenuSocial(QtScreen& screen, QBoxLayout* place)
 }
 
 void SocialScreensLayout::DeclareMatchSocial(QtScreen& screen, QBoxLayout* place) {
-    QBoxLayout* dialog = Window(screen, "FriendRequestDialog", place);
-    Text(screen, "FriendRequestText", dialog);
+    QBoxLayout* dialog = DeclareWindow(screen, "FriendRequestDialog", place);
+    DeclareText(screen, "FriendRequestText", dialog);
     auto* answers = new QHBoxLayout;
     dialog->addLayout(answers);
-    Button(screen, "FriendRequestAcceptButton", answers, "Accept");
-    Button(screen, "FriendRequestRejectButton", answers, "Reject");
-    Button(screen, "FriendRequestOkButton", answers, "OK");
+    DeclareButton(screen, "FriendRequestAcceptButton", answers, "Accept");
+    DeclareButton(screen, "FriendRequestRejectButton", answers, "Reject");
+    DeclareButton(screen, "FriendRequestOkButton", answers, "OK");
     screen.Declare<AnimationElement>("FriendRequestAnimation", nullptr);
     screen.Elements().Window("FriendRequestDialog").Hide();
 }

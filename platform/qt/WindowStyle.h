@@ -5,8 +5,10 @@
 
 #include "platform/qt/QtScreen.h"
 
+#include <QBoxLayout>
 #include <QColor>
 #include <QFrame>
+#include <QLabel>
 #include <QLayout>
 #include <QPalette>
 #include <QString>
@@ -40,6 +42,56 @@ inline QFrame* StyleAsWindow(QtScreen& screen, const std::string& name) {
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { %2 }").arg(QString::fromStdString(name), kWindowStyle));
     frame->layout()->setContentsMargins(14, 12, 14, 12);
     return frame;
+}
+
+// The light colour of text elements, as kTextStyle writes it.
+inline constexpr Color kLightText{223, 234, 240, 255};
+
+// A window element `name` in `place`, in the shared look; returns the layout that holds its
+// elements.
+inline QBoxLayout* DeclareWindow(QtScreen& screen, const std::string& name, QLayout* place) {
+    screen.Declare<WindowElement>(name, place);
+    auto* layout = static_cast<QBoxLayout*>(StyleAsWindow(screen, name)->layout());
+    layout->setSpacing(8);
+    return layout;
+}
+
+// A button element with its label, at the height every screen's buttons share.
+inline ButtonElement& DeclareButton(QtScreen& screen, const std::string& name, QLayout* place, const char* label) {
+    auto& button = screen.Declare<ButtonElement>(name, place);
+    button.SetLabel(label);
+    screen.WidgetOf(name)->setMinimumHeight(34);
+    return button;
+}
+
+// A text element in light, wrapping text with `style`; returns its label.
+inline QLabel* DeclareLabel(QtScreen& screen, const std::string& name, QLayout* place,
+                            const QString& style = kTextStyle) {
+    auto& element = screen.Declare<TextElement>(name, place);
+    element.SetColor(kLightText);
+    auto* label = static_cast<QLabel*>(screen.WidgetOf(name));
+    label->setStyleSheet(style);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The style of a heading: the light text, bold and larger.
+inline QString HeadingStyle() { return QString(kTextStyle) + " font-weight: bold; font-size: 18px;"; }
+
+// A text element showing `text`, as a heading when `heading`.
+inline TextElement& DeclareText(QtScreen& screen, const std::string& name, QLayout* place, const char* text = "",
+                                bool heading = false) {
+    DeclareLabel(screen, name, place, heading ? HeadingStyle() : QString(kTextStyle));
+    auto& element = static_cast<TextElement&>(*screen.Elements().Find(name));
+    element.SetText(text);
+    return element;
+}
+
+// A plain caption that is no element of the screen.
+inline QLabel* Caption(QWidget* parent, const char* text, bool heading = false) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setStyleSheet(heading ? HeadingStyle() : QString(kTextStyle));
+    return label;
 }
 
 }  // namespace tavorin
