@@ -51,6 +51,10 @@
 
 namespace tavorin::server {
 
+namespace redis {
+class Connection;
+}
+
 struct RedisLobbySettings {
     std::string host = "127.0.0.1";
     int port = 6379;
@@ -131,7 +135,7 @@ private:
     bool Stopping() const;
 
     // --- the command thread ---
-    class Connection;
+    using Connection = redis::Connection;
     void RunCommands();
     // One round of work on a live connection; false when the connection failed.
     bool Serve(Connection& redis);

@@ -1,5 +1,7 @@
 #include "services/server/RedisPresence.h"
 
+#include "services/server/RedisConnection.h"
+
 #include "platform/ChatClient.h"
 #include "platform/TextEscape.h"
 
@@ -84,69 +86,11 @@ std::string Millis(double seconds) {
     return std::to_string(std::max<long long>(1, static_cast<long long>(seconds * 1000)));
 }
 
-timeval TimeOf(double seconds) {
-    timeval tv{};
-    tv.tv_sec = static_cast<long>(seconds);
-    tv.tv_usec = static_cast<long>((seconds - static_cast<double>(tv.tv_sec)) * 1e6);
-    return tv;
-}
-
-struct ReplyFree {
-    void operator()(redisReply* reply) const { freeReplyObject(reply); }
-};
-using Reply = std::unique_ptr<redisReply, ReplyFree>;
-
-std::string TextOf(const redisReply* reply) {
-    return reply && reply->str ? std::string(reply->str, reply->len) : std::string();
-}
+using redis::Reply;
+using redis::TextOf;
+using redis::TimeOf;
 
 }  // namespace
-
-class RedisPresence::Connection {
-public:
-    ~Connection() {
-        if (context_) redisFree(context_);
-    }
-    bool Open(const RedisLobbySettings& settings, std::string& why) {
-        context_ = redisConnectWithTimeout(settings.host.c_str(), settings.port, TimeOf(settings.commandTimeout));
-        if (!context_ || context_->err) {
-            why = context_ ? context_->errstr : "out of memory";
-            return false;
-        }
-        redisSetTimeout(context_, TimeOf(settings.commandTimeout));
-        if (!settings.password.empty()) {
-            Reply reply = Command({"AUTH", settings.password});
-            if (!reply || reply->type == REDIS_REPLY_ERROR) {
-                why = reply ? "the server refused the password" : context_->errstr;  // never the password
-                return false;
-            }
-        }
-        return true;
-    }
-    Reply Command(std::initializer_list<std::string_view> args) {
-        Append(args);
-        return Next();
-    }
-    void Append(std::initializer_list<std::string_view> args) {
-        std::vector<const char*> argv;
-        std::vector<std::size_t> lengths;
-        for (std::string_view arg : args) {
-            argv.push_back(arg.data());
-            lengths.push_back(arg.size());
-        }
-        redisAppendCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data());
-    }
-    Reply Next() {
-        void* reply = nullptr;
-        if (redisGetReply(context_, &reply) != REDIS_OK) return nullptr;
-        return Reply(static_cast<redisReply*>(reply));
-    }
-    redisContext* context() { return context_; }
-    std::string Error() const { return context_ ? context_->errstr : "no connection"; }
-
-private:
-    redisContext* context_ = nullptr;
-};
 
 RedisPresence::RedisPresence(RedisLobbySettings settings, Log& log) : settings_(std::move(settings)), log_(log) {
     commands_ = std::thread([this] { RunCommands(); });

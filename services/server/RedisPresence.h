@@ -36,6 +36,10 @@
 
 namespace tavorin::server {
 
+namespace redis {
+class Connection;
+}
+
 class RedisPresence final : public PresenceDirectory {
 public:
     using WakeUp = std::function<void()>;
@@ -78,7 +82,7 @@ private:
         std::string target;
         std::string message;
     };
-    class Connection;
+    using Connection = redis::Connection;
 
     void Post(Inbound item);
     void PostLog(std::string line);
