@@ -82,18 +82,12 @@ Outcome ChatSessions::Connect(PresenceHub& hub, ServiceSession& connection, cons
 void AddChatOperations(OperationTable& table, PresenceHub& hub, PlayerStore& players, ChatSessions& sessions) {
     table.Add(TypedOperation<calls::ChatConnect>([&hub, &players, &sessions](std::shared_ptr<Call> call,
                                                                              calls::ChatConnect arguments) {
-        auto valid = std::make_shared<bool>(false);
         auto shared = std::make_shared<calls::ChatConnect>(std::move(arguments));
-        call->OffThread([&players, valid, shared] { *valid = players.CheckToken(shared->userId, shared->token); },
-                        [&hub, &sessions, call, valid, shared](std::exception_ptr failure) {
-                            if (failure) {
-                                call->Fail(wire_error::kUnavailable, "The player store is unavailable");
-                                return;
-                            }
-                            ServiceSession* connection = call->Session();
-                            if (!connection) return;  // gone while the token was checked
-                            Answer(call, sessions.Connect(hub, *connection, *shared, *valid));
-                        });
+        AfterTokenCheck(
+            call, [&players, shared] { return players.CheckToken(shared->userId, shared->token); },
+            [&hub, &sessions, call, shared](ServiceSession& connection, bool valid) {
+                Answer(call, sessions.Connect(hub, connection, *shared, valid));
+            });
     }));
 
     // The other requests act on the connection's hub session; before the first chat.connect

@@ -91,18 +91,12 @@ void AddRoomOperations(OperationTable& table, NodeContext& context, RoomSessions
 
     table.Add(TypedOperation<calls::RoomConnect>([&hub, &players, &sessions](std::shared_ptr<Call> call,
                                                                              calls::RoomConnect arguments) {
-        auto valid = std::make_shared<bool>(false);
         auto shared = std::make_shared<calls::RoomConnect>(std::move(arguments));
-        call->OffThread([&players, valid, shared] { *valid = players.CheckToken(shared->username, shared->token); },
-                        [&hub, &sessions, call, valid, shared](std::exception_ptr failure) {
-                            if (failure) {
-                                call->Fail(wire_error::kUnavailable, "The player store is unavailable");
-                                return;
-                            }
-                            ServiceSession* connection = call->Session();
-                            if (!connection) return;  // gone while the token was checked
-                            Answer(call, sessions.Connect(hub, *connection, *shared, *valid));
-                        });
+        AfterTokenCheck(
+            call, [&players, shared] { return players.CheckToken(shared->username, shared->token); },
+            [&hub, &sessions, call, shared](ServiceSession& connection, bool valid) {
+                Answer(call, sessions.Connect(hub, connection, *shared, valid));
+            });
     }));
 
     // The other requests act on the connection's hub session; before the first room.connect

@@ -118,6 +118,25 @@ void AnswerOffThread(const std::shared_ptr<Call>& call, Work work, std::string_v
                     });
 }
 
+// Checks on the store worker that `token` was issued for `playerId` (`checkToken`, the player
+// store's check), then, on the I/O thread, runs `then(connection, valid)` for the call's
+// connection: what the room and the chat services connect with. A store failure answers
+// "unavailable"; a connection gone meanwhile gets nothing.
+template <class Check, class Then>
+void AfterTokenCheck(const std::shared_ptr<Call>& call, Check checkToken, Then then) {
+    auto valid = std::make_shared<bool>(false);
+    call->OffThread([valid, checkToken = std::move(checkToken)] { *valid = checkToken(); },
+                    [call, valid, then = std::move(then)](std::exception_ptr failure) {
+                        if (failure) {
+                            call->Fail(wire_error::kUnavailable, "The player store is unavailable");
+                            return;
+                        }
+                        ServiceSession* connection = call->Session();
+                        if (!connection) return;  // gone while the token was checked
+                        then(*connection, *valid);
+                    });
+}
+
 class OperationTable {
 public:
     // Adds `operation`; a name given twice is a programming error (it throws).
