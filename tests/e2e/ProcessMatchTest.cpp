@@ -539,6 +539,41 @@ TEST_F(TwoNodeMatch, ClientsOfTwoNodesPlayAPrivateMatchByCodeToItsEnd) {
     PlayPrivateMatch(nodes_[0], nodes_[1], "classic");
 }
 
+// A on the first node and B on the second, each a friend of the other: B's friends panel shows
+// A online, A invites B to A's private room from A's own panel, B's dialog names A and the
+// fee, B accepts and is in A's room; once A's process is gone B sees A offline.
+TEST_F(TwoNodeMatch, AFriendOnTheOtherNodeIsSeenOnlineInvitedAndSeenGoing) {
+    Player a = SignedIn(StartClient("a", nodes_[0], {"--mode", "quick", "--think", "0.05", "--commands"}));
+    const auto nameA = a.process->WaitFor("name", In(kStepSeconds));
+    Player b = SignedIn(StartClient("b", nodes_[1], {"--think", "0.05", "--commands"}));
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(nameA) << a.process->Report();
+    ASSERT_NE(a.id, b.id);
+
+    b.process->Write("add-friend " + a.id + "\nfriends\n");
+    ASSERT_EQ(b.process->WaitFor("friend-added", In(kStepSeconds)), a.id) << b.process->Report();
+    ASSERT_TRUE(b.process->WaitFor("friend-status " + a.id + " 2", In(kStepSeconds))) << b.process->Report();
+
+    a.process->Write("add-friend " + b.id + "\nprivate " + std::to_string(kFee) + "\n");
+    ASSERT_EQ(a.process->WaitFor("friend-added", In(kStepSeconds)), b.id) << a.process->Report();
+    const auto roomA = a.process->WaitFor("room", In(kStepSeconds));
+    ASSERT_TRUE(roomA) << a.process->Report();
+    ASSERT_TRUE(a.process->WaitFor("private-code", In(kStepSeconds))) << a.process->Report();
+    a.process->Write("friends\ninvite " + b.id + "\n");
+
+    const auto invitation = b.process->WaitFor("invitation", In(kStepSeconds));
+    ASSERT_TRUE(invitation) << b.process->Report();
+    EXPECT_EQ(*invitation, *nameA + " " + std::to_string(kFee));
+    b.process->Write("accept\n");
+    EXPECT_EQ(b.process->WaitFor("room", In(kStepSeconds)), *roomA) << b.process->Report();
+    EXPECT_EQ(a.process->WaitFor("opponent", In(kStepSeconds)), b.id) << a.process->Report();
+
+    // A's process stops: its chat connection to the first node ends, and the second tells B.
+    a.process->Signal(SIGKILL);
+    EXPECT_TRUE(a.process->Wait(In(kStepSeconds)));
+    EXPECT_TRUE(b.process->WaitFor("friend-status " + a.id + " 0", In(kStepSeconds))) << b.process->Report();
+}
+
 TEST_F(ProcessMatch, AClientRefusesADatabaseSettingBesideTheServices) {
     const Services services = StartServices(NewFolder("services-data"));
     ASSERT_FALSE(HasFailure());

@@ -17,9 +17,20 @@
 //   finished ID,ID,...        the placings, first place first
 //   sign-in-screen            the session ended and the start screen is back
 //   scale N                   the game's clock runs at the scale N from now on (a command)
+//   name NAME                 after the first coins: the name this player invites friends with
+//   friend-added ID           the player store added ID to this player's friends
+//   friend-status ID N        the chat session reported friend ID's status N (0 offline,
+//                             2 online), once the friends panel has been opened
+//   invitation NAME FEE       the invitation dialog opened for NAME's private room of FEE
+//   not-clicked ELEMENT       a social command's button was hidden or dead: nothing happened
 //
 // With --commands the test steers it through stdin, a command a line: "go" chooses the table
 // (until then the client waits on the menu), "scale N" sets the speed of the game's clock.
+// The social ones, on the menu: "add-friend ID" (through the player store, as after a match),
+// "friends" (the menu's Friends button), "private FEE" (a private room of the first fee of at
+// least FEE, created from the menu instead of the table), "invite ID" (the friends panel row's
+// invite button, once that row is there), "accept" (the invitation dialog's accept button:
+// the client then joins the room it names).
 //
 // Exit codes: 0 the match was played to its finish window; 2 bad options; 3 sent back to
 // sign-in; 4 the test went away (stdin closed) before its go; 5 the finished record could not
@@ -33,7 +44,10 @@
 #include "menu/TemporaryMenu.h"
 #include "online/GameConfigurationController.h"
 #include "online/PlayFabManager.h"
+#include "platform/Log.h"
 #include "platform/PlayerBackend.h"
+#include "social/FacebookFriendsMenu.h"
+#include "social/PlayFabFriendScript.h"
 #include "platform/Random.h"
 #include "platform/RoomClient.h"
 #include "platform/Screen.h"
@@ -45,10 +59,14 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -177,6 +195,7 @@ private:
     void Step() {
         if (script_.commands) ReadCommands();
         ClientApp& app = parts_.app;
+        Social();
         if (stage_ >= Stage::WaitingForGo && stage_ != Stage::Done && app.SceneName() == ClientApp::kStartScene) {
             Say("sign-in-screen");
             End(3);
@@ -195,6 +214,7 @@ private:
                 playerId_ = manager.PlayFabId;
                 Say("signed-in " + playerId_);
                 SayCoins(parts_.client.playerSession().myPlayerData.GetCoins());
+                Say("name " + parts_.client.playerSession().nameMy.value_or(playerId_));
                 stage_ = Stage::WaitingForGo;
                 if (!script_.commands || go_) ChooseTable();
                 return;
@@ -221,6 +241,15 @@ private:
             const std::string line = input_.substr(0, end);
             input_.erase(0, end + 1);
             if (line == "go") go_ = true;
+            if (line.starts_with("add-friend ")) addFriends_.push_back(line.substr(11));
+            if (line == "friends") openFriends_ = true;
+            if (line.starts_with("private ")) {
+                script_.table = TableScript::PrivateCreate;
+                script_.fee = std::max(1, std::atoi(line.c_str() + 8));
+                go_ = true;
+            }
+            if (line.starts_with("invite ")) invite_ = line.substr(7);
+            if (line == "accept") accept_ = true;
             if (line.starts_with("scale ") && clock_ != nullptr) {
                 const double scale = std::strtod(line.c_str() + 6, nullptr);
                 if (scale > 0 && scale <= kMaxScale) {
@@ -323,6 +352,58 @@ private:
             });
     }
 
+    // The social commands and milestones, each frame once signed in.
+    void Social() {
+        ClientApp& app = parts_.app;
+        if (stage_ < Stage::WaitingForGo || stage_ == Stage::Done) return;
+        for (const std::string& id : addFriends_) {
+            parts_.backend.AddFriend(
+                id, [id] { Say("friend-added " + id); },
+                [this, id](const std::string& message) { parts_.client.log().Write("add-friend " + id + ": " + message); });
+        }
+        addFriends_.clear();
+        Screen* screen = app.CurrentScreen();
+        if (openFriends_ && app.Menu() != nullptr && screen != nullptr) {
+            openFriends_ = false;
+            friendsOpened_ = true;
+            if (!screen->Button("FriendsButton").Click()) Say("not-clicked FriendsButton");
+        }
+        // The statuses as the chat session records them, one line for each change.
+        if (friendsOpened_) {
+            for (const auto& pair : parts_.client.playerSession().friendsStatuses) {
+                if (pair.size() < 2) continue;
+                auto& said = statuses_[pair[0]];
+                if (said == pair[1]) continue;
+                said = pair[1];
+                Say("friend-status " + pair[0] + " " + pair[1]);
+            }
+        }
+        if (app.Menu() == nullptr || screen == nullptr) return;
+        if (!invite_.empty() && app.Friends() != nullptr) {
+            for (const PlayFabFriendScript& row : app.Friends()->friendsObjects()) {
+                if (row.playfabID != invite_ || row.removed || !row.Row().Window("FriendRow").IsVisible()) continue;
+                invite_.clear();
+                if (!row.Row().Button("InviteFriendButton").Click()) Say("not-clicked InviteFriendButton");
+                break;
+            }
+        }
+        const bool dialogShown = screen->Window("InvitationDialog").IsVisible();
+        if (dialogShown && !dialogSaid_) {
+            std::string name = screen->Text("InvitationText").Text();
+            constexpr std::string_view kTail = " invite you to private room.";
+            if (name.ends_with(kTail)) name.resize(name.size() - kTail.size());
+            Say("invitation " + name + " " + screen->Text("InvitationFeeText").Text());
+        }
+        dialogSaid_ = dialogShown;
+        if (accept_ && dialogShown) {
+            accept_ = false;
+            if (!screen->Button("InvitationAcceptButton").Click()) Say("not-clicked InvitationAcceptButton");
+            // The dialog joins the room itself; the script follows it as a joined private room.
+            script_.table = TableScript::PrivateJoin;
+            if (stage_ == Stage::WaitingForGo) stage_ = Stage::Gathering;
+        }
+    }
+
     void SayCoins(std::optional<std::int64_t> coins) { Say(coins ? "coins " + std::to_string(*coins) : "coins ?"); }
 
     void End(int code) {
@@ -342,6 +423,13 @@ private:
     std::string input_;
     bool inputClosed_ = false;
     bool go_ = false;
+    std::vector<std::string> addFriends_;
+    bool openFriends_ = false;
+    bool friendsOpened_ = false;
+    std::map<std::string, std::string> statuses_;  // the last status said for each friend
+    std::string invite_;
+    bool accept_ = false;
+    bool dialogSaid_ = false;
     std::set<std::string> opponents_;
     std::string playerId_;
     std::string roomName_;
