@@ -154,7 +154,6 @@ void NetPlayerBackend::SendAccountRecoveryEmail(const std::string& email, DoneCa
          std::move(onError));
 }
 
-// Not served yet: the friends list is refused.
 void NetPlayerBackend::GetFriendsList(FriendsCallback onSuccess, ErrorCallback onError) {
     if (!SignedIn(onError)) return;
     Send(calls::PlayerGetFriendsList{ticket_},
