@@ -40,30 +40,43 @@ launch() {
   # No snapshots, no append-only file: the server forgets everything when it stops.
   redis-server --port "$port" --bind 127.0.0.1 --dir "$dir" --save '' --appendonly no \
     --daemonize yes --pidfile "$dir/redis.pid" --logfile "$dir/server.log" >/dev/null
-  for _ in $(seq 1 100); do
+  # Up to 20 s: on a loaded machine of two cores a server has taken over 5 s to answer.
+  for _ in $(seq 1 400); do
     redis-cli -h 127.0.0.1 -p "$port" ping >/dev/null 2>&1 && break
     sleep 0.05
   done
-  redis-cli -h 127.0.0.1 -p "$port" ping >/dev/null 2>&1 || { echo "the test Redis server did not start" >&2; exit 1; }
+  redis-cli -h 127.0.0.1 -p "$port" ping >/dev/null 2>&1 && return 0
+  # Not answering: stop what may have started, so a later try begins clean.
+  [ -f "$dir/redis.pid" ] && kill -9 "$(cat "$dir/redis.pid")" 2>/dev/null || true
+  rm -f "$dir/redis.pid"
+  return 1
 }
 
+# A free port can be taken by another test between the check and the server's bind: three
+# tries, each on a port of its own.
 start() {
   mkdir -p "$dir"
-  port=""
-  for _ in $(seq 1 50); do
-    local candidate=$(( 20000 + RANDOM % 20000 ))
-    if port_is_free "$candidate"; then port="$candidate"; break; fi
+  for _ in 1 2 3; do
+    port=""
+    for _ in $(seq 1 50); do
+      local candidate=$(( 20000 + RANDOM % 20000 ))
+      if port_is_free "$candidate"; then port="$candidate"; break; fi
+    done
+    [ -n "$port" ] || { echo "no free port for the test Redis server" >&2; exit 1; }
+    if launch; then
+      printf '%s' "$port" >"$dir/port"
+      echo "127.0.0.1:$port"
+      return 0
+    fi
   done
-  [ -n "$port" ] || { echo "no free port for the test Redis server" >&2; exit 1; }
-  launch
-  printf '%s' "$port" >"$dir/port"
-  echo "127.0.0.1:$port"
+  echo "the test Redis server did not start" >&2
+  exit 1
 }
 
 revive() {
   [ -f "$dir/port" ] || { echo "no server was started in $dir" >&2; exit 1; }
   port="$(cat "$dir/port")"
-  launch
+  launch || { echo "the test Redis server did not start again" >&2; exit 1; }
 }
 
 case "$action" in
