@@ -474,8 +474,6 @@ void RedisLobby::RunCommands() {
             work_.wait_for(lock, std::chrono::duration<double>(settings_.retryPause), [this] { return stop_; });
             continue;
         }
-        if (lost) PostLog("Redis reached again; this node's rooms are published anew");
-        lost = false;
         {
             std::lock_guard lock(mutex_);
             connected_ = true;
@@ -489,6 +487,9 @@ void RedisLobby::RunCommands() {
                                                     std::chrono::duration<double>(settings_.heartbeatInterval));
             alive = Serve(redis) && (!beat || (Heartbeat(redis) && Sweep(redis)));
             if (!alive) break;
+            // Reached again only once a round has gone through, not when a connection is taken.
+            if (lost) PostLog("Redis reached again; this node's rooms are published anew");
+            lost = false;
             std::unique_lock lock(mutex_);
             if (stop_) return;  // what was queued went out in the round that just ran
             work_.wait_until(lock, nextBeat, [this] {
@@ -500,8 +501,12 @@ void RedisLobby::RunCommands() {
             std::lock_guard lock(mutex_);
             connected_ = false;
         }
-        PostLog("lost the connection to Redis (" + redis.Error() + "); retrying, this node keeps serving its rooms");
+        // Told once per outage; a server that takes connections and then fails them is asked
+        // again only after the pause, like one that cannot be reached.
+        if (!lost) PostLog("lost the connection to Redis (" + redis.Error() + "); retrying, this node keeps serving its rooms");
         lost = true;
+        std::unique_lock lock(mutex_);
+        work_.wait_for(lock, std::chrono::duration<double>(settings_.retryPause), [this] { return stop_; });
     }
 }
 
@@ -752,6 +757,9 @@ void RedisLobby::RunSubscription() {
         }
         // The rooms of other nodes are loaded again once subscribed anew.
         if (confirmed == 2 && !Stopping()) PostLog("lost the subscription to the lobby's changes; subscribing again");
+        // A server that takes connections and then fails them is asked again only after the pause.
+        std::unique_lock lock(mutex_);
+        work_.wait_for(lock, std::chrono::duration<double>(settings_.retryPause), [this] { return stop_; });
     }
 }
 

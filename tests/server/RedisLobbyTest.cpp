@@ -2,6 +2,7 @@
 // test keeps its keys and channels under a prefix of its own, so tests running at the same
 // time never meet.
 #include "services/server/RedisLobby.h"
+#include "tests/server/ClosingServer.h"
 #include "tests/support/LobbyNodes.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,31 @@ TEST(RedisLobbySettings, ServerIsHostColonPort) {
         EXPECT_EQ(settings.host, c.host) << c.text;
         EXPECT_EQ(settings.port, c.port) << c.text;
     }
+}
+
+// Needs no Redis: the server here fails every connection it takes. The node keeps serving
+// and asks again only after each pause, telling the outage once.
+TEST(RedisLobbyOutage, AServerThatFailsEveryConnectionIsAskedOnlyAfterEachPause) {
+    tavorin::testing::ClosingServer server;
+    class Lines final : public Log {
+    public:
+        void Write(std::string_view line) override { lines.emplace_back(line); }
+        std::vector<std::string> lines;
+    } log;
+    RedisLobbySettings settings = Settings(server.Address(), "tavorin-test:outage:", "n0", "ws://127.0.0.1:9");
+    settings.retryPause = 0.2;
+    {
+        RedisLobby lobby(settings, log);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_FALSE(lobby.Connected());
+        lobby.Drain();
+        std::size_t lost = 0;
+        for (const std::string& line : log.lines) lost += line.find("lost the connection") != std::string::npos;
+        EXPECT_LE(lost, 1u);
+    }
+    // Two connections (commands and subscription), each tried again at most once a pause.
+    EXPECT_GE(server.Accepted(), 2);
+    EXPECT_LE(server.Accepted(), 14);
 }
 
 }  // namespace

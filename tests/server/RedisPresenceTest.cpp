@@ -1,6 +1,7 @@
 // The shared presence on the real Redis server of the test command (TAVORIN_TEST_REDIS), with
 // two nodes under a prefix of this test's own.
 #include "services/server/RedisPresence.h"
+#include "tests/server/ClosingServer.h"
 
 #include "platform/ChatClient.h"
 #include "platform/Log.h"
@@ -118,49 +119,9 @@ TEST_F(RedisPresenceTest, ANodeThatStopsWithoutAWordTakesItsUsersOffline) {
     EXPECT_EQ(listeners_[1].changed, std::vector<std::string>{"ana"});
 }
 
-// A server that takes every connection and closes it at once, counting them.
-class ClosingServer {
-public:
-    ClosingServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(listener_, 64), 0);
-        socklen_t size = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                pollfd watch{listener_, POLLIN, 0};
-                if (poll(&watch, 1, 20) <= 0) continue;
-                const int client = accept(listener_, nullptr, nullptr);
-                if (client < 0) continue;
-                ++accepted_;
-                close(client);
-            }
-        });
-    }
-    ~ClosingServer() {
-        stop_ = true;
-        thread_.join();
-        close(listener_);
-    }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-    int Accepted() const { return accepted_; }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> accepted_{0};
-    std::thread thread_;
-};
-
 // Needs no Redis: the server here fails every connection it takes.
 TEST(RedisPresenceOutage, AServerThatFailsEveryConnectionIsAskedOnlyAfterEachPause) {
-    ClosingServer server;
+    tavorin::testing::ClosingServer server;
     class Lines final : public Log {
     public:
         void Write(std::string_view line) override { lines.emplace_back(line); }
