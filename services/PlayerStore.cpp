@@ -34,12 +34,14 @@ std::int64_t NowSeconds() {
 PlayerStore::PlayerStore(sql::SqlConnection& connection) : PlayerStore(connection, AccountSetup{}) {}
 
 PlayerStore::PlayerStore(sql::SqlConnection& connection, AccountSetup setup) : db_(connection), setup_(std::move(setup)) {
-    sql::ExecuteScript(db_, kPlayerStoreSchema);
-    for (const PlayerAddedColumn& added : kPlayerAddedColumns) {
-        try {
-            db_.Execute(std::string("SELECT ") + added.column + " FROM " + added.table + " WHERE 1 = 0");
-        } catch (const sql::SqlError&) {
-            db_.Execute(added.add);
+    if (!setup_.schemaApplied) {
+        sql::ExecuteScript(db_, kPlayerStoreSchema);
+        for (const PlayerAddedColumn& added : kPlayerAddedColumns) {
+            try {
+                db_.Execute(std::string("SELECT ") + added.column + " FROM " + added.table + " WHERE 1 = 0");
+            } catch (const sql::SqlError&) {
+                db_.Execute(added.add);
+            }
         }
     }
     if (setup_.throttle) {

@@ -51,6 +51,9 @@ struct AccountSetup {
     std::function<std::int64_t()> clock;
     // The registration web service's base address, which the reset link points at.
     std::string webServiceHost;
+    // The database has the schema already (a store made earlier on it applied it): the
+    // constructor does not apply it again. For stores made per request.
+    bool schemaApplied = false;
 };
 
 // How an account signs in, which decides its starting coins.
@@ -70,7 +73,7 @@ public:
     static constexpr const char* kFacebookUnavailable = "Facebook sign-in is not available";
     static constexpr const char* kNoAccountForEmail = "Account with specified email doesn't exist";
 
-    // Applies the schema (harmless when it is already there).
+    // Applies the schema (harmless when it is already there), unless the setup says it is.
     explicit PlayerStore(sql::SqlConnection& connection);
     PlayerStore(sql::SqlConnection& connection, AccountSetup setup);
     ~PlayerStore();

@@ -74,13 +74,23 @@ HttpResponse RegistrationPages::Handle(const HttpRequest& request) {
     }
 }
 
+AccountSetup RegistrationPages::StoreSetup() {
+    // A failure throws out of call_once, which then runs again for the next request.
+    std::call_once(schema_, [this] {
+        const std::unique_ptr<sql::SqlConnection> connection = connect_();
+        PlayerStore applying(*connection);
+    });
+    AccountSetup setup;
+    setup.clock = clock_;
+    setup.schemaApplied = true;
+    return setup;
+}
+
 HttpResponse RegistrationPages::Service(const HttpRequest& request) {
     const std::optional<FormValues> form = ParseForm(request.body);
     const std::string number = form ? SingleValue(*form, "mobilePost").value_or("") : "";
     const std::unique_ptr<sql::SqlConnection> connection = connect_();
-    AccountSetup setup;
-    setup.clock = clock_;
-    PlayerStore store(*connection, setup);
+    PlayerStore store(*connection, StoreSetup());
     NumberRegistration registration(*connection, clock_);
 
     if (request.path == kNumberCheckPath) return Text(200, store.NumberHasAccount(number) ? "1" : "0");
@@ -110,9 +120,7 @@ HttpResponse RegistrationPages::ResetPage(const HttpRequest& request) {
     const std::optional<FormValues> form = ParseForm(read ? request.query : request.body);
     const std::string token = form ? SingleValue(*form, "token").value_or("") : "";
     const std::unique_ptr<sql::SqlConnection> connection = connect_();
-    AccountSetup setup;
-    setup.clock = clock_;
-    PlayerStore store(*connection, setup);
+    PlayerStore store(*connection, StoreSetup());
     if (read) {
         if (!store.RecoveryTokenValid(token)) return Page(410, "Link expired", std::string(kLinkGone));
         return Page(200, "Choose a new password", ResetForm(token, ""));

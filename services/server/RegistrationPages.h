@@ -28,11 +28,13 @@
 // hashing, so every request here belongs on the server's slow lane (Handles).
 
 #include "services/LoginThrottle.h"
+#include "services/PlayerStore.h"
 #include "services/NumberRegistration.h"
 #include "services/server/HttpMessage.h"
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 namespace tavorin {
@@ -67,11 +69,15 @@ public:
 private:
     HttpResponse Service(const HttpRequest& request);
     HttpResponse ResetPage(const HttpRequest& request);
+    // The setup of the store each request makes on its own connection: the schema is applied
+    // by the first request's store only.
+    AccountSetup StoreSetup();
 
     Connect connect_;
     AccountOutbox& outbox_;
     NumberRegistration::Clock clock_;
     LoginThrottle guesses_;  // wrong codes, per number
+    std::once_flag schema_;
 };
 
 }  // namespace tavorin::server
